@@ -1,0 +1,48 @@
+// Files: a read-only file with positioned reads, and path conversion.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// A read or seek error of an open file; end of file is not an error.
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Wide (UTF-16) paths of the program to the file system's paths and back.
+std::filesystem::path ToPath(std::u16string_view wide);
+std::u16string FromPath(const std::filesystem::path& path);
+
+// A file opened for reading. Reads are positioned (pread), so no file
+// position is shared between callers.
+class CFile {
+public:
+    CFile() = default;
+    ~CFile();
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+
+    // false when the path cannot be opened for reading (or is not a regular file).
+    bool Open(const std::filesystem::path& path);
+    void Close();
+    bool IsOpen() const { return m_fd >= 0; }
+
+    // Current length in bytes; throws FileError.
+    std::uint64_t Length() const;
+
+    // Reads up to count bytes at offset; returns fewer only at the end of the
+    // file. Throws FileError on an error.
+    std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const;
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace platform

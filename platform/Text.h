@@ -1,0 +1,34 @@
+// Text conversions: UTF-8, UTF-16 and the ANSI code page (Windows-1252).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Decodes UTF-8 as the Windows decoder does: every byte that starts no
+// well-formed sequence (Unicode 15, table 3-7) becomes one U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view bytes);
+
+// Number of UTF-16 units Utf8ToUtf16 yields, without building the string.
+std::size_t Utf8ToUtf16Length(std::string_view bytes);
+
+// Encodes UTF-16 as UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view text);
+
+// The ANSI code page: Windows-1252, with the five unassigned bytes 0x81, 0x8D,
+// 0x8F, 0x90 and 0x9D mapped to the C1 controls of the same value, so that
+// bytes -> wide -> bytes is the identity.
+std::u16string AnsiToWide(std::string_view bytes);
+
+// Wide to ANSI; a character without a mapping becomes '?'.
+std::string WideToAnsi(std::u16string_view text);
+
+// Each byte taken as the character of the same value (ISO 8859-1).
+std::u16string Latin1ToWide(std::string_view bytes);
+
+// ASCII-only convenience for literals and numbers built in code.
+std::u16string AsciiToWide(std::string_view ascii);
+
+} // namespace platform

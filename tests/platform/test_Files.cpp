@@ -1,0 +1,60 @@
+// Positioned reads, path conversion and UTF-16LE files.
+#include "platform/File.h"
+#include "platform/TextFile.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+using namespace platform;
+
+namespace {
+
+std::filesystem::path TempDir()
+{
+    auto dir = std::filesystem::temp_directory_path() /
+               ("lumeris-platform-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+std::string ReadAll(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(CFile, ReadsAtPositionsAndShortAtTheEnd)
+{
+    const auto path = TempDir() / "data.bin";
+    std::ofstream(path, std::ios::binary) << "0123456789";
+    CFile f;
+    ASSERT_TRUE(f.Open(path));
+    EXPECT_EQ(f.Length(), 10u);
+    char buf[8] = {};
+    EXPECT_EQ(f.ReadAt(6, buf, 8), 4u);
+    EXPECT_EQ(std::string(buf, 4), "6789");
+    EXPECT_EQ(f.ReadAt(100, buf, 8), 0u);
+    EXPECT_FALSE(CFile().Open(TempDir() / "missing"));
+    EXPECT_FALSE(CFile().Open(TempDir()));  // a folder is no file
+}
+
+TEST(Paths, WidePathsRoundTrip)
+{
+    const std::u16string wide = u"/tmp/Gr\u00FC\u00DFe \u65E5\u672C.olm";
+    EXPECT_EQ(FromPath(ToPath(wide)), wide);
+}
+
+TEST(Utf16LeWriter, WritesMarkAndLittleEndianUnits)
+{
+    const auto path = TempDir() / "out.txt";
+    ASSERT_TRUE(WriteUtf16LeFile(path, u"ab\u00E9\u20AC", true));
+    EXPECT_EQ(ReadAll(path), std::string("\xFF\xFE" "a\0b\0\xE9\0\xAC\x20", 10));
+    ASSERT_TRUE(WriteUtf16LeFile(path, u"x", false));
+    EXPECT_EQ(ReadAll(path), std::string("x\0", 2));
+    EXPECT_FALSE(WriteUtf16LeFile(TempDir() / "no" / "such" / "dir", u"x", false));
+}
+
+} // namespace
