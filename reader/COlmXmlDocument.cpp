@@ -37,6 +37,13 @@ std::size_t NormaliseLineEnds(char* text)
 } // namespace
 } // namespace reader
 
+// Nothing reads the nodes' row and column; without a tab size the parser
+// skips counting them byte by byte, a third of its time in UTF-8 mode.
+COlmXmlDocument::COlmXmlDocument()
+{
+    SetTabSize(0);
+}
+
 bool COlmXmlDocument::LoadFromBuffer(EntryBuffer&& buffer, int length)
 {
     EntryBuffer text = std::move(buffer);  // freed on return

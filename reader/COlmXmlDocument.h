@@ -8,6 +8,8 @@
 
 class COlmXmlDocument : public TiXmlDocument {
 public:
+    COlmXmlDocument();
+
     // Empties the document, then parses buffer[0, length) up to its first
     // zero byte after turning CR LF and lone CR into LF, and frees the buffer.
     // The text is UTF-8 unless an XML declaration names another encoding.

@@ -16,20 +16,46 @@ bool IsSpace(Byte c)
 }
 
 // TinyXML takes ASCII letters and every byte from 127 up as letters.
-bool IsNameStart(Byte c)
+constexpr bool IsNameStart(Byte c)
 {
     return c >= 127 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
-
-bool IsNameChar(Byte c)
-{
-    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
 }
 
 bool IsHexDigit(Byte c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
+
+// Bytes TinyXML's UTF-8 mode takes as one character (its own table).
+constexpr int Utf8StepLength(Byte lead)
+{
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 1;
+}
+
+// Byte classes, looked up once per byte in the long runs of text.
+struct ByteTables {
+    bool nameChar[256] = {};
+    bool plainUtf8[256] = {};    // one character of text on its own in UTF-8 mode
+    bool plainLegacy[256] = {};  // the same in legacy mode
+};
+
+constexpr ByteTables MakeByteTables()
+{
+    ByteTables t;
+    for (int i = 0; i < 256; ++i) {
+        const auto c = static_cast<Byte>(i);
+        t.nameChar[i] = IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
+        const bool special = c == 0 || c == '<' || c == '&' || c == '"' || c == '\'';
+        t.plainLegacy[i] = !special;
+        t.plainUtf8[i] = !special && Utf8StepLength(c) == 1;
+    }
+    return t;
+}
+
+constexpr ByteTables kBytes = MakeByteTables();
 
 Byte AsciiLower(Byte c)
 {
@@ -49,15 +75,6 @@ bool StartsWithNoCase(const Byte* p, const char* tag)
     for (; *tag != 0; ++p, ++tag)
         if (*p == 0 || AsciiLower(*p) != static_cast<Byte>(*tag)) return false;
     return true;
-}
-
-// Bytes TinyXML's UTF-8 mode takes as one character (its own table).
-int Utf8StepLength(Byte lead)
-{
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 1;
 }
 
 // One pass over the text that moves as TinyXML's recursive parser moves and
@@ -117,23 +134,29 @@ private:
     bool SkipName()
     {
         if (!IsNameStart(*m_p)) return false;
-        while (*m_p != 0 && IsNameChar(*m_p)) ++m_p;
+        while (kBytes.nameChar[*m_p]) ++m_p;
         return *m_p != 0;
     }
 
-    // One character of text or of an attribute value.
-    bool Step()
+    // Characters of text or of an attribute value up to the byte `end` or
+    // the closing NUL; false when a reference ends the parse.
+    bool SkipCharacters(Byte end)
     {
-        const int length = m_utf8 ? Utf8StepLength(*m_p) : 1;
-        if (length > 1) {
-            // TinyXML steps over the whole sequence whatever its bytes are,
-            // a '<' or the closing NUL included.
-            m_p += length;
-            return true;
+        const bool* plain = m_utf8 ? kBytes.plainUtf8 : kBytes.plainLegacy;
+        for (;;) {
+            while (plain[*m_p]) ++m_p;
+            const Byte c = *m_p;
+            if (c == 0 || c == end) return true;
+            if (c == '&') {
+                if (!Reference()) return false;
+            } else if (c == '<' || c == '"' || c == '\'') {
+                ++m_p;
+            } else {
+                // TinyXML steps over a whole UTF-8 sequence whatever its
+                // bytes are, a '<' or the closing NUL included.
+                m_p += Utf8StepLength(c);
+            }
         }
-        if (*m_p == '&') return Reference();
-        ++m_p;
-        return true;
     }
 
     // A character reference runs to the first ';'; TinyXML checks only the
@@ -161,25 +184,17 @@ private:
         return true;
     }
 
-    // Element text, condensed: stops at the '<' that follows it.
+    // Element text: stops at the '<' that follows it. White space, which
+    // TinyXML condenses, moves it on one byte like any other ASCII byte.
     bool ReadText()
     {
-        SkipSpace();
-        while (*m_p != 0 && *m_p != '<') {
-            if (IsSpace(*m_p)) {
-                ++m_p;
-            } else if (!Step()) {
-                return false;
-            }
-        }
+        if (!SkipCharacters('<')) return false;
         return *m_p != 0 && m_p[1] != 0;
     }
 
     bool ReadQuoted(Byte quote)
     {
-        while (*m_p != 0 && *m_p != quote)
-            if (!Step()) return false;
-        if (*m_p == 0) return false;
+        if (!SkipCharacters(quote) || *m_p == 0) return false;
         ++m_p;
         return *m_p != 0;
     }
