@@ -55,6 +55,14 @@ void AddAddressList(XmlNode& parent, const char* element, const std::vector<Samp
             .Attr("OPFContactEmailAddressType", "0");
 }
 
+// One address of a contact's address lists; isDefault null: not written.
+void AddContactAddress(XmlNode& list, const char* element, const std::string& address, const char* isDefault)
+{
+    XmlNode& entry = list.Add(element).Attr("OPFContactEmailAddressAddress", address);
+    if (isDefault != nullptr) entry.Attr("OPFContactEmailAddressIsDefault", isDefault);
+    entry.Attr("OPFContactEmailAddressType", "0");
+}
+
 void AddIfSet(XmlNode& parent, const char* element, const std::string& text)
 {
     if (!text.empty()) parent.Add(element, text);
@@ -335,26 +343,12 @@ std::string ContactsXml(const std::vector<SampleContact>& contacts)
         }
         if (!c.email.empty()) {
             XmlNode& list = n.Add("OPFContactCopyEmailAddressList");
-            list.Add("contactEmailAddress")
-                .Attr("OPFContactEmailAddressAddress", c.email)
-                .Attr("OPFContactEmailAddressIsDefault", "1")
-                .Attr("OPFContactEmailAddressType", "0");
-            for (const std::string& more : c.moreEmails)
-                list.Add("contactEmailAddress")
-                    .Attr("OPFContactEmailAddressAddress", more)
-                    .Attr("OPFContactEmailAddressIsDefault", "0")
-                    .Attr("OPFContactEmailAddressType", "0");
-            n.Add("OPFContactCopyDefaultEmailAddress")
-                .Add("contactEmailAddress")
-                .Attr("OPFContactEmailAddressAddress", c.email)
-                .Attr("OPFContactEmailAddressIsDefault", "1")
-                .Attr("OPFContactEmailAddressType", "0");
+            AddContactAddress(list, "contactEmailAddress", c.email, "1");
+            for (const std::string& more : c.moreEmails) AddContactAddress(list, "contactEmailAddress", more, "0");
+            AddContactAddress(n.Add("OPFContactCopyDefaultEmailAddress"), "contactEmailAddress", c.email, "1");
         }
         if (!c.imAddress.empty())
-            n.Add("OPFContactCopyDefaultIMAddress")
-                .Add("contactIMAddress")
-                .Attr("OPFContactEmailAddressAddress", c.imAddress)
-                .Attr("OPFContactEmailAddressType", "0");
+            AddContactAddress(n.Add("OPFContactCopyDefaultIMAddress"), "contactIMAddress", c.imAddress, nullptr);
         items.push_back(std::move(n));
     }
     return Collection("contacts", "contact", std::move(items));

@@ -98,48 +98,50 @@ public:
     void operator()(const char* name, const std::optional<std::vector<AttachmentEntry>>& list)
     {
         Key(name);
-        if (!list) {
-            m_out += "null";
-            return;
-        }
-        m_out += '[';
-        for (const AttachmentEntry& a : *list) {
-            if (m_out.back() != '[') m_out += ',';
-            m_out += "{\"name\":";
-            AppendText(m_out, a.name);
-            m_out += ",\"contentType\":";
-            AppendText(m_out, a.contentType);
-            m_out += ",\"contentId\":";
-            AppendText(m_out, a.contentId);
-            m_out += ",\"url\":";
-            AppendText(m_out, a.url);
-            m_out += '}';
-        }
-        m_out += ']';
+        AppendList(list, [](std::string& out, const AttachmentEntry& a) {
+            out += "{\"name\":";
+            AppendText(out, a.name);
+            out += ",\"contentType\":";
+            AppendText(out, a.contentType);
+            out += ",\"contentId\":";
+            AppendText(out, a.contentId);
+            out += ",\"url\":";
+            AppendText(out, a.url);
+            out += '}';
+        });
     }
 
     void operator()(const char* name, const std::optional<std::vector<EmailAddressEntry>>& list)
     {
         Key(name);
+        AppendList(list, [](std::string& out, const EmailAddressEntry& m) {
+            out += "{\"name\":";
+            AppendJsonString(out, platform::Utf16ToUtf8(m.name));
+            out += ",\"type\":";
+            AppendJsonString(out, platform::Utf16ToUtf8(m.type));
+            out += ",\"address\":";
+            AppendJsonString(out, platform::Utf16ToUtf8(m.address));
+            out += '}';
+        });
+    }
+
+private:
+    // A JSON array of the entries, or null.
+    template <class Entry, class AppendEntry>
+    void AppendList(const std::optional<std::vector<Entry>>& list, AppendEntry appendEntry)
+    {
         if (!list) {
             m_out += "null";
             return;
         }
         m_out += '[';
-        for (const EmailAddressEntry& m : *list) {
-            if (m_out.back() != '[') m_out += ',';
-            m_out += "{\"name\":";
-            AppendJsonString(m_out, platform::Utf16ToUtf8(m.name));
-            m_out += ",\"type\":";
-            AppendJsonString(m_out, platform::Utf16ToUtf8(m.type));
-            m_out += ",\"address\":";
-            AppendJsonString(m_out, platform::Utf16ToUtf8(m.address));
-            m_out += '}';
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            if (i > 0) m_out += ',';
+            appendEntry(m_out, (*list)[i]);
         }
         m_out += ']';
     }
 
-private:
     void Key(const char* name)
     {
         if (m_out.size() > 1) m_out += ',';
