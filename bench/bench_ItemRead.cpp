@@ -1,5 +1,6 @@
 // Reading mails: extraction, parse, ReadMail and release, against a bare
 // inflate and a bare TinyXML parse of the same entries, in one run.
+#include "bench/BenchUtil.h"
 #include "platform/File.h"
 #include "reader/COlmItemReader.h"
 #include "tests/support/OlmSampleXml.h"
@@ -8,7 +9,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,8 +17,6 @@
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr int kMails = 10'000;
 constexpr int kRounds = 5;
@@ -44,9 +42,8 @@ std::uint64_t WriteArchive(const std::filesystem::path& path)
 }
 
 // Our road: extract, parse, read the mail, release it, clear the document.
-double ReaderSeconds(COlmItemReader& reader, std::size_t& check)
+void ReadMails(COlmItemReader& reader, std::size_t& check)
 {
-    const auto start = Clock::now();
     for (const OlmArchiveEntry& entry : reader.m_scanner.m_entries) {
         auto buffer = reader.m_scanner.ExtractEntry(entry, u"");
         if (!buffer) throw std::runtime_error("extraction failed");
@@ -57,17 +54,15 @@ double ReaderSeconds(COlmItemReader& reader, std::size_t& check)
         COlmItemReader::FreeMessageRecord(&reader.m_message);
         reader.ClearDocument();
     }
-    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 // The floor: read the compressed bytes, inflate them with bare zlib calls and
 // hand the text to TinyXML's own parse.
-double BareSeconds(const platform::CFile& file, const std::vector<OlmArchiveEntry>& entries, std::size_t& check)
+void ParseBare(const platform::CFile& file, const std::vector<OlmArchiveEntry>& entries, std::size_t& check)
 {
     TiXmlDocument document;
     std::vector<char> in;
     std::vector<char> out;
-    const auto start = Clock::now();
     for (const OlmArchiveEntry& entry : entries) {
         in.resize(entry.compressedSize);
         file.ReadAt(entry.dataOffset, in.data(), in.size());
@@ -82,20 +77,18 @@ double BareSeconds(const platform::CFile& file, const std::vector<OlmArchiveEntr
         inflateEnd(&z);
         document.Parse(out.data());
         if (document.Error()) throw std::runtime_error("bare parse failed");
-        const TiXmlElement* subject = document.RootElement()->FirstChildElement()->FirstChildElement(
-            "OPFMessageCopySubject");
+        const TiXmlElement* subject =
+            document.RootElement()->FirstChildElement()->FirstChildElement("OPFMessageCopySubject");
         check += subject != nullptr && subject->GetText() != nullptr ? std::strlen(subject->GetText()) : 0;
         document.Clear();
     }
-    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const std::filesystem::path path =
-        argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path() / "lumeris-bench-items.olm";
+    const std::filesystem::path path = bench::DataDir(argc, argv) / "item-read-mails.olm";
     try {
         const std::uint64_t xmlBytes = WriteArchive(path);
         COlmItemReader reader;
@@ -110,8 +103,8 @@ int main(int argc, char** argv)
         double ours = 1e9, bare = 1e9;
         std::size_t ourCheck = 0, bareCheck = 0;
         for (int round = 0; round < kRounds; ++round) {
-            ours = std::min(ours, ReaderSeconds(reader, ourCheck));
-            bare = std::min(bare, BareSeconds(file, entries, bareCheck));
+            ours = std::min(ours, bench::Time([&] { ReadMails(reader, ourCheck); }));
+            bare = std::min(bare, bench::Time([&] { ParseBare(file, entries, bareCheck); }));
         }
         const double n = static_cast<double>(entries.size());
         std::printf("mails: %zu, %.1f KiB of XML each on average (best of %d rounds)\n", entries.size(),

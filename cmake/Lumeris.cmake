@@ -26,6 +26,10 @@ function(lumeris_library name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
     lumeris_warnings(${name})
+    # Coverage for the fuzz targets that link these libraries.
+    if(LUMERIS_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
 endfunction()
 
 # lumeris_gtest(layer Topic [SOURCES extra...] LIBS ...): tests/<layer>/test_<Topic>.cpp

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace reader {
@@ -101,6 +102,44 @@ void ApplyZip64Block(const unsigned char* extra, std::size_t size, std::uint64_t
     if (compressed == kZip64Marker && data.Remaining() >= 8) compressed = data.U64();
 }
 
+// The entry a local header describes, from the header's 30 bytes, name and
+// extra field in record (got bytes: fewer where the file ends). ZIP64 mode
+// (version needed 45): UTF-8 name, sizes from the first extra block. Other
+// headers: name bytes as ISO 8859-1, and no entry when the name does not end
+// before the end of the file.
+std::optional<OlmArchiveEntry> MakeEntry(std::uint64_t header, const LocalHeader& h, const unsigned char* record,
+                                         std::size_t got, std::uint64_t length)
+{
+    const std::size_t nameGot = std::min<std::size_t>(h.nameLength, got - kLocalHeaderSize);
+    const std::string_view name(reinterpret_cast<const char*>(record) + kLocalHeaderSize, nameGot);
+    const unsigned char* extra = record + kLocalHeaderSize + nameGot;
+    const std::size_t extraGot = std::min<std::size_t>(h.extraLength, got - kLocalHeaderSize - nameGot);
+    const std::uint64_t nameEnd = header + kLocalHeaderSize + h.nameLength;
+    const std::uint64_t dataStart = nameEnd + h.extraLength;
+    const bool nameInFile = nameEnd < length;
+
+    OlmArchiveEntry entry;
+    entry.dataOffset = dataStart;
+    entry.compressedSize = h.compressedSize;
+    entry.uncompressedSize = h.uncompressedSize;
+    if (h.versionNeeded == kZip64VersionNeeded) {
+        if (nameInFile) entry.name = platform::Utf8ToUtf16(UpToNul(name));
+        if (dataStart < length && h.extraLength >= 4)
+            ApplyZip64Block(extra, extraGot, entry.compressedSize, entry.uncompressedSize);
+        return entry;
+    }
+    if (!nameInFile) return std::nullopt;
+    entry.name = platform::Latin1ToWide(UpToNul(name));
+    return entry;
+}
+
+// A plain header whose writer did not know the compressed size when it wrote
+// it (flag bit 3 and friends) may have a data descriptor after its data.
+bool MayHaveDescriptor(std::uint64_t header, const LocalHeader& h, std::uint64_t length)
+{
+    return h.versionNeeded != kZip64VersionNeeded && header + 42 < length && h.flags >= 8 && h.compressedSize == 0;
+}
+
 bool ExtractionSizeIsSane(std::uint64_t compressed, std::uint64_t uncompressed)
 {
     if (uncompressed > COlmArchiveScanner::kMaxEntrySize) return false;
@@ -163,9 +202,10 @@ bool COlmArchiveScanner::Scan(const std::u16string& path)
         }
         if (m_hNotifyWnd != nullptr) m_hNotifyWnd->OnProgressRange(0, 1000);
         m_lastProgress = 0;
-        SearchHeaders(length, buffer);
+        std::vector<PendingDescriptor> descriptors;
+        SearchHeaders(length, buffer, descriptors);
         buffer = {};
-        BuildEntries(length);
+        FinishEntries(length, descriptors);
         SendProgress(1, 1);
         return true;
     } catch (...) {
@@ -178,8 +218,10 @@ bool COlmArchiveScanner::Scan(const std::u16string& path)
 // data is skipped unread. Every step moves forward, and no sum of sizes from
 // the file can overflow: a size that runs past the end of the file is
 // replaced before it is added.
-void COlmArchiveScanner::SearchHeaders(std::uint64_t length, std::vector<unsigned char>& buffer)
+void COlmArchiveScanner::SearchHeaders(std::uint64_t length, std::vector<unsigned char>& buffer,
+                                       std::vector<PendingDescriptor>& descriptors)
 {
+    std::vector<unsigned char> record;
     std::uint64_t pos = 0;
     std::uint64_t chunkStart = 0;
     std::size_t chunkLen = 0;
@@ -216,28 +258,34 @@ void COlmArchiveScanner::SearchHeaders(std::uint64_t length, std::vector<unsigne
         }
         m_offsets.push_back(header);
 
-        const std::uint64_t nameEnd = header + kLocalHeaderSize + h.nameLength;
-        const std::uint64_t dataStart = nameEnd + h.extraLength;
+        // The entry is made here, from the chunk in hand, so that no header
+        // is read twice; only a record cut by the chunk's end is read again.
+        const std::size_t wanted = kLocalHeaderSize + h.nameLength + h.extraLength;
+        const unsigned char* rec = chunk + found;
+        std::size_t got = wanted;
+        if (chunkLen - found < wanted) {
+            const std::size_t have = chunkLen - found;  // at least the 30 header bytes
+            record.assign(rec, rec + have);
+            record.resize(wanted);
+            got = have + m_archiveFile.ReadAt(header + have, record.data() + have, wanted - have);
+            rec = record.data();
+        }
+        if (auto entry = MakeEntry(header, h, rec, got, length)) {
+            if (MayHaveDescriptor(header, h, length)) descriptors.push_back({m_offsets.size() - 1, m_entries.size()});
+            m_entries.push_back(std::move(*entry));
+        }
+
+        const std::uint64_t dataStart = header + wanted;
         std::uint64_t dataSize = h.compressedSize;
         bool fromZip64Block = false;
         if (h.compressedSize == kZip64Marker) {
             // The compressed size of a ZIP64 block at the start of the extra
-            // field; its tag is not compared. Only when the field holds it.
+            // field (its tag is not compared), only when the field holds it.
+            const std::size_t at = kLocalHeaderSize + h.nameLength + 12;
             dataSize = 0;
-            if (h.extraLength >= 20) {
-                std::array<unsigned char, 8> raw{};
-                const std::uint64_t at = nameEnd + 12;
-                std::size_t got = 0;
-                if (at + 8 - chunkStart <= chunkLen) {
-                    std::memcpy(raw.data(), chunk + (at - chunkStart), 8);
-                    got = 8;
-                } else {
-                    got = m_archiveFile.ReadAt(at, raw.data(), 8);
-                }
-                if (got == 8) {
-                    dataSize = LeCursor(raw.data(), 8).U64();
-                    fromZip64Block = true;
-                }
+            if (h.extraLength >= 20 && got >= at + 8) {
+                dataSize = LeCursor(rec + at, 8).U64();
+                fromZip64Block = true;
             }
         }
         // Data that runs past the end of the file belongs to a false or
@@ -249,55 +297,20 @@ void COlmArchiveScanner::SearchHeaders(std::uint64_t length, std::vector<unsigne
     }
 }
 
-// Second pass: one entry per recorded header, in file order.
-void COlmArchiveScanner::BuildEntries(std::uint64_t length)
+// Second pass, over the recorded headers in file order: the sizes of entries
+// whose data descriptor ends where the next header begins.
+void COlmArchiveScanner::FinishEntries(std::uint64_t /*length*/, const std::vector<PendingDescriptor>& descriptors)
 {
     const std::size_t count = m_offsets.size();
-    m_entries.reserve(m_entries.size() + count);
-    std::array<unsigned char, kLocalHeaderSize> raw{};
-    std::string name;
-    std::vector<unsigned char> extra;
-
+    auto pending = descriptors.begin();
     for (std::size_t i = 0; i < count; ++i) {
         SendProgress(i, count);
-        const std::uint64_t header = m_offsets[i];
-        LocalHeader h;
-        if (m_archiveFile.ReadAt(header, raw.data(), raw.size()) != raw.size() ||
-            !ParseLocalHeader(raw.data(), raw.size(), h) || h.signature != kLocalHeaderSignature)
-            continue;
-
-        const std::uint64_t nameEnd = header + kLocalHeaderSize + h.nameLength;
-        const std::uint64_t dataStart = nameEnd + h.extraLength;
-        OlmArchiveEntry entry;
-        entry.dataOffset = dataStart;
-        entry.compressedSize = h.compressedSize;
-        entry.uncompressedSize = h.uncompressedSize;
-
-        const bool nameInFile = nameEnd < length;
-        if (nameInFile) {
-            name.resize(h.nameLength);
-            name.resize(m_archiveFile.ReadAt(header + kLocalHeaderSize, name.data(), name.size()));
-        }
-
-        if (h.versionNeeded == kZip64VersionNeeded) {
-            // ZIP64 mode: UTF-8 names, sizes from the first extra block; no
-            // data descriptor is consulted.
-            if (nameInFile) entry.name = Utf8ToWide(name);
-            if (dataStart < length && h.extraLength >= 4) {
-                extra.resize(h.extraLength);
-                extra.resize(m_archiveFile.ReadAt(nameEnd, extra.data(), extra.size()));
-                ApplyZip64Block(extra.data(), extra.size(), entry.compressedSize, entry.uncompressedSize);
-            }
-        } else {
-            if (!nameInFile) continue;
-            // A writer that did not know the compressed size when it wrote the
-            // header put it in a descriptor after the data (flag bit 3).
-            if (header + 42 < length && h.flags >= 8 && i + 1 < count && h.compressedSize == 0)
-                ReadDescriptor(m_archiveFile, dataStart, m_offsets[i + 1], entry.compressedSize,
-                               entry.uncompressedSize);
-            entry.name = platform::Latin1ToWide(UpToNul(name));
-        }
-        m_entries.push_back(std::move(entry));
+        if (pending == descriptors.end() || pending->offsetIndex != i) continue;
+        OlmArchiveEntry& entry = m_entries[pending->entryIndex];
+        if (i + 1 < count)
+            ReadDescriptor(m_archiveFile, entry.dataOffset, m_offsets[i + 1], entry.compressedSize,
+                           entry.uncompressedSize);
+        ++pending;
     }
 }
 
@@ -328,34 +341,35 @@ std::optional<EntryBuffer> COlmArchiveScanner::Inflate(const OlmArchiveEntry& en
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return std::nullopt;
     const InflateEnd end{&stream};
 
-    std::vector<unsigned char> in(kInflateStep);
-    std::array<unsigned char, kInflateStep> out{};
     const std::uint64_t step = std::min<std::uint64_t>(entry.compressedSize, kInflateStep);
+    // Neither array needs zeroing: only bytes read or produced are used.
+    const std::unique_ptr<unsigned char[]> in(new unsigned char[static_cast<std::size_t>(step)]);
+    const std::unique_ptr<unsigned char[]> out(new unsigned char[kInflateStep]);
     std::uint64_t requested = 0;
     std::uint64_t appended = 0;
     bool ended = false;
     while (!ended && appended < total && requested < entry.compressedSize) {
         if (entry.dataOffset > UINT64_MAX - requested) break;
         const std::size_t got =
-            m_archiveFile.ReadAt(entry.dataOffset + requested, in.data(), static_cast<std::size_t>(step));
+            m_archiveFile.ReadAt(entry.dataOffset + requested, in.get(), static_cast<std::size_t>(step));
         requested += step;
         if (got == 0) break;  // the archive ends before the data does
-        stream.next_in = in.data();
+        stream.next_in = in.get();
         stream.avail_in = static_cast<uInt>(got);
         do {
-            stream.next_out = out.data();
-            stream.avail_out = static_cast<uInt>(out.size());
+            stream.next_out = out.get();
+            stream.avail_out = static_cast<uInt>(kInflateStep);
             const int rc = inflate(&stream, Z_NO_FLUSH);
             if (rc == Z_MEM_ERROR) {
                 ended = true;
                 break;
             }
-            const std::size_t produced = out.size() - stream.avail_out;
+            const std::size_t produced = kInflateStep - stream.avail_out;
             if (produced > total - appended) {
                 ended = true;
                 break;
             }
-            std::memcpy(buffer.data() + appended, out.data(), produced);
+            std::memcpy(buffer.data() + appended, out.get(), produced);
             appended += produced;
             if (rc != Z_OK && rc != Z_BUF_ERROR) {
                 ended = true;  // end of stream, or damaged data

@@ -60,8 +60,15 @@ public:
     std::vector<OlmArchiveEntry> m_entries;
 
 private:
-    void SearchHeaders(std::uint64_t length, std::vector<unsigned char>& buffer);
-    void BuildEntries(std::uint64_t length);
+    // An entry whose sizes may come from a data descriptor, found once the
+    // next header's offset is known.
+    struct PendingDescriptor {
+        std::size_t offsetIndex;
+        std::size_t entryIndex;
+    };
+    void SearchHeaders(std::uint64_t length, std::vector<unsigned char>& buffer,
+                       std::vector<PendingDescriptor>& descriptors);
+    void FinishEntries(std::uint64_t length, const std::vector<PendingDescriptor>& descriptors);
     std::optional<EntryBuffer> Inflate(const OlmArchiveEntry& entry);
     void SendProgress(std::uint64_t done, std::uint64_t total);
 
