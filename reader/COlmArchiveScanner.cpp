@@ -205,7 +205,7 @@ bool COlmArchiveScanner::Scan(const std::u16string& path)
         std::vector<PendingDescriptor> descriptors;
         SearchHeaders(length, buffer, descriptors);
         buffer = {};
-        FinishEntries(length, descriptors);
+        FinishEntries(descriptors);
         SendProgress(1, 1);
         return true;
     } catch (...) {
@@ -299,7 +299,7 @@ void COlmArchiveScanner::SearchHeaders(std::uint64_t length, std::vector<unsigne
 
 // Second pass, over the recorded headers in file order: the sizes of entries
 // whose data descriptor ends where the next header begins.
-void COlmArchiveScanner::FinishEntries(std::uint64_t /*length*/, const std::vector<PendingDescriptor>& descriptors)
+void COlmArchiveScanner::FinishEntries(const std::vector<PendingDescriptor>& descriptors)
 {
     const std::size_t count = m_offsets.size();
     auto pending = descriptors.begin();

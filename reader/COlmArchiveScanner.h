@@ -68,7 +68,7 @@ private:
     };
     void SearchHeaders(std::uint64_t length, std::vector<unsigned char>& buffer,
                        std::vector<PendingDescriptor>& descriptors);
-    void FinishEntries(std::uint64_t length, const std::vector<PendingDescriptor>& descriptors);
+    void FinishEntries(const std::vector<PendingDescriptor>& descriptors);
     std::optional<EntryBuffer> Inflate(const OlmArchiveEntry& entry);
     void SendProgress(std::uint64_t done, std::uint64_t total);
 

@@ -60,14 +60,22 @@ void AddIfSet(XmlNode& parent, const char* element, const std::string& text)
     if (!text.empty()) parent.Add(element, text);
 }
 
-std::string Collection(const char* root, const char* item, std::vector<XmlNode> items)
+// A collection file: one item element per value, filled by fill(node, value).
+template <typename T, typename Fill>
+std::string Collection(const char* root, const char* item, const std::vector<T>& values, Fill fill)
 {
     XmlNode doc(root);
-    for (XmlNode& node : items) {
-        node.name = item;
-        doc.children.push_back(std::move(node));
-    }
+    for (const T& value : values) fill(doc.Add(item), value);
     return SerializeOlmXml(doc);
+}
+
+void AddContactEmail(XmlNode& parent, const char* element, const std::string& address)
+{
+    parent.Add(element)
+        .Add("contactEmailAddress")
+        .Attr("OPFContactEmailAddressAddress", address)
+        .Attr("OPFContactEmailAddressIsDefault", "1")
+        .Attr("OPFContactEmailAddressType", "0");
 }
 
 const std::vector<SampleAddress>& People()
@@ -148,6 +156,15 @@ std::string HexId(SampleRandom& random, int digits)
     std::string s;
     for (int i = 0; i < digits; ++i) s += hex[random.Next() % 16];
     return s;
+}
+
+// count values made one after another by make(i).
+template <typename Make>
+auto MakeMany(int count, Make make)
+{
+    std::vector<decltype(make(0))> out;
+    for (int i = 0; i < count; ++i) out.push_back(make(i));
+    return out;
 }
 
 } // namespace
@@ -284,9 +301,7 @@ std::string MailXml(const SampleMail& m)
 
 std::string ContactsXml(const std::vector<SampleContact>& contacts)
 {
-    std::vector<XmlNode> items;
-    for (const SampleContact& c : contacts) {
-        XmlNode n;
+    return Collection("contacts", "contact", contacts, [](XmlNode& n, const SampleContact& c) {
         AddIfSet(n, "OPFContactCopyFirstName", c.firstName);
         AddIfSet(n, "OPFContactCopyLastName", c.lastName);
         AddIfSet(n, "OPFContactCopyDisplayName", c.firstName + " " + c.lastName);
@@ -295,27 +310,15 @@ std::string ContactsXml(const std::vector<SampleContact>& contacts)
         AddIfSet(n, "OPFContactCopyModDate", c.modDate);
         AddIfSet(n, "OPFContactCopyNotesPlain", c.notes);
         if (!c.email.empty()) {
-            n.Add("OPFContactCopyEmailAddressList")
-                .Add("contactEmailAddress")
-                .Attr("OPFContactEmailAddressAddress", c.email)
-                .Attr("OPFContactEmailAddressIsDefault", "1")
-                .Attr("OPFContactEmailAddressType", "0");
-            n.Add("OPFContactCopyDefaultEmailAddress")
-                .Add("contactEmailAddress")
-                .Attr("OPFContactEmailAddressAddress", c.email)
-                .Attr("OPFContactEmailAddressIsDefault", "1")
-                .Attr("OPFContactEmailAddressType", "0");
+            AddContactEmail(n, "OPFContactCopyEmailAddressList", c.email);
+            AddContactEmail(n, "OPFContactCopyDefaultEmailAddress", c.email);
         }
-        items.push_back(std::move(n));
-    }
-    return Collection("contacts", "contact", std::move(items));
+    });
 }
 
 std::string GroupsXml(const std::vector<SampleGroup>& groups)
 {
-    std::vector<XmlNode> items;
-    for (const SampleGroup& g : groups) {
-        XmlNode n;
+    return Collection("groups", "group", groups, [](XmlNode& n, const SampleGroup& g) {
         AddIfSet(n, "OPFGroupCopyDisplayName", g.name);
         AddIfSet(n, "OPFGroupCopyNotesPlain", g.notes);
         XmlNode& list = n.Add("OPFGroupCopyMemberList");
@@ -324,16 +327,12 @@ std::string GroupsXml(const std::vector<SampleGroup>& groups)
                 .Attr("OPFContactEmailAddressAddress", a.address)
                 .Attr("OPFContactEmailAddressName", a.name)
                 .Attr("OPFContactEmailAddressType", "0");
-        items.push_back(std::move(n));
-    }
-    return Collection("groups", "group", std::move(items));
+    });
 }
 
 std::string CalendarXml(const std::vector<SampleEvent>& events)
 {
-    std::vector<XmlNode> items;
-    for (const SampleEvent& e : events) {
-        XmlNode n;
+    return Collection("appointments", "appointment", events, [](XmlNode& n, const SampleEvent& e) {
         AddIfSet(n, "OPFCalendarEventCopySummary", e.summary);
         AddIfSet(n, "OPFCalendarEventCopyLocation", e.location);
         AddIfSet(n, "OPFCalendarEventCopyStartTime", e.startTime);
@@ -348,37 +347,27 @@ std::string CalendarXml(const std::vector<SampleEvent>& events)
             list.Add("appointmentAttendee")
                 .Attr("OPFCalendarAttendeeAddress", a.address)
                 .Attr("OPFCalendarAttendeeName", a.name);
-        items.push_back(std::move(n));
-    }
-    return Collection("appointments", "appointment", std::move(items));
+    });
 }
 
 std::string NotesXml(const std::vector<SampleNote>& notes)
 {
-    std::vector<XmlNode> items;
-    for (const SampleNote& note : notes) {
-        XmlNode n;
+    return Collection("notes", "note", notes, [](XmlNode& n, const SampleNote& note) {
         AddIfSet(n, "OPFNoteCopyTitle", note.title);
         AddIfSet(n, "OPFNoteCopyNonHTMLText", note.text);
         AddIfSet(n, "OPFNoteCopyText", "<html><body><p>" + EscapeXml(note.text) + "</p></body></html>");
         AddIfSet(n, "OPFNoteCopyCreationDate", note.creationDate);
         AddIfSet(n, "OPFNoteCopyModDate", note.modDate);
-        items.push_back(std::move(n));
-    }
-    return Collection("notes", "note", std::move(items));
+    });
 }
 
 std::string TasksXml(const std::vector<SampleTask>& tasks)
 {
-    std::vector<XmlNode> items;
-    for (const SampleTask& t : tasks) {
-        XmlNode n;
+    return Collection("tasks", "task", tasks, [](XmlNode& n, const SampleTask& t) {
         AddIfSet(n, "OPFTaskCopyName", t.name);
         AddIfSet(n, "OPFTaskCopyDueDateTime", t.dueDate);
         n.Add("OPFTaskGetIsCompleted", OlmNumber(t.completed ? 1 : 0));
-        items.push_back(std::move(n));
-    }
-    return Collection("tasks", "task", std::move(items));
+    });
 }
 
 std::string CategoriesXml(const std::vector<std::string>& names)
@@ -427,8 +416,7 @@ SampleMail MakeSampleMail(SampleRandom& random, int index, int bodyParagraphs)
 
 std::vector<SampleContact> MakeSampleContacts(SampleRandom& random, int count)
 {
-    std::vector<SampleContact> out;
-    for (int i = 0; i < count; ++i) {
+    return MakeMany(count, [&](int i) {
         const SampleAddress& p = People()[static_cast<std::size_t>(i) % People().size()];
         SampleContact c;
         const auto blank = p.name.find(' ');
@@ -439,29 +427,25 @@ std::vector<SampleContact> MakeSampleContacts(SampleRandom& random, int count)
         c.cellPhone = "+49 170 " + std::to_string(1000000 + random.Between(0, 8999999));
         c.modDate = RandomDate(random);
         c.notes = Sentence(random);
-        out.push_back(std::move(c));
-    }
-    return out;
+        return c;
+    });
 }
 
 std::vector<SampleGroup> MakeSampleGroups(SampleRandom& random, int count)
 {
-    std::vector<SampleGroup> out;
-    for (int i = 0; i < count; ++i) {
+    return MakeMany(count, [&](int i) {
         SampleGroup g;
         g.name = i == 0 ? "Team: Vertrieb & Marketing" : "Group " + std::to_string(i + 1);
         const int members = random.Between(2, 4);
         for (int k = 0; k < members; ++k) g.members.push_back(random.Pick(People()));
         g.notes = Sentence(random);
-        out.push_back(std::move(g));
-    }
-    return out;
+        return g;
+    });
 }
 
 std::vector<SampleEvent> MakeSampleEvents(SampleRandom& random, int count)
 {
-    std::vector<SampleEvent> out;
-    for (int i = 0; i < count; ++i) {
+    return MakeMany(count, [&](int i) {
         SampleEvent e;
         e.summary = random.Pick(Subjects());
         e.location = i % 2 == 0 ? "Room 4.12" : "Caf\xC3\xA9 Central";
@@ -472,36 +456,31 @@ std::vector<SampleEvent> MakeSampleEvents(SampleRandom& random, int count)
         e.organizer = random.Pick(People());
         e.attendees = {random.Pick(People()), random.Pick(People())};
         e.descriptionPlain = Sentence(random);
-        out.push_back(std::move(e));
-    }
-    return out;
+        return e;
+    });
 }
 
 std::vector<SampleNote> MakeSampleNotes(SampleRandom& random, int count)
 {
-    std::vector<SampleNote> out;
-    for (int i = 0; i < count; ++i) {
+    return MakeMany(count, [&](int i) {
         SampleNote n;
         n.title = i == 0 ? "Einkaufsliste" : "Note " + std::to_string(i + 1);
         n.text = Sentence(random) + "\r\n" + Sentence(random);
         n.creationDate = RandomDate(random);
         n.modDate = n.creationDate;
-        out.push_back(std::move(n));
-    }
-    return out;
+        return n;
+    });
 }
 
 std::vector<SampleTask> MakeSampleTasks(SampleRandom& random, int count)
 {
-    std::vector<SampleTask> out;
-    for (int i = 0; i < count; ++i) {
+    return MakeMany(count, [&](int i) {
         SampleTask t;
         t.name = "Task " + std::to_string(i + 1) + ": " + Sentence(random);
         t.dueDate = RandomDate(random);
         t.completed = i % 3 == 0;
-        out.push_back(std::move(t));
-    }
-    return out;
+        return t;
+    });
 }
 
 const std::vector<std::string>& SampleCategoryNames()
