@@ -123,7 +123,7 @@ std::optional<OlmArchiveEntry> MakeEntry(std::uint64_t header, const LocalHeader
     entry.compressedSize = h.compressedSize;
     entry.uncompressedSize = h.uncompressedSize;
     if (h.versionNeeded == kZip64VersionNeeded) {
-        if (nameInFile) entry.name = platform::Utf8ToUtf16(UpToNul(name));
+        if (nameInFile) entry.name = COlmArchiveScanner::Utf8ToWide(name);
         if (dataStart < length && h.extraLength >= 4)
             ApplyZip64Block(extra, extraGot, entry.compressedSize, entry.uncompressedSize);
         return entry;
@@ -162,7 +162,7 @@ using namespace reader;
 COlmArchiveScanner::COlmArchiveScanner() = default;
 COlmArchiveScanner::~COlmArchiveScanner() = default;
 
-std::u16string COlmArchiveScanner::Utf8ToWide(const std::string& bytes)
+std::u16string COlmArchiveScanner::Utf8ToWide(std::string_view bytes)
 {
     return platform::Utf8ToUtf16(UpToNul(bytes));
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // An extracted entry: its content followed by at least one zero byte.
@@ -48,7 +49,7 @@ public:
 
     // UTF-8 up to the first NUL byte to a wide string; ill-formed bytes
     // become U+FFFD.
-    static std::u16string Utf8ToWide(const std::string& bytes);
+    static std::u16string Utf8ToWide(std::string_view bytes);
 
     platform::CFile m_archiveFile;
     std::vector<std::uint64_t> m_offsets;  // accepted local headers, ascending
