@@ -19,6 +19,7 @@ inline std::string Coded(CTransferCoderBase& coder, std::string_view input, bool
     coder.SetInput(in.data(), static_cast<std::int32_t>(in.size()), encode ? 1 : 0);
     std::vector<char> out(static_cast<std::size_t>(capacity));
     const std::int64_t n = coder.WriteResult(out.data(), capacity);
+    coder.SetInput(input.data(), static_cast<std::int32_t>(input.size()), encode ? 1 : 0); // not our copy
     return {out.data(), static_cast<std::size_t>(n)};
 }
 

@@ -134,11 +134,9 @@ TEST_F(FieldCoders, RunScannerStates)
     std::vector<std::string> runs;
     std::uint8_t quote = address.InitialQuoteState();
     std::int64_t nonAscii = 0;
-    std::int64_t total = 0;
     for (std::int64_t pos = 0; pos < static_cast<std::int64_t>(field.size());) {
         const std::int64_t n = address.FindSymbol(field.data() + pos, field.size() - pos, quote, nonAscii);
         runs.push_back(field.substr(pos, n) + "|" + std::to_string(nonAscii));
-        total += nonAscii;
         pos += n + 1;
     }
     EXPECT_EQ(runs, (std::vector<std::string>{"ab\xE9|1", "|0", "x, y|0", "|0", "c|0", "|0", "d e|0", "f|0", "g|0"}));

@@ -2,6 +2,7 @@
 #include "CoderTesting.h"
 
 #include "mime/CBase64Coder.h"
+#include "mime/CEncodedWordCoder.h"
 #include "mime/CQuotedPrintableCoder.h"
 #include "mime/MimeChars.h"
 
@@ -229,7 +230,18 @@ TEST(Lengths, DoNotOverflowForHugeInputs)
     b64.SetInput(nowhere, max, 0);
     EXPECT_EQ(b64.ResultLength(), 3 * std::int64_t{max} / 4 + 2);
 
-    // Quoted-printable counts the bytes: 800 MB of zero pages, which cost no memory.
+    CEncodedWordCoder words;
+    words.SetEncoding('B', "UTF-8");
+    words.SetInput(nowhere, max, 1);
+    EXPECT_EQ(words.ResultLength(), (a / 59 + 1) * 16 + a);
+
+    // Quoted-printable counts the bytes: 800 MB of zero pages, which cost no
+    // memory, but take seconds to count under the sanitizers.
+#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
+#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
+    GTEST_SKIP() << "too slow under AddressSanitizer";
+#endif
+#endif
     const std::size_t size = 800'000'000;
     void* zeros = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     ASSERT_NE(zeros, MAP_FAILED);
