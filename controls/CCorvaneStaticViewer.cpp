@@ -137,6 +137,8 @@ CCorvaneStaticViewer::CCorvaneStaticViewer(QWidget* parent)
 
     m_wndBrowser = new CCorvaneWebBrowser(this);
     m_wndBrowser->setObjectName("browser");
+    // Under its siblings: the text box and the Name/Value list cover it when shown.
+    m_wndBrowser->lower();
 
     m_wndAttachments->hide();
     m_nLayout = kLayoutFill;
@@ -158,6 +160,9 @@ void CCorvaneStaticViewer::ResetContents()
         m_wndNotes->clear();
         m_wndProperties->hide();
         m_wndNotes->hide();
+        // At once, not at the next resize: otherwise the browser would keep
+        // covering the header of the item about to be shown.
+        LayoutChildren();
         update();
     });
 }
