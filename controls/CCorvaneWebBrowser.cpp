@@ -202,6 +202,7 @@ CCorvaneWebBrowser::CCorvaneWebBrowser(QWidget* parent)
     // a profile must outlive its pages.
     profile->setParent(this);
     m_profile = profile;
+    for (QObject* child : children()) WatchChild(child);
 }
 
 CCorvaneWebBrowser::~CCorvaneWebBrowser() = default;

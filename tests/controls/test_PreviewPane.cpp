@@ -168,10 +168,11 @@ void TestPreviewPane::headerTextsAreCutAtTheirEdges()
     pane.ResetContents();
     const QImage empty = pane.grab().toImage();
     const QString wide = QString("W").repeated(400);
-    pane.SetHeaderTexts({wide, "Sender", wide, "04/07/2013 14:30:00"});
+    pane.SetHeaderTexts({wide, "Sender", wide, "1/2/13"});
     const QImage image = pane.grab().toImage();
     const QRect header = pane.HeaderRect();
     const int right = header.left() + header.width();
+    const int line3 = header.top() + 45;
 
     // Subject (bold, line 1) and sender (bold, line 2) start 9 pixels in.
     QVERIFY(HasInk(image, QRect(header.left() + 9, header.top() + 4, 20, 15)));
@@ -180,12 +181,16 @@ void TestPreviewPane::headerTextsAreCutAtTheirEdges()
     // The subject runs to the panel's edge and no further: the frame outside is unchanged.
     QVERIFY(HasInk(image, QRect(right - 20, header.top() + 4, 18, 15)));
     QCOMPARE(image.copy(right, 0, 6, 40), empty.copy(right, 0, 6, 40));
-    // Recipients stop short of the date, which starts 130 pixels from the right.
-    const QRect line3(header.left(), header.top() + 45, header.width(), 15);
-    QVERIFY(HasInk(image, QRect(header.left() + 10, line3.top(), 20, 15)));
-    QVERIFY(!HasInk(image, QRect(right - 130 - 8, line3.top(), 8, 15)));
-    QVERIFY(HasInk(image, QRect(right - 130, line3.top(), 20, 15)));
-    QVERIFY(!HasInk(image, QRect(right - 131, line3.top(), 1, 15)));
+    // A short date starts 130 pixels from the right; the recipients stop short of it.
+    QVERIFY(HasInk(image, QRect(header.left() + 10, line3, 20, 15)));
+    QVERIFY(!HasInk(image, QRect(right - 130 - 8, line3, 8, 15)));
+    QVERIFY(HasInk(image, QRect(right - 130, line3, 6, 15)));
+
+    // A date too long for its place moves left and is shown whole.
+    pane.SetHeaderTexts({{}, {}, {}, "04/07/2013 14:30:00 (Coordinated Universal Time)"});
+    const QImage moved = pane.grab().toImage();
+    QVERIFY(HasInk(moved, QRect(right - 20, line3, 11, 15)));
+    QVERIFY(!HasInk(moved, QRect(right - 8, line3, 7, 15)));
 }
 
 void TestPreviewPane::workerThreadCallsRunOnTheUserInterfaceThread()
