@@ -37,6 +37,10 @@ public:
     // cannot be opened ("cant open source file......." to m_hNotifyWnd), the
     // file is empty ("file size zero .returning......."), or a read fails
     // (no message; the archive stays open, what was added stays).
+    // Progress: OnProgressRange(0, 1000), then positions 0 to 1000 over the
+    // header search and again over the recorded headers (where data
+    // descriptors are resolved); a position equal to the last one sent is
+    // not sent again.
     bool Scan(const std::u16string& path);
 
     // The entry's content, uncompressedSize + 1 bytes, zero-filled where the
