@@ -123,7 +123,7 @@ std::optional<OlmArchiveEntry> MakeEntry(std::uint64_t header, const LocalHeader
     entry.compressedSize = h.compressedSize;
     entry.uncompressedSize = h.uncompressedSize;
     if (h.versionNeeded == kZip64VersionNeeded) {
-        if (nameInFile) entry.name = platform::Utf8ToUtf16(UpToNul(name));
+        if (nameInFile) entry.name = COlmArchiveScanner::Utf8ToWide(name);
         if (dataStart < length && h.extraLength >= 4)
             ApplyZip64Block(extra, extraGot, entry.compressedSize, entry.uncompressedSize);
         return entry;
@@ -162,7 +162,7 @@ using namespace reader;
 COlmArchiveScanner::COlmArchiveScanner() = default;
 COlmArchiveScanner::~COlmArchiveScanner() = default;
 
-std::u16string COlmArchiveScanner::Utf8ToWide(const std::string& bytes)
+std::u16string COlmArchiveScanner::Utf8ToWide(std::string_view bytes)
 {
     return platform::Utf8ToUtf16(UpToNul(bytes));
 }
@@ -205,7 +205,7 @@ bool COlmArchiveScanner::Scan(const std::u16string& path)
         std::vector<PendingDescriptor> descriptors;
         SearchHeaders(length, buffer, descriptors);
         buffer = {};
-        FinishEntries(length, descriptors);
+        FinishEntries(descriptors);
         SendProgress(1, 1);
         return true;
     } catch (...) {
@@ -299,7 +299,7 @@ void COlmArchiveScanner::SearchHeaders(std::uint64_t length, std::vector<unsigne
 
 // Second pass, over the recorded headers in file order: the sizes of entries
 // whose data descriptor ends where the next header begins.
-void COlmArchiveScanner::FinishEntries(std::uint64_t /*length*/, const std::vector<PendingDescriptor>& descriptors)
+void COlmArchiveScanner::FinishEntries(const std::vector<PendingDescriptor>& descriptors)
 {
     const std::size_t count = m_offsets.size();
     auto pending = descriptors.begin();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // An extracted entry: its content followed by at least one zero byte.
@@ -36,6 +37,10 @@ public:
     // cannot be opened ("cant open source file......." to m_hNotifyWnd), the
     // file is empty ("file size zero .returning......."), or a read fails
     // (no message; the archive stays open, what was added stays).
+    // Progress: OnProgressRange(0, 1000), then positions 0 to 1000 over the
+    // header search and again over the recorded headers (where data
+    // descriptors are resolved); a position equal to the last one sent is
+    // not sent again.
     bool Scan(const std::u16string& path);
 
     // The entry's content, uncompressedSize + 1 bytes, zero-filled where the
@@ -48,7 +53,7 @@ public:
 
     // UTF-8 up to the first NUL byte to a wide string; ill-formed bytes
     // become U+FFFD.
-    static std::u16string Utf8ToWide(const std::string& bytes);
+    static std::u16string Utf8ToWide(std::string_view bytes);
 
     platform::CFile m_archiveFile;
     std::vector<std::uint64_t> m_offsets;  // accepted local headers, ascending
@@ -68,7 +73,7 @@ private:
     };
     void SearchHeaders(std::uint64_t length, std::vector<unsigned char>& buffer,
                        std::vector<PendingDescriptor>& descriptors);
-    void FinishEntries(std::uint64_t length, const std::vector<PendingDescriptor>& descriptors);
+    void FinishEntries(const std::vector<PendingDescriptor>& descriptors);
     std::optional<EntryBuffer> Inflate(const OlmArchiveEntry& entry);
     void SendProgress(std::uint64_t done, std::uint64_t total);
 

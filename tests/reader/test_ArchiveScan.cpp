@@ -195,10 +195,7 @@ TEST_P(DataDescriptor, SizesComeFromAFittingDescriptor)
     const auto& last = zip.Add("last.txt", text, o);
     ScannedBytes scan(zip.Finish(false));
     ASSERT_TRUE(scan.ok);
-    ASSERT_EQ(scan.Entries().size(), 3u);
-    EXPECT_EQ(scan.Entries()[0], first);
-    EXPECT_EQ(scan.Entries()[1], middle);
-    EXPECT_EQ(scan.Entries()[2], (OlmArchiveEntry{u"last.txt", last.dataOffset, 0, 0}));
+    EXPECT_EQ(scan.Entries(), (std::vector<OlmArchiveEntry>{first, middle, {u"last.txt", last.dataOffset, 0, 0}}));
     EXPECT_EQ(Content(*scan.Extract(0)), text);
 }
 
@@ -247,14 +244,11 @@ TEST(DataDescriptorRules, OnlyAFittingDescriptorCounts)
     PutU32(fake, static_cast<std::uint32_t>(packed.size() + 1));
     PutU32(fake, static_cast<std::uint32_t>(text.size()));
     zip.AddRaw(fake);
-    zip.Add("end.txt", "e");
+    const OlmArchiveEntry end = Expected(zip.Add("end.txt", "e"), u"end.txt");
     ScannedBytes scan(zip.Finish(false));
     ASSERT_TRUE(scan.ok);
-    ASSERT_EQ(scan.Entries().size(), 5u);
-    EXPECT_EQ(scan.Entries()[0], a);
-    EXPECT_EQ(scan.Entries()[1], b);
-    EXPECT_EQ(scan.Entries()[2], (OlmArchiveEntry{u"folder/", f.dataOffset, 0, 0}));
-    EXPECT_EQ(scan.Entries()[3], (OlmArchiveEntry{u"lying.txt", l.dataOffset, 0, 0}));
+    EXPECT_EQ(scan.Entries(), (std::vector<OlmArchiveEntry>{a, b, {u"folder/", f.dataOffset, 0, 0},
+                                                            {u"lying.txt", l.dataOffset, 0, 0}, end}));
 }
 
 TEST(ArchiveScan, HeadersInsideZeroSizeEntriesAreListed)

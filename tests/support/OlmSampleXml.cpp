@@ -55,27 +55,26 @@ void AddAddressList(XmlNode& parent, const char* element, const std::vector<Samp
             .Attr("OPFContactEmailAddressType", "0");
 }
 
+void AddIfSet(XmlNode& parent, const char* element, const std::string& text)
+{
+    if (!text.empty()) parent.Add(element, text);
+}
+
+// A collection file: one item element per value, filled by fill(node, value).
+template <typename T, typename Fill>
+std::string Collection(const char* root, const char* item, const std::vector<T>& values, Fill fill)
+{
+    XmlNode doc(root);
+    for (const T& value : values) fill(doc.Add(item), value);
+    return SerializeOlmXml(doc);
+}
+
 // One address of a contact's address lists; isDefault null: not written.
 void AddContactAddress(XmlNode& list, const char* element, const std::string& address, const char* isDefault)
 {
     XmlNode& entry = list.Add(element).Attr("OPFContactEmailAddressAddress", address);
     if (isDefault != nullptr) entry.Attr("OPFContactEmailAddressIsDefault", isDefault);
     entry.Attr("OPFContactEmailAddressType", "0");
-}
-
-void AddIfSet(XmlNode& parent, const char* element, const std::string& text)
-{
-    if (!text.empty()) parent.Add(element, text);
-}
-
-std::string Collection(const char* root, const char* item, std::vector<XmlNode> items)
-{
-    XmlNode doc(root);
-    for (XmlNode& node : items) {
-        node.name = item;
-        doc.children.push_back(std::move(node));
-    }
-    return SerializeOlmXml(doc);
 }
 
 const std::vector<SampleAddress>& People()
@@ -156,6 +155,15 @@ std::string HexId(SampleRandom& random, int digits)
     std::string s;
     for (int i = 0; i < digits; ++i) s += hex[random.Next() % 16];
     return s;
+}
+
+// count values made one after another by make(i).
+template <typename Make>
+auto MakeMany(int count, Make make)
+{
+    std::vector<decltype(make(0))> out;
+    for (int i = 0; i < count; ++i) out.push_back(make(i));
+    return out;
 }
 
 } // namespace
@@ -292,9 +300,7 @@ std::string MailXml(const SampleMail& m)
 
 std::string ContactsXml(const std::vector<SampleContact>& contacts)
 {
-    std::vector<XmlNode> items;
-    for (const SampleContact& c : contacts) {
-        XmlNode n;
+    return Collection("contacts", "contact", contacts, [](XmlNode& n, const SampleContact& c) {
         AddIfSet(n, "OPFContactCopyFirstName", c.firstName);
         AddIfSet(n, "OPFContactCopyMiddleName", c.middleName);
         AddIfSet(n, "OPFContactCopyLastName", c.lastName);
@@ -349,16 +355,12 @@ std::string ContactsXml(const std::vector<SampleContact>& contacts)
         }
         if (!c.imAddress.empty())
             AddContactAddress(n.Add("OPFContactCopyDefaultIMAddress"), "contactIMAddress", c.imAddress, nullptr);
-        items.push_back(std::move(n));
-    }
-    return Collection("contacts", "contact", std::move(items));
+    });
 }
 
 std::string GroupsXml(const std::vector<SampleGroup>& groups)
 {
-    std::vector<XmlNode> items;
-    for (const SampleGroup& g : groups) {
-        XmlNode n;
+    return Collection("groups", "group", groups, [](XmlNode& n, const SampleGroup& g) {
         AddIfSet(n, "OPFGroupCopyDisplayName", g.name);
         AddIfSet(n, "OPFGroupCopyDueDateTime", g.dueDate);
         AddIfSet(n, "OPFGroupCopyNotes", g.notesHtml);
@@ -369,16 +371,12 @@ std::string GroupsXml(const std::vector<SampleGroup>& groups)
                 .Attr("OPFContactEmailAddressAddress", a.address)
                 .Attr("OPFContactEmailAddressName", a.name)
                 .Attr("OPFContactEmailAddressType", "0");
-        items.push_back(std::move(n));
-    }
-    return Collection("groups", "group", std::move(items));
+    });
 }
 
 std::string CalendarXml(const std::vector<SampleEvent>& events)
 {
-    std::vector<XmlNode> items;
-    for (const SampleEvent& e : events) {
-        XmlNode n;
+    return Collection("appointments", "appointment", events, [](XmlNode& n, const SampleEvent& e) {
         AddIfSet(n, "OPFCalendarEventCopySummary", e.summary);
         AddIfSet(n, "OPFCalendarEventCopyLocation", e.location);
         AddIfSet(n, "OPFCalendarEventCopyStartTime", e.startTime);
@@ -412,37 +410,27 @@ std::string CalendarXml(const std::vector<SampleEvent>& events)
             list.Add("appointmentAttendee")
                 .Attr("OPFCalendarAttendeeAddress", a.address)
                 .Attr("OPFCalendarAttendeeName", a.name);
-        items.push_back(std::move(n));
-    }
-    return Collection("appointments", "appointment", std::move(items));
+    });
 }
 
 std::string NotesXml(const std::vector<SampleNote>& notes)
 {
-    std::vector<XmlNode> items;
-    for (const SampleNote& note : notes) {
-        XmlNode n;
+    return Collection("notes", "note", notes, [](XmlNode& n, const SampleNote& note) {
         AddIfSet(n, "OPFNoteCopyTitle", note.title);
         AddIfSet(n, "OPFNoteCopyNonHTMLText", note.text);
         AddIfSet(n, "OPFNoteCopyText", "<html><body><p>" + EscapeXml(note.text) + "</p></body></html>");
         AddIfSet(n, "OPFNoteCopyCreationDate", note.creationDate);
         AddIfSet(n, "OPFNoteCopyModDate", note.modDate);
-        items.push_back(std::move(n));
-    }
-    return Collection("notes", "note", std::move(items));
+    });
 }
 
 std::string TasksXml(const std::vector<SampleTask>& tasks)
 {
-    std::vector<XmlNode> items;
-    for (const SampleTask& t : tasks) {
-        XmlNode n;
+    return Collection("tasks", "task", tasks, [](XmlNode& n, const SampleTask& t) {
         AddIfSet(n, "OPFTaskCopyName", t.name);
         AddIfSet(n, "OPFTaskCopyDueDateTime", t.dueDate);
         n.Add("OPFTaskGetIsCompleted", OlmNumber(t.completed ? 1 : 0));
-        items.push_back(std::move(n));
-    }
-    return Collection("tasks", "task", std::move(items));
+    });
 }
 
 std::string CategoriesXml(const std::vector<std::string>& names)
@@ -499,8 +487,7 @@ std::vector<SampleContact> MakeSampleContacts(SampleRandom& random, int count)
         {"Rothschild Blvd 1", "\xD7\xAA\xD7\x9C \xD7\x90\xD7\x91\xD7\x99\xD7\x91", "", "6688101", "Israel"},
     };
     static const std::vector<std::string> titles = {"Sales Manager", "Entwicklerin", "CFO", "Office Assistant"};
-    std::vector<SampleContact> out;
-    for (int i = 0; i < count; ++i) {
+    return MakeMany(count, [&](int i) {
         const SampleAddress& p = People()[static_cast<std::size_t>(i) % People().size()];
         SampleContact c;
         const auto blank = p.name.find(' ');
@@ -511,10 +498,7 @@ std::vector<SampleContact> MakeSampleContacts(SampleRandom& random, int count)
         c.cellPhone = "+49 170 " + std::to_string(1000000 + random.Between(0, 8999999));
         c.modDate = RandomDate(random);
         c.notes = Sentence(random);
-        if (i % 3 == 2) {
-            out.push_back(std::move(c));  // a sparse entry, as many address books hold
-            continue;
-        }
+        if (i % 3 == 2) return c;  // a sparse entry, as many address books hold
         c.notesHtml = "<html><body><p><b>" + EscapeXml(c.notes) + "</b></p></body></html>";
         c.moreEmails = {c.firstName + "@home.example.net", "work." + p.address};
         if (i % 2 == 0) c.moreEmails.push_back("old." + p.address);
@@ -547,15 +531,13 @@ std::vector<SampleContact> MakeSampleContacts(SampleRandom& random, int count)
             for (int k = 0; k < 40; ++k) jpeg += HexId(random, 16);
             c.picture = jpeg + "/9k=";
         }
-        out.push_back(std::move(c));
-    }
-    return out;
+        return c;
+    });
 }
 
 std::vector<SampleGroup> MakeSampleGroups(SampleRandom& random, int count)
 {
-    std::vector<SampleGroup> out;
-    for (int i = 0; i < count; ++i) {
+    return MakeMany(count, [&](int i) {
         SampleGroup g;
         g.name = i == 0 ? "Team: Vertrieb & Marketing" : "Group " + std::to_string(i + 1);
         const int members = random.Between(2, 4);
@@ -563,16 +545,14 @@ std::vector<SampleGroup> MakeSampleGroups(SampleRandom& random, int count)
         g.notes = Sentence(random);
         g.notesHtml = "<p>" + EscapeXml(g.notes) + "</p>";
         if (i % 2 == 0) g.dueDate = RandomDate(random);
-        out.push_back(std::move(g));
-    }
-    return out;
+        return g;
+    });
 }
 
 std::vector<SampleEvent> MakeSampleEvents(SampleRandom& random, int count)
 {
     static const std::vector<std::string> patterns = {"Daily", "Weekly", "Monthly", "Yearly"};
-    std::vector<SampleEvent> out;
-    for (int i = 0; i < count; ++i) {
+    return MakeMany(count, [&](int i) {
         SampleEvent e;
         e.summary = random.Pick(Subjects());
         e.location = i % 2 == 0 ? "Room 4.12" : "Caf\xC3\xA9 Central";
@@ -604,36 +584,31 @@ std::vector<SampleEvent> MakeSampleEvents(SampleRandom& random, int count)
             else
                 r.occurrences = 27;
         }
-        out.push_back(std::move(e));
-    }
-    return out;
+        return e;
+    });
 }
 
 std::vector<SampleNote> MakeSampleNotes(SampleRandom& random, int count)
 {
-    std::vector<SampleNote> out;
-    for (int i = 0; i < count; ++i) {
+    return MakeMany(count, [&](int i) {
         SampleNote n;
         n.title = i == 0 ? "Einkaufsliste" : "Note " + std::to_string(i + 1);
         n.text = Sentence(random) + "\r\n" + Sentence(random);
         n.creationDate = RandomDate(random);
         n.modDate = n.creationDate;
-        out.push_back(std::move(n));
-    }
-    return out;
+        return n;
+    });
 }
 
 std::vector<SampleTask> MakeSampleTasks(SampleRandom& random, int count)
 {
-    std::vector<SampleTask> out;
-    for (int i = 0; i < count; ++i) {
+    return MakeMany(count, [&](int i) {
         SampleTask t;
         t.name = "Task " + std::to_string(i + 1) + ": " + Sentence(random);
         t.dueDate = RandomDate(random);
         t.completed = i % 3 == 0;
-        out.push_back(std::move(t));
-    }
-    return out;
+        return t;
+    });
 }
 
 const std::vector<std::string>& SampleCategoryNames()
