@@ -33,6 +33,15 @@ class GridTest : public QObject {
         grid.AddRows(std::move(rows));
     }
 
+    // Shows the grid on screen with the sample rows.
+    static bool ShowWithSample(CCorvaneGridCtrl& grid)
+    {
+        grid.resize(900, 400);
+        grid.show();
+        AddSample(grid);
+        return QTest::qWaitForWindowExposed(&grid);
+    }
+
 private slots:
     void columnsAreSetUp()
     {
@@ -71,10 +80,7 @@ private slots:
     void sortsByHeaderClicksWithTypedValues()
     {
         CCorvaneGridCtrl grid;
-        grid.resize(900, 400);
-        grid.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
-        AddSample(grid);
+        QVERIFY(ShowWithSample(grid));
 
         struct Case {
             int column;
@@ -113,10 +119,7 @@ private slots:
     void filterBarKeepsRowsContainingTheText()
     {
         CCorvaneGridCtrl grid;
-        grid.resize(900, 400);
-        grid.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
-        AddSample(grid);
+        QVERIFY(ShowWithSample(grid));
 
         for (int c = 0; c < 7; ++c) {
             QLineEdit* edit = grid.FilterEdit(c);
