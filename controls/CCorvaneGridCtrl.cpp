@@ -104,7 +104,7 @@ int CCorvaneGridCtrl::GetColumnCount() const
 
 int CCorvaneGridCtrl::GetRowCount() const
 {
-    return ui::Send(const_cast<CCorvaneGridCtrl*>(this), [this] { return m_model->rowCount(); });
+    return ui::Send(const_cast<CCorvaneGridCtrl*>(this), [this] { return m_model->RowCount(); });
 }
 
 int CCorvaneGridCtrl::AddRow(GridRow row)
@@ -116,7 +116,10 @@ int CCorvaneGridCtrl::AddRow(GridRow row)
 
 int CCorvaneGridCtrl::AddRows(std::vector<GridRow> rows)
 {
-    return ui::Send(this, [this, &rows] { return m_model->Append(std::move(rows)); });
+    // Rows from a worker are shown a moment later, many at a time, so that a
+    // worker adding them one by one does not pay a layout and repaint per row.
+    const bool fromWorker = QThread::currentThread() != thread();
+    return ui::Send(this, [this, &rows, fromWorker] { return m_model->Append(std::move(rows), !fromWorker); });
 }
 
 std::optional<GridRow> CCorvaneGridCtrl::FindRowById(int id) const
@@ -159,6 +162,7 @@ bool CCorvaneGridCtrl::SetCellImage(int id, int column, int image)
 QString CCorvaneGridCtrl::ExportHtmlTable() const
 {
     return ui::Send(const_cast<CCorvaneGridCtrl*>(this), [this] {
+        m_model->Publish();
         std::vector<int> columns;  // visible columns in display order
         for (int visual = 0; visual < m_header->count(); ++visual) {
             const int logical = m_header->logicalIndex(visual);
@@ -184,6 +188,7 @@ QString CCorvaneGridCtrl::ExportHtmlTable() const
 
 std::vector<int> CCorvaneGridCtrl::ShownRowIds() const
 {
+    m_model->Publish();
     std::vector<int> ids;
     const int shown = m_proxy->rowCount();
     ids.reserve(static_cast<std::size_t>(shown));
@@ -209,6 +214,7 @@ int CCorvaneGridCtrl::SelectedRowId() const
 bool CCorvaneGridCtrl::SelectRowById(int id)
 {
     if (m_model->Row(id) == nullptr) return false;
+    m_model->Publish();
     const QModelIndex shown = m_proxy->mapFromSource(m_model->index(id, 0));
     if (!shown.isValid()) return false;
     selectionModel()->setCurrentIndex(shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);

@@ -55,10 +55,13 @@ public:
     int GetColumnCount() const;
     // Every row, also those the filter hides.
     int GetRowCount() const;
-    // Appends one row; returns its id.
+    // Appends one row; returns its id. From the user-interface thread the row is
+    // shown at once; rows from a worker count at once (ids, GetRowCount,
+    // FindRowById) and are shown a moment later (within 40 ms), many at a time.
     int AddRow(controls::GridRow row);
     // Appends many rows in one hand-over, with the same visible result as adding
-    // them one by one; returns the id of the first (the row count when rows is empty).
+    // them one by one; returns the id of the first (the row count when rows is
+    // empty). A listing saves a hand-over per row with it.
     int AddRows(std::vector<controls::GridRow> rows);
     // A copy of the row with that id, whatever the sort order; nullopt for no such row.
     std::optional<controls::GridRow> FindRowById(int id) const;

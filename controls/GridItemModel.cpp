@@ -46,11 +46,14 @@ GridItemModel::GridItemModel(QObject* parent)
       m_cellIcons(LoadSvgStrip(":/images/grid-cells.svg", 59, QSize(16, 16))),
       m_headerIcons(LoadSvgStrip(":/images/grid-header.svg", kHeaderImageCount, QSize(12, 13)))
 {
+    m_publishTimer.setSingleShot(true);
+    m_publishTimer.setInterval(kPublishDelayMs);
+    connect(&m_publishTimer, &QTimer::timeout, this, &GridItemModel::Publish);
 }
 
 int GridItemModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    return parent.isValid() ? 0 : m_shown;
 }
 
 int GridItemModel::columnCount(const QModelIndex& parent) const
@@ -118,21 +121,31 @@ Qt::ItemFlags GridItemModel::flags(const QModelIndex& index) const
 
 void GridItemModel::RemoveAll()
 {
+    m_publishTimer.stop();
     if (m_rows.empty()) return;
     beginResetModel();
     m_rows.clear();
     m_rows.shrink_to_fit();
+    m_shown = 0;
     endResetModel();
 }
 
-int GridItemModel::Append(std::vector<GridRow> rows)
+int GridItemModel::Append(std::vector<GridRow> rows, bool showNow)
 {
     const int first = static_cast<int>(m_rows.size());
-    if (rows.empty()) return first;
-    beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
     m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
-    endInsertRows();
+    if (showNow) Publish();
+    else if (m_shown < RowCount() && !m_publishTimer.isActive()) m_publishTimer.start();
     return first;
+}
+
+void GridItemModel::Publish()
+{
+    m_publishTimer.stop();
+    if (m_shown == RowCount()) return;
+    beginInsertRows({}, m_shown, RowCount() - 1);
+    m_shown = RowCount();
+    endInsertRows();
 }
 
 const GridRow* GridItemModel::Row(int id) const
@@ -145,8 +158,10 @@ bool GridItemModel::SetCellValue(int id, int column, GridValue value)
 {
     if (Row(id) == nullptr || column < 0 || column >= kGridColumnCount) return false;
     m_rows[static_cast<std::size_t>(id)].cells[static_cast<std::size_t>(column)].value = std::move(value);
-    const QModelIndex cell = index(id, column);
-    emit dataChanged(cell, cell, {Qt::DisplayRole, Qt::AccessibleTextRole, ValueRole});
+    if (id < m_shown) {
+        const QModelIndex cell = index(id, column);
+        emit dataChanged(cell, cell, {Qt::DisplayRole, Qt::AccessibleTextRole, ValueRole});
+    }
     return true;
 }
 
@@ -154,8 +169,10 @@ bool GridItemModel::SetCellImage(int id, int column, int image)
 {
     if (Row(id) == nullptr || column < 0 || column >= kGridColumnCount) return false;
     m_rows[static_cast<std::size_t>(id)].cells[static_cast<std::size_t>(column)].image = image;
-    const QModelIndex cell = index(id, column);
-    emit dataChanged(cell, cell, {Qt::DecorationRole, ImageRole});
+    if (id < m_shown) {
+        const QModelIndex cell = index(id, column);
+        emit dataChanged(cell, cell, {Qt::DecorationRole, ImageRole});
+    }
     return true;
 }
 

@@ -70,6 +70,8 @@ private slots:
         QCOMPARE(seen.html.count("<TR>"), 1 + 1 + 125);  // header, "keep one", the odd rows
         QCOMPARE(seen.rowsAfterClear, 0);
         QCOMPARE(seen.idAfterClear, 0);
+        // Rows from a worker reach the view a moment later without anyone asking.
+        QTRY_COMPARE(grid.model()->rowCount(), 1);
         QCOMPARE(grid.ShownRowIds(), std::vector<int>{0});
         QCOMPARE(offThreadChanges.load(), 0);
     }
