@@ -32,8 +32,8 @@ QWidget* MakePage()
         "Contacts [38] Items found. Click on emails items to see preview.",
         "Please wait while Drafts folder is scanning....",
         "Select another folder to recover items.",
-        "Saving snapshot started at Jun-21-2018(03-31-02-AM) to /home/ada/Archives/Outlook for Mac "
-        "Archive.OLMKEEP, a long line that needs the horizontal scroll bar to be read to its end.",
+        ("Saving snapshot started at Jun-21-2018(03-31-02-AM) to /home/ada/Archives/Outlook for Mac "
+         "Archive.OLMKEEP, a long line that needs the horizontal scroll bar to be read to its end."),
         "Log for Lumeris process has been saved.",
     };
     for (const char* line : lines) log->AddLine(QString::fromUtf8(line));
