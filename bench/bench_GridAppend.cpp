@@ -1,6 +1,6 @@
 // Appending listing rows to the item grid from a worker thread: one hand-over per
 // row against batches, with the grid on screen (offscreen platform) and sorted.
-// Usage: bench-grid-append [ROWS]   (prints milliseconds per run)
+// Usage: bench_GridAppend [ROWS]   (prints milliseconds per run)
 // Environment: SORTED=1 sorts the grid by date first; HIDDEN=1 leaves it off screen.
 #include "controls/CCorvaneGridCtrl.h"
 
