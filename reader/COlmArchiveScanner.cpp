@@ -140,13 +140,16 @@ bool MayHaveDescriptor(std::uint64_t header, const LocalHeader& h, std::uint64_t
     return h.versionNeeded != kZip64VersionNeeded && header + 42 < length && h.flags >= 8 && h.compressedSize == 0;
 }
 
-bool ExtractionSizeIsSane(std::uint64_t compressed, std::uint64_t uncompressed)
+// available: the bytes of the entry's data that lie inside the file. Sizes are
+// judged by those, so a small file cannot claim a huge entry of zeros.
+bool ExtractionSizeIsSane(std::uint64_t compressed, std::uint64_t uncompressed, std::uint64_t available)
 {
     if (uncompressed > COlmArchiveScanner::kMaxEntrySize) return false;
-    if (compressed == uncompressed) return true;
-    // Checked form of uncompressed <= 1032 * compressed + 1 MiB.
-    if (compressed >= COlmArchiveScanner::kMaxEntrySize) return true;
-    return uncompressed <= kDeflateMaxRatio * compressed + kDeflateSlack;
+    // Checked forms of uncompressed <= available + 1 MiB (stored) and
+    // uncompressed <= 1032 * available + 1 MiB (deflated).
+    if (available >= COlmArchiveScanner::kMaxEntrySize) return true;
+    const std::uint64_t limit = compressed == uncompressed ? available : kDeflateMaxRatio * available;
+    return uncompressed <= limit + kDeflateSlack;
 }
 
 struct InflateEnd {
@@ -319,7 +322,11 @@ std::optional<EntryBuffer> COlmArchiveScanner::ExtractEntry(OlmArchiveEntry entr
 {
     try {
         if (!m_archiveFile.IsOpen()) return std::nullopt;
-        if (!ExtractionSizeIsSane(entry.compressedSize, entry.uncompressedSize)) return std::nullopt;
+        const std::uint64_t length = m_archiveFile.Length();
+        const std::uint64_t available =
+            entry.dataOffset < length ? std::min(entry.compressedSize, length - entry.dataOffset) : 0;
+        if (!ExtractionSizeIsSane(entry.compressedSize, entry.uncompressedSize, available))
+            return std::nullopt;
         if (entry.compressedSize != entry.uncompressedSize) return Inflate(entry);
         EntryBuffer buffer(static_cast<std::size_t>(entry.uncompressedSize) + 1, 0);
         // Bytes past the end of the file stay 0.

@@ -46,8 +46,9 @@ public:
     // The entry's content, uncompressedSize + 1 bytes, zero-filled where the
     // data ends early or is damaged. Equal sizes mean stored, other sizes raw
     // deflate. nullopt on a read error, when no archive is open, when the
-    // uncompressed size is above kMaxEntrySize, or, for a deflated entry,
-    // above 1032 x compressedSize + 1 MiB (more than deflate can produce).
+    // uncompressed size is above kMaxEntrySize, or above what the entry's
+    // data inside the file can give: those bytes + 1 MiB when stored,
+    // 1032 x those bytes + 1 MiB when deflated (more than deflate can produce).
     // Reads the archive open in the scanner; archivePath is not consulted.
     std::optional<EntryBuffer> ExtractEntry(OlmArchiveEntry entry, const std::u16string& archivePath);
 

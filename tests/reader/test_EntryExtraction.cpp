@@ -147,6 +147,9 @@ TEST(EntryExtraction, AbsurdSizesAreRefusedBeforeAnyAllocation)
         {"deflated_over_ratio", 100, 1032 * 100 + mib + 1, false},
         {"deflated_at_ratio", 100, 1032 * 100 + mib, true},
         {"deflated_huge_compressed", ~std::uint64_t{0}, 1000, true},
+        // Judged by the data the file holds, not by what the header claims.
+        {"stored_zeros_past_the_end", 512 * mib, 512 * mib, false},
+        {"deflated_claim_past_the_end", 500 * mib, 900 * mib, false},
     };
     for (const Case& c : cases) {
         const auto buffer = scan.scanner.ExtractEntry({u"a", w.dataOffset, c.compressed, c.uncompressed}, u"");
