@@ -60,10 +60,7 @@ const Row kEventRows[] = {
 
 int COlmItemReader::ReadCalendarElements(const TiXmlElement* element)
 {
-    if (element == nullptr) return 0;
-    return reader::RunCaught([&] {
-        reader::ReadChildElements(*element, m_calendar, reader::kEventRows, reader::UnmatchedElements::Descend);
-    });
+    return reader::ReadElement(element, m_calendar, reader::kEventRows, reader::UnmatchedElements::Descend);
 }
 
 int COlmItemReader::FreeCalendarRecord(CalendarRecord* record)

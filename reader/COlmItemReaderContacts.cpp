@@ -144,18 +144,12 @@ const Row kGroupRows[] = {
 
 int COlmItemReader::ReadContactElements(const TiXmlElement* element)
 {
-    if (element == nullptr) return 0;
-    return reader::RunCaught([&] {
-        reader::ReadChildElements(*element, m_contact, reader::kContactRows, reader::UnmatchedElements::Descend);
-    });
+    return reader::ReadElement(element, m_contact, reader::kContactRows, reader::UnmatchedElements::Descend);
 }
 
 int COlmItemReader::ReadGroupElements(const TiXmlElement* element)
 {
-    if (element == nullptr) return 0;
-    return reader::RunCaught([&] {
-        reader::ReadChildElements(*element, m_contact, reader::kGroupRows, reader::UnmatchedElements::PassOver);
-    });
+    return reader::ReadElement(element, m_contact, reader::kGroupRows, reader::UnmatchedElements::PassOver);
 }
 
 int COlmItemReader::FreeContactRecord(ContactRecord* record)

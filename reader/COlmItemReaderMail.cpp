@@ -70,18 +70,12 @@ MessageRecord* COlmItemReader::ReadMail()
 
 int COlmItemReader::ReadMessageElements(const TiXmlElement* element)
 {
-    if (element == nullptr) return 0;
-    return reader::RunCaught([&] {
-        reader::ReadChildElements(*element, m_message, reader::kMailRows, reader::UnmatchedElements::Descend);
-    });
+    return reader::ReadElement(element, m_message, reader::kMailRows, reader::UnmatchedElements::Descend);
 }
 
 int COlmItemReader::ReadNoteElements(const TiXmlElement* element)
 {
-    if (element == nullptr) return 0;
-    return reader::RunCaught([&] {
-        reader::ReadChildElements(*element, m_message, reader::kNoteRows, reader::UnmatchedElements::PassOver);
-    });
+    return reader::ReadElement(element, m_message, reader::kNoteRows, reader::UnmatchedElements::PassOver);
 }
 
 int COlmItemReader::FreeMessageRecord(MessageRecord* record)

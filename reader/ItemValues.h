@@ -107,6 +107,16 @@ void ReadChildElements(const TiXmlElement& parent, Record& record,
     }
 }
 
+// A reader operation on one element: its children read into record by the
+// rows; 1, or 0 for a null element or when a failure stopped the read.
+template <class Record>
+int ReadElement(const TiXmlElement* element, Record& record,
+    std::type_identity_t<std::span<const ElementRow<Record>>> rows, UnmatchedElements unmatched) noexcept
+{
+    if (element == nullptr) return 0;
+    return RunCaught([&] { ReadChildElements(*element, record, rows, unmatched); });
+}
+
 // Row functions for the plain kinds, named by the field they fill:
 // {"OPFMessageCopySubject", TextRow<&MessageRecord::subject>}.
 template <class Member>
