@@ -24,6 +24,16 @@ public:
         SetChecksReadOnly(false);
     }
 
+    // Adds a folder as the scan does: insert, check, expand the parent.
+    HTREEITEM AddFolder(const QString& name, HTREEITEM parent)
+    {
+        const int image = FolderImageIndex(name);
+        HTREEITEM item = AddItem(name, image, image, parent);
+        ApplyCheck(item, 1);
+        ChangeExpansion(parent, TVE_EXPAND);
+        return item;
+    }
+
     // Nothing in the program disables a node; the tests do it on the record.
     void Disable(HTREEITEM item)
     {

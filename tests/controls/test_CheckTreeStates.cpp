@@ -21,13 +21,9 @@ class CheckTreeStates : public QObject {
     std::unique_ptr<TestTree> m_tree;
     std::unique_ptr<QAbstractItemModelTester> m_modelTester;
 
-    // Adds a folder as the scan does: insert, check, expand the parent.
     HTREEITEM Folder(const char* name, HTREEITEM parent)
     {
-        HTREEITEM item = m_tree->AddItem(QString::fromUtf8(name), 10, 10, parent);
-        m_tree->ApplyCheck(item, 1);
-        m_tree->ChangeExpansion(parent, CCheckTreeCtrl::TVE_EXPAND);
-        return item;
+        return m_tree->AddFolder(QString::fromUtf8(name), parent);
     }
 
     // Counts and looks of one node: descendants, checked below, own value, image index.
