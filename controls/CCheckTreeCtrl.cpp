@@ -29,13 +29,7 @@ constexpr int kPartGap = 3;      // between check box, image and label
 constexpr int kLabelPad = 2;     // label highlight beyond the text, each side
 constexpr int kImageSize = 16;   // item images
 constexpr int kTipTextMax = 78;  // characters of a tip
-
-// Runs fn on the tree's own (user-interface) thread; the caller waits.
-template <typename F>
-auto OnUi(const CCheckTreeCtrl* tree, F&& fn)
-{
-    return ui::Send(const_cast<CCheckTreeCtrl*>(tree), std::forward<F>(fn));
-}
+constexpr int kRepaintHoldMs = 100;  // repaint interval while workers stream changes
 
 // One slot of the check-box strip.
 struct CheckSlot {
@@ -117,6 +111,22 @@ bool EqualsAsciiNoCase(QStringView a, QStringView b)
 
 } // namespace
 
+// Runs fn on the tree's own (user-interface) thread; a worker waits for it.
+template <typename F>
+auto CCheckTreeCtrl::OnUiThread(F&& fn) const
+{
+    return ui::Send(const_cast<CCheckTreeCtrl*>(this), std::forward<F>(fn));
+}
+
+// Insertions and check changes are not repainted one by one: a scan makes
+// thousands, and the tree shows them together a few times a second.
+void CCheckTreeCtrl::HoldRepaints()
+{
+    if (m_repaintTimer->isActive()) return;
+    setUpdatesEnabled(false);
+    m_repaintTimer->start();
+}
+
 // Row size and, for anything that paints items outside drawRow, the painting.
 class CCheckTreeCtrl::Delegate : public QStyledItemDelegate {
 public:
@@ -158,10 +168,22 @@ CCheckTreeCtrl::CCheckTreeCtrl(QWidget* parent) : QTreeWidget(parent)
     setExpandsOnDoubleClick(true);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // The column spans the widest visible label, at least the viewport; the
+    // tree keeps that width itself, as measuring every label on each layout
+    // makes building a large tree quadratic.
     header()->setStretchLastSection(false);
-    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header()->setSectionResizeMode(0, QHeaderView::Fixed);
     setItemDelegate(new Delegate(this));
     setAccessibleName(QStringLiteral("Folder tree"));
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+        NoteExpanded(itemFromIndex(index));
+    });
+    connect(this, &QTreeView::collapsed, this, [this] { RecomputeContentWidth(); });
+    m_repaintTimer = new QTimer(this);
+    m_repaintTimer->setSingleShot(true);
+    m_repaintTimer->setInterval(kRepaintHoldMs);
+    connect(m_repaintTimer, &QTimer::timeout, this, [this] { setUpdatesEnabled(true); });
+    UpdateLabelFont();
     LoadColors();
 }
 
@@ -284,7 +306,7 @@ void CCheckTreeCtrl::SetStateImage(HTREEITEM item, int index)
 HTREEITEM CCheckTreeCtrl::AddItem(const QString& text, int image, int selectedImage,
                                   HTREEITEM parent, HTREEITEM insertAfter)
 {
-    return OnUi(this, [&] { return InsertNode(text, image, selectedImage, parent, insertAfter); });
+    return OnUiThread([&] { return InsertNode(text, image, selectedImage, parent, insertAfter); });
 }
 
 HTREEITEM CCheckTreeCtrl::InsertNode(const QString& text, int image, int selectedImage,
@@ -295,6 +317,7 @@ HTREEITEM CCheckTreeCtrl::InsertNode(const QString& text, int image, int selecte
         if (!IsOwnItem(parent)) return nullptr;
         parentItem = parent;
     }
+    HoldRepaints();
     auto node = std::make_unique<CHECKTREEDATA>();
     if (!m_itemImages) image = selectedImage = kNoImage;
 
@@ -310,6 +333,7 @@ HTREEITEM CCheckTreeCtrl::InsertNode(const QString& text, int image, int selecte
     item->setData(0, ImageRole, image);
     item->setData(0, SelectedImageRole, selectedImage);
     item->setData(0, ItemDataRole, quint64{0});
+    item->setData(0, LabelWidthRole, QFontMetrics(m_labelFont).horizontalAdvance(text));
     int index = (node->checked && m_checkBoxes) ? kStateChecked : kStateUnchecked;
     if (!node->enabled) index += kStateDisabled;
     SetStateImage(item, index);
@@ -319,6 +343,7 @@ HTREEITEM CCheckTreeCtrl::InsertNode(const QString& text, int image, int selecte
         insertTopLevelItem(row, item);
     const int checked = node->checked;
     m_nodes.emplace(item, std::move(node));
+    NoteContentWidth(item);
 
     if (m_propagateChecks) {
         int delta = checked ? 1 : 0;
@@ -333,7 +358,7 @@ HTREEITEM CCheckTreeCtrl::InsertNode(const QString& text, int image, int selecte
 
 int CCheckTreeCtrl::CheckImageIndex(HTREEITEM item) const
 {
-    return OnUi(this, [&] {
+    return OnUiThread([&] {
         const CHECKTREEDATA* node = GetNode(item);
         if (node == nullptr) return 0;
         int index;
@@ -354,7 +379,7 @@ int CCheckTreeCtrl::CheckImageIndex(HTREEITEM item) const
 
 int CCheckTreeCtrl::IsItemChecked(HTREEITEM item) const
 {
-    return OnUi(this, [&] {
+    return OnUiThread([&] {
         const CHECKTREEDATA* node = m_checkBoxes ? GetNode(item) : nullptr;
         if (node == nullptr) return 0;
         if (!m_propagateChecks || node->descendantCount == 0) return node->checked ? 1 : 0;
@@ -367,7 +392,7 @@ int CCheckTreeCtrl::IsItemChecked(HTREEITEM item) const
 
 int CCheckTreeCtrl::CountChecked() const
 {
-    return OnUi(this, [&] {
+    return OnUiThread([&] {
         if (!m_checkBoxes) return 0;
         int count = 0;
         for (QTreeWidgetItemIterator it(const_cast<CCheckTreeCtrl*>(this)); *it; ++it)
@@ -378,13 +403,14 @@ int CCheckTreeCtrl::CountChecked() const
 
 void CCheckTreeCtrl::ApplyCheck(HTREEITEM item, int check)
 {
-    OnUi(this, [&] { DoApplyCheck(item, check); });
+    OnUiThread([&] { DoApplyCheck(item, check); });
 }
 
 void CCheckTreeCtrl::DoApplyCheck(HTREEITEM item, int check)
 {
     CHECKTREEDATA* node = m_checkBoxes ? GetNode(item) : nullptr;
     if (node == nullptr || !node->enabled || node->separator) return;
+    HoldRepaints();
     const int old = node->checked;
     const int descendants = node->descendantCount;
     const int checkedBelow = node->checkedCount;
@@ -444,12 +470,12 @@ int CCheckTreeCtrl::AncestorStep(HTREEITEM ancestor, int delta)
 
 QString CCheckTreeCtrl::ItemText(HTREEITEM item) const
 {
-    return OnUi(this, [&] { return IsOwnItem(item) ? item->text(0) : QString(); });
+    return OnUiThread([&] { return IsOwnItem(item) ? item->text(0) : QString(); });
 }
 
 bool CCheckTreeCtrl::SetItemData(HTREEITEM item, quint64 data)
 {
-    return OnUi(this, [&] {
+    return OnUiThread([&] {
         if (!IsOwnItem(item)) return false;
         item->setData(0, ItemDataRole, data);
         return true;
@@ -458,19 +484,19 @@ bool CCheckTreeCtrl::SetItemData(HTREEITEM item, quint64 data)
 
 quint64 CCheckTreeCtrl::GetItemData(HTREEITEM item) const
 {
-    return OnUi(this, [&] {
+    return OnUiThread([&] {
         return IsOwnItem(item) ? item->data(0, ItemDataRole).toULongLong() : quint64{0};
     });
 }
 
 HTREEITEM CCheckTreeCtrl::GetRootItem() const
 {
-    return OnUi(this, [&] { return topLevelItem(0); });
+    return OnUiThread([&] { return topLevelItem(0); });
 }
 
 HTREEITEM CCheckTreeCtrl::GetChildItem(HTREEITEM item) const
 {
-    return OnUi(this, [&]() -> HTREEITEM {
+    return OnUiThread([&]() -> HTREEITEM {
         if (item == nullptr || item == TVI_ROOT) return topLevelItem(0);
         return IsOwnItem(item) ? item->child(0) : nullptr;
     });
@@ -478,7 +504,7 @@ HTREEITEM CCheckTreeCtrl::GetChildItem(HTREEITEM item) const
 
 HTREEITEM CCheckTreeCtrl::GetNextSiblingItem(HTREEITEM item) const
 {
-    return OnUi(this, [&]() -> HTREEITEM {
+    return OnUiThread([&]() -> HTREEITEM {
         if (!IsOwnItem(item)) return nullptr;
         // The model remembers each item's row, so this stays constant-time.
         const int next = indexFromItem(item).row() + 1;
@@ -488,7 +514,7 @@ HTREEITEM CCheckTreeCtrl::GetNextSiblingItem(HTREEITEM item) const
 
 HTREEITEM CCheckTreeCtrl::GetPrevSiblingItem(HTREEITEM item) const
 {
-    return OnUi(this, [&]() -> HTREEITEM {
+    return OnUiThread([&]() -> HTREEITEM {
         if (!IsOwnItem(item)) return nullptr;
         const int prev = indexFromItem(item).row() - 1;
         if (prev < 0) return nullptr;
@@ -498,32 +524,32 @@ HTREEITEM CCheckTreeCtrl::GetPrevSiblingItem(HTREEITEM item) const
 
 HTREEITEM CCheckTreeCtrl::GetParentItem(HTREEITEM item) const
 {
-    return OnUi(this, [&] { return IsOwnItem(item) ? item->parent() : nullptr; });
+    return OnUiThread([&] { return IsOwnItem(item) ? item->parent() : nullptr; });
 }
 
 HTREEITEM CCheckTreeCtrl::GetSelectedItem() const
 {
-    return OnUi(this, [&] { return currentItem(); });
+    return OnUiThread([&] { return currentItem(); });
 }
 
 HTREEITEM CCheckTreeCtrl::GetDropHilightItem() const
 {
-    return OnUi(this, [&] { return m_dropHilite; });
+    return OnUiThread([&] { return m_dropHilite; });
 }
 
 bool CCheckTreeCtrl::ItemHasChildren(HTREEITEM item) const
 {
-    return OnUi(this, [&] { return IsOwnItem(item) && item->childCount() > 0; });
+    return OnUiThread([&] { return IsOwnItem(item) && item->childCount() > 0; });
 }
 
 int CCheckTreeCtrl::GetCount() const
 {
-    return OnUi(this, [&] { return static_cast<int>(m_nodes.size()); });
+    return OnUiThread([&] { return static_cast<int>(m_nodes.size()); });
 }
 
 unsigned CCheckTreeCtrl::GetItemState(HTREEITEM item, unsigned mask) const
 {
-    return OnUi(this, [&] {
+    return OnUiThread([&] {
         if (!IsOwnItem(item)) return 0u;
         unsigned state = (static_cast<unsigned>(StateImage(item)) & 0xFu) << 12;
         if (item->isSelected()) state |= TVIS_SELECTED;
@@ -535,7 +561,7 @@ unsigned CCheckTreeCtrl::GetItemState(HTREEITEM item, unsigned mask) const
 
 bool CCheckTreeCtrl::SetItemState(HTREEITEM item, unsigned state, unsigned mask)
 {
-    return OnUi(this, [&] {
+    return OnUiThread([&] {
         if (!IsOwnItem(item)) return false;
         if (mask & TVIS_SELECTED) item->setSelected((state & TVIS_SELECTED) != 0);
         if (mask & TVIS_DROPHILITED) {
@@ -553,7 +579,7 @@ bool CCheckTreeCtrl::SetItemState(HTREEITEM item, unsigned state, unsigned mask)
 
 bool CCheckTreeCtrl::SelectDropTarget(HTREEITEM item)
 {
-    return OnUi(this, [&] {
+    return OnUiThread([&] {
         m_dropHilite = IsOwnItem(item) ? item : nullptr;
         viewport()->update();
         return true;
@@ -564,7 +590,7 @@ bool CCheckTreeCtrl::SelectDropTarget(HTREEITEM item)
 
 bool CCheckTreeCtrl::ChangeExpansion(HTREEITEM item, unsigned code)
 {
-    return OnUi(this, [&] { return DoChangeExpansion(item, code); });
+    return OnUiThread([&] { return DoChangeExpansion(item, code); });
 }
 
 bool CCheckTreeCtrl::DoChangeExpansion(HTREEITEM item, unsigned code)
@@ -592,7 +618,7 @@ bool CCheckTreeCtrl::DoChangeExpansion(HTREEITEM item, unsigned code)
 
 void CCheckTreeCtrl::ExpandSubtree(HTREEITEM item)
 {
-    OnUi(this, [&] { DoExpandSubtree(item); });
+    OnUiThread([&] { DoExpandSubtree(item); });
 }
 
 void CCheckTreeCtrl::DoExpandSubtree(HTREEITEM item)
@@ -612,7 +638,7 @@ void CCheckTreeCtrl::DoExpandSubtree(HTREEITEM item)
 
 void CCheckTreeCtrl::RemoveAllItems()
 {
-    OnUi(this, [&] { DoRemoveAllItems(); });
+    OnUiThread([&] { DoRemoveAllItems(); });
 }
 
 void CCheckTreeCtrl::DoRemoveAllItems()
@@ -626,6 +652,8 @@ void CCheckTreeCtrl::DoRemoveAllItems()
     m_dropHilite = nullptr;
     clear();
     m_nodes.clear();
+    m_contentWidth = 0;
+    ApplyColumnWidth();
     m_deleting = wasDeleting;
 }
 
@@ -633,7 +661,7 @@ void CCheckTreeCtrl::DoRemoveAllItems()
 
 void CCheckTreeCtrl::ChooseItem(HTREEITEM item)
 {
-    OnUi(this, [&] { DoChooseItem(item); });
+    OnUiThread([&] { DoChooseItem(item); });
 }
 
 void CCheckTreeCtrl::DoChooseItem(HTREEITEM item)
@@ -832,19 +860,75 @@ bool CCheckTreeCtrl::HandleControlKey(QKeyEvent* event)
 
 // ---- Geometry and hit testing ----------------------------------------------------------
 
-int CCheckTreeCtrl::RowHeight() const
+// The tree's font in normal weight, without italic, underline or strike-out.
+void CCheckTreeCtrl::UpdateLabelFont()
 {
-    return std::max({m_checkImageSize, kImageSize, QFontMetrics(LabelFont()).height()}) + 4;
+    m_labelFont = font();
+    m_labelFont.setWeight(QFont::Normal);
+    m_labelFont.setItalic(false);
+    m_labelFont.setUnderline(false);
+    m_labelFont.setStrikeOut(false);
+    const QFontMetrics metrics(m_labelFont);
+    m_rowHeight = std::max({m_checkImageSize, kImageSize, metrics.height()}) + 4;
+    for (QTreeWidgetItemIterator it(this); *it; ++it)
+        (*it)->setData(0, LabelWidthRole, metrics.horizontalAdvance((*it)->text(0)));
+    RecomputeContentWidth();
 }
 
-QFont CCheckTreeCtrl::LabelFont() const
+int CCheckTreeCtrl::LabelWidth(HTREEITEM item) const
 {
-    QFont f = font();
-    f.setWeight(QFont::Normal);
-    f.setItalic(false);
-    f.setUnderline(false);
-    f.setStrikeOut(false);
-    return f;
+    return item->data(0, LabelWidthRole).toInt();
+}
+
+// Widens the column when a visible item's content reaches beyond it.
+void CCheckTreeCtrl::NoteContentWidth(HTREEITEM item)
+{
+    int depth = rootIsDecorated() ? 1 : 0;
+    for (HTREEITEM up = item->parent(); up != nullptr; up = up->parent()) {
+        if (!up->isExpanded()) return;
+        ++depth;
+    }
+    const int right = depth * indentation() + ItemSizeHint(item).width();
+    if (right > m_contentWidth) {
+        m_contentWidth = right;
+        ApplyColumnWidth();
+    }
+}
+
+// The items an expansion shows.
+void CCheckTreeCtrl::NoteExpanded(HTREEITEM item)
+{
+    if (item == nullptr) return;
+    std::vector<HTREEITEM> pending;
+    for (int i = 0; i < item->childCount(); ++i) pending.push_back(item->child(i));
+    while (!pending.empty()) {
+        HTREEITEM next = pending.back();
+        pending.pop_back();
+        NoteContentWidth(next);
+        if (next->isExpanded())
+            for (int i = 0; i < next->childCount(); ++i) pending.push_back(next->child(i));
+    }
+}
+
+void CCheckTreeCtrl::RecomputeContentWidth()
+{
+    m_contentWidth = 0;
+    std::vector<HTREEITEM> pending;
+    for (int i = 0; i < topLevelItemCount(); ++i) pending.push_back(topLevelItem(i));
+    while (!pending.empty()) {
+        HTREEITEM next = pending.back();
+        pending.pop_back();
+        NoteContentWidth(next);
+        if (next->isExpanded())
+            for (int i = 0; i < next->childCount(); ++i) pending.push_back(next->child(i));
+    }
+    ApplyColumnWidth();
+}
+
+void CCheckTreeCtrl::ApplyColumnWidth()
+{
+    const int width = std::max(m_contentWidth, viewport()->width());
+    if (header()->sectionSize(0) != width) header()->resizeSection(0, width);
 }
 
 QSize CCheckTreeCtrl::ItemSizeHint(HTREEITEM item) const
@@ -854,8 +938,8 @@ QSize CCheckTreeCtrl::ItemSizeHint(HTREEITEM item) const
     if (item != nullptr && m_itemImages && item->data(0, ImageRole).toInt() != kNoImage)
         width += kImageSize + kPartGap;
     if (item != nullptr)
-        width += QFontMetrics(LabelFont()).horizontalAdvance(item->text(0)) + 2 * kLabelPad;
-    return {width + kPartGap, RowHeight()};
+        width += LabelWidth(item) + 2 * kLabelPad;
+    return {width + kPartGap, m_rowHeight};
 }
 
 CCheckTreeCtrl::ItemLayout CCheckTreeCtrl::LayoutOf(HTREEITEM item) const
@@ -877,8 +961,7 @@ CCheckTreeCtrl::ItemLayout CCheckTreeCtrl::LayoutOf(HTREEITEM item) const
         layout.icon = centred(kImageSize);
         x += kImageSize + kPartGap;
     }
-    const int textWidth = QFontMetrics(LabelFont()).horizontalAdvance(item->text(0));
-    layout.label = QRect(x, cell.top() + 1, textWidth + 2 * kLabelPad, cell.height() - 2);
+    layout.label = QRect(x, cell.top() + 1, LabelWidth(item) + 2 * kLabelPad, cell.height() - 2);
     return layout;
 }
 
@@ -1038,7 +1121,7 @@ void CCheckTreeCtrl::PaintItem(QPainter* painter, HTREEITEM item, const QRect& r
     painter->fillRect(label, m_colorBackground);
     const QString text = item->text(0);
     if (node != nullptr && !text.isEmpty()) {
-        painter->setFont(LabelFont());
+        painter->setFont(m_labelFont);
         painter->fillRect(layout.label, labelBack);
         painter->setPen(textColor);
         const QRect textRect = layout.label.adjusted(kLabelPad, 0, -kLabelPad, 0);
@@ -1061,6 +1144,7 @@ void CCheckTreeCtrl::paintEvent(QPaintEvent* event)
 void CCheckTreeCtrl::resizeEvent(QResizeEvent* event)
 {
     QTreeWidget::resizeEvent(event);
+    ApplyColumnWidth();
     m_firstPaintPending = true;
 }
 
@@ -1068,6 +1152,7 @@ void CCheckTreeCtrl::changeEvent(QEvent* event)
 {
     QTreeWidget::changeEvent(event);
     // The rows follow new colours at once; the check boxes keep theirs until the next Setup.
+    if (event->type() == QEvent::FontChange) UpdateLabelFont();
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
         LoadColors();
         viewport()->update();
@@ -1081,7 +1166,7 @@ void CCheckTreeCtrl::RebuildTipTools()
 {
     m_tipToolCount = 0;
     HTREEITEM first = itemAt(QPoint(0, 0));
-    m_tipRowHeight = first != nullptr ? visualItemRect(first).height() : RowHeight();
+    m_tipRowHeight = first != nullptr ? visualItemRect(first).height() : m_rowHeight;
     if (m_tipRowHeight > 0) m_tipToolCount = viewport()->height() / m_tipRowHeight;
     emit initTooltip();
 }

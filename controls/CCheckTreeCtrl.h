@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringView>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <cstdint>
@@ -101,7 +102,8 @@ public:
         ItemDataRole = Qt::UserRole,  // quint64: SetItemData / GetItemData
         ImageRole,                    // int: index into the image list
         SelectedImageRole,            // int: image shown while the item is selected
-        StateImageRole                // int: state-image index (check box look)
+        StateImageRole,               // int: state-image index (check box look)
+        LabelWidthRole                // int: width of the label text in the label font
     };
 
     explicit CCheckTreeCtrl(QWidget* parent = nullptr);
@@ -256,6 +258,9 @@ private:
         QRect label;  // text with its padding
     };
 
+    template <typename F>
+    auto OnUiThread(F&& fn) const;
+    void HoldRepaints();
     bool IsOwnItem(HTREEITEM item) const;
     HTREEITEM InsertNode(const QString& text, int image, int selectedImage, HTREEITEM parent,
                          HTREEITEM insertAfter);
@@ -278,8 +283,12 @@ private:
     ItemLayout LayoutOf(HTREEITEM item) const;
     void PaintItem(QPainter* painter, HTREEITEM item, const QRect& row) const;
     QSize ItemSizeHint(HTREEITEM item) const;
-    int RowHeight() const;
-    QFont LabelFont() const;
+    void UpdateLabelFont();
+    int LabelWidth(HTREEITEM item) const;
+    void NoteContentWidth(HTREEITEM item);
+    void NoteExpanded(HTREEITEM item);
+    void RecomputeContentWidth();
+    void ApplyColumnWidth();
 
     // Node map: item to record. Touched on the user-interface thread only
     // (workers come in through ui::Send), so it needs no lock.
@@ -308,8 +317,14 @@ private:
     QColor m_colorHighlightText;
     QColor m_colorSeparator;
 
+    // Label font and its measures, kept so that layouts never measure text again.
+    QFont m_labelFont;
+    int m_rowHeight = 0;
+    int m_contentWidth = 0;  // widest visible row content, indentation included
+
     QPixmap m_stateImages;
     QList<QIcon> m_imageList;
+    QTimer* m_repaintTimer = nullptr;  // ends a hold of repaints while workers stream changes
     int m_tipToolCount = 0;
     int m_tipRowHeight = 0;
     bool m_firstPaintPending = true;

@@ -134,6 +134,17 @@ private slots:
         QCOMPARE(m_tree->CheckImages().toImage(), boxBefore);
     }
 
+    // A burst of insertions is shown together, shortly after.
+    void heldRepaintsResume()
+    {
+        m_tree->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_tree.get()));
+        HTREEITEM root = m_tree->AddItem("/a.olm", 0, 0);
+        for (int i = 0; i < 50; ++i) m_tree->AddFolder(QString::number(i), root);
+        QVERIFY(!m_tree->updatesEnabled());
+        QTRY_VERIFY(m_tree->updatesEnabled());
+    }
+
     void emptyTreePaintsOnlyTheBackground()
     {
         m_tree->resize(200, 150);
@@ -193,9 +204,8 @@ private slots:
         m_tree->resize(400, 200);
         m_tree->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_tree.get()));
-        m_tree->viewport()->repaint();
+        QTRY_VERIFY(m_tree->Node(item)->textRight > 0);  // painted once the insertions settle
         const int right = m_tree->Node(item)->textRight;
-        QVERIFY(right > 0);
 
         const auto tipAtWidth = [&](int viewportWidth) {
             m_tree->resize(m_tree->width() + viewportWidth - m_tree->viewport()->width(), 200);
