@@ -40,12 +40,14 @@ void BuildTreeFromWorker(benchmark::State& state)
     const int count = static_cast<int>(state.range(0));
     const int fan = static_cast<int>(state.range(1));
     const bool perPath = state.range(2) != 0;
-    CCheckTreeCtrl tree;
+    QWidget pane;  // hosted like the "Folder List" pane hosts it
+    CCheckTreeCtrl tree(&pane);
     tree.SetImageList(CCheckTreeCtrl::FolderImages());
     tree.Setup(true, true);
     tree.EnableCheckPropagation(true);
     tree.resize(400, 600);
-    tree.show();
+    pane.resize(400, 600);
+    pane.show();
     for (auto _ : state) {
         tree.RemoveAllItems();
         QEventLoop loop;

@@ -119,10 +119,11 @@ auto CCheckTreeCtrl::OnUiThread(F&& fn) const
 }
 
 // Insertions and check changes are not repainted one by one: a scan makes
-// thousands, and the tree shows them together a few times a second.
+// thousands, and the tree shows them together a few times a second. Not for
+// a tree that is a window of its own, whose repaint Qt drops after a hold.
 void CCheckTreeCtrl::HoldRepaints()
 {
-    if (m_repaintTimer->isActive()) return;
+    if (m_repaintTimer->isActive() || isWindow()) return;
     setUpdatesEnabled(false);
     m_repaintTimer->start();
 }
@@ -182,7 +183,10 @@ CCheckTreeCtrl::CCheckTreeCtrl(QWidget* parent) : QTreeWidget(parent)
     m_repaintTimer = new QTimer(this);
     m_repaintTimer->setSingleShot(true);
     m_repaintTimer->setInterval(kRepaintHoldMs);
-    connect(m_repaintTimer, &QTimer::timeout, this, [this] { setUpdatesEnabled(true); });
+    connect(m_repaintTimer, &QTimer::timeout, this, [this] {
+        setUpdatesEnabled(true);
+        viewport()->update();  // the frame's own repaint leaves the viewport out
+    });
     UpdateLabelFont();
     LoadColors();
 }

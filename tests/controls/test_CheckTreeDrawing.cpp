@@ -40,6 +40,20 @@ public:
     }
 };
 
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(int* count) : m_count(count) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) ++*m_count;
+        return false;
+    }
+
+private:
+    int* m_count;
+};
+
 } // namespace
 
 class CheckTreeDrawing : public QObject {
@@ -137,12 +151,21 @@ private slots:
     // A burst of insertions is shown together, shortly after.
     void heldRepaintsResume()
     {
-        m_tree->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_tree.get()));
-        HTREEITEM root = m_tree->AddItem("/a.olm", 0, 0);
-        for (int i = 0; i < 50; ++i) m_tree->AddFolder(QString::number(i), root);
-        QVERIFY(!m_tree->updatesEnabled());
-        QTRY_VERIFY(m_tree->updatesEnabled());
+        QWidget pane;
+        TestTree* tree = new TestTree(&pane);
+        tree->SetUpAsPane();
+        tree->resize(200, 200);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        int paints = 0;
+        PaintCounter counter(&paints);
+        tree->viewport()->installEventFilter(&counter);
+        HTREEITEM root = tree->AddItem("/a.olm", 0, 0);
+        for (int i = 0; i < 50; ++i) tree->AddFolder(QString::number(i), root);
+        QVERIFY(!tree->updatesEnabled());
+        QTRY_VERIFY(tree->updatesEnabled());
+        QTRY_VERIFY(paints > 0);
+        QVERIFY(paints < 10);  // together, not one per insertion
     }
 
     void emptyTreePaintsOnlyTheBackground()
