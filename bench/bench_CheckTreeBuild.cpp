@@ -1,12 +1,16 @@
-// Building the folder tree from a worker thread, as the archive scan does.
+// Building the folder tree as the archive scan does, on screen (offscreen platform):
+// on the user-interface thread itself, and from a worker with one hand-over per
+// entry path or one per tree operation.
+// Usage: bench_CheckTreeBuild [FOLDERS] [PER_GROUP]   (prints milliseconds per run)
 #include "controls/CCheckTreeCtrl.h"
 #include "platform/qt/UiThread.h"
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QThread>
 
-#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -17,11 +21,11 @@ HTREEITEM FindChild(const CCheckTreeCtrl& tree, const QString& text, HTREEITEM p
     return nullptr;
 }
 
-// The folders of entry i: "Group <i / fan>/Folder <i>".
-void AddFolders(CCheckTreeCtrl& tree, HTREEITEM root, int i, int fan)
+// The folders of entry i: "Group <i / perGroup>/Folder <i>".
+void AddFolders(CCheckTreeCtrl& tree, HTREEITEM root, int i, int perGroup)
 {
     HTREEITEM parent = root;
-    for (const QString& name : {QStringLiteral("Group %1").arg(i / fan), QStringLiteral("Folder %1").arg(i)}) {
+    for (const QString& name : {QStringLiteral("Group %1").arg(i / perGroup), QStringLiteral("Folder %1").arg(i)}) {
         HTREEITEM child = FindChild(tree, name, parent);
         if (child == nullptr) {
             child = tree.AddItem(name, 10, 10, parent);
@@ -33,57 +37,58 @@ void AddFolders(CCheckTreeCtrl& tree, HTREEITEM root, int i, int fan)
     }
 }
 
-// range(0): folders, range(1): folders per group, range(2): 1 for one hand-over
-// per entry path, 0 for one per tree operation.
-void BuildTreeFromWorker(benchmark::State& state)
+enum class Mode { UiThread, PerPath, PerOperation };
+
+void Build(CCheckTreeCtrl& tree, int folders, int perGroup, Mode mode)
 {
-    const int count = static_cast<int>(state.range(0));
-    const int fan = static_cast<int>(state.range(1));
-    const bool perPath = state.range(2) != 0;
-    QWidget pane;  // hosted like the "Folder List" pane hosts it
-    CCheckTreeCtrl tree(&pane);
-    tree.SetImageList(CCheckTreeCtrl::FolderImages());
-    tree.Setup(true, true);
-    tree.EnableCheckPropagation(true);
-    tree.resize(400, 600);
-    pane.resize(400, 600);
-    pane.show();
-    for (auto _ : state) {
-        tree.RemoveAllItems();
-        QEventLoop loop;
-        QThread* worker = QThread::create([&] {
-            HTREEITEM root = tree.AddItem(QStringLiteral("/archives/big.olm"), 0, 0);
-            for (int i = 0; i < count; ++i) {
-                if (perPath)
-                    ui::Send(&tree, [&] { AddFolders(tree, root, i, fan); });
-                else
-                    AddFolders(tree, root, i, fan);
-            }
-        });
-        QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
-        worker->start();
-        loop.exec();
-        worker->wait();
-        delete worker;
+    HTREEITEM root = tree.AddItem(QStringLiteral("/archives/big.olm"), 0, 0);
+    for (int i = 0; i < folders; ++i) {
+        if (mode == Mode::PerPath)
+            ui::Send(&tree, [&] { AddFolders(tree, root, i, perGroup); });
+        else
+            AddFolders(tree, root, i, perGroup);
     }
-    state.counters["items"] = tree.GetCount();
+}
+
+double Millis(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
 }
 
 } // namespace
 
-BENCHMARK(BuildTreeFromWorker)
-    ->Args({1000, 50, 1})
-    ->Args({1000, 50, 0})
-    ->Args({5000, 50, 1})
-    ->Args({10000, 50, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    const int folders = argc > 1 ? std::atoi(argv[1]) : 5000;
+    const int perGroup = argc > 2 ? std::max(1, std::atoi(argv[2])) : 50;
+    QWidget pane;  // hosted as the "Folder List" pane hosts it
+    CCheckTreeCtrl tree(&pane);
+    tree.SetImageList(CCheckTreeCtrl::FolderImages());
+    tree.Setup(true, true);
+    tree.EnableCheckPropagation(true);
+    tree.resize(400, 700);
+    pane.resize(400, 700);
+    pane.show();
+
+    auto start = std::chrono::steady_clock::now();
+    Build(tree, folders, perGroup, Mode::UiThread);
+    const double bare = Millis(start);
+    std::printf("%d folders, on the UI thread:           %9.1f ms (%d items)\n", folders, bare, tree.GetCount());
+
+    std::thread worker([&] {
+        for (Mode mode : {Mode::PerPath, Mode::PerOperation}) {
+            tree.RemoveAllItems();
+            const auto from = std::chrono::steady_clock::now();
+            Build(tree, folders, perGroup, mode);
+            const double ms = Millis(from);
+            std::printf("%d folders, worker, one hand-over per %s %9.1f ms (%.1fx; %d items)\n", folders,
+                        mode == Mode::PerPath ? "path:     " : "operation:", ms, ms / bare, tree.GetCount());
+        }
+        QMetaObject::invokeMethod(&app, &QApplication::quit, Qt::QueuedConnection);
+    });
+    const int result = QApplication::exec();
+    worker.join();
+    return result;
 }

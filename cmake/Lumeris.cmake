@@ -26,6 +26,10 @@ function(lumeris_library name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
     lumeris_warnings(${name})
+    # Coverage for the fuzz targets that link these libraries.
+    if(LUMERIS_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
 endfunction()
 
 # lumeris_gtest(layer Topic [SOURCES extra...] LIBS ...): tests/<layer>/test_<Topic>.cpp
@@ -54,4 +58,9 @@ function(lumeris_qtest layer topic)
 endfunction()
 
 # The ZIP files of other readers' test suites; read in place, never copied.
-set(LUMERIS_CORPUS_DIR "${PROJECT_SOURCE_DIR}/../shared/zip-corpus" CACHE PATH "ZIP corpus for robustness tests")
+# Beside the checkout, or one level further up from a worktree in wt/.
+set(_lumeris_corpus "${PROJECT_SOURCE_DIR}/../shared/zip-corpus")
+if(NOT EXISTS "${_lumeris_corpus}" AND EXISTS "${PROJECT_SOURCE_DIR}/../../shared/zip-corpus")
+    set(_lumeris_corpus "${PROJECT_SOURCE_DIR}/../../shared/zip-corpus")
+endif()
+set(LUMERIS_CORPUS_DIR "${_lumeris_corpus}" CACHE PATH "ZIP corpus for robustness tests")

@@ -67,17 +67,22 @@ constexpr std::array<char16_t, 32> kCp1252High = {
 
 std::u16string Utf8ToUtf16(std::string_view bytes)
 {
-    std::u16string out;
-    out.reserve(bytes.size());
+    // Never more units than bytes: filled by index, trimmed when non-ASCII.
+    std::u16string out(bytes.size(), u'\0');
+    std::size_t n = 0;
     DecodeUtf8(bytes, [&](char32_t cp) {
         if (cp >= 0x10000) {
             cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+            out[n++] = static_cast<char16_t>(0xD800 + (cp >> 10));
+            out[n++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
         } else {
-            out.push_back(static_cast<char16_t>(cp));
+            out[n++] = static_cast<char16_t>(cp);
         }
     });
+    if (n < out.size()) {
+        out.resize(n);
+        out.shrink_to_fit();
+    }
     return out;
 }
 
@@ -154,9 +159,8 @@ std::string WideToAnsi(std::u16string_view text)
 
 std::u16string Latin1ToWide(std::string_view bytes)
 {
-    std::u16string out;
-    out.reserve(bytes.size());
-    for (char c : bytes) out.push_back(static_cast<unsigned char>(c));
+    std::u16string out(bytes.size(), u'\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) out[i] = static_cast<unsigned char>(bytes[i]);
     return out;
 }
 
