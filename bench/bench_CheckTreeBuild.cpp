@@ -2,12 +2,14 @@
 // on the user-interface thread itself, and from a worker with one hand-over per
 // entry path or one per tree operation.
 // Usage: bench_CheckTreeBuild [FOLDERS] [PER_GROUP]   (prints milliseconds per run)
+#include "BenchUtil.h"
+
 #include "controls/CCheckTreeCtrl.h"
 #include "platform/qt/UiThread.h"
 
 #include <QApplication>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -50,11 +52,6 @@ void Build(CCheckTreeCtrl& tree, int folders, int perGroup, Mode mode)
     }
 }
 
-double Millis(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -72,17 +69,13 @@ int main(int argc, char** argv)
     pane.resize(400, 700);
     pane.show();
 
-    auto start = std::chrono::steady_clock::now();
-    Build(tree, folders, perGroup, Mode::UiThread);
-    const double bare = Millis(start);
+    const double bare = 1000 * bench::Time([&] { Build(tree, folders, perGroup, Mode::UiThread); });
     std::printf("%d folders, on the UI thread:           %9.1f ms (%d items)\n", folders, bare, tree.GetCount());
 
     std::thread worker([&] {
         for (Mode mode : {Mode::PerPath, Mode::PerOperation}) {
             tree.RemoveAllItems();
-            const auto from = std::chrono::steady_clock::now();
-            Build(tree, folders, perGroup, mode);
-            const double ms = Millis(from);
+            const double ms = 1000 * bench::Time([&] { Build(tree, folders, perGroup, mode); });
             std::printf("%d folders, worker, one hand-over per %s %9.1f ms (%.1fx; %d items)\n", folders,
                         mode == Mode::PerPath ? "path:     " : "operation:", ms, ms / bare, tree.GetCount());
         }

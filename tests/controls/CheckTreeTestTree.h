@@ -1,15 +1,16 @@
-// A folder tree for the tests: reaches the node records and the tip text, and finds click points.
+// A folder tree for the tests: checks its own model, reaches the node records and the tip text, and finds click points.
 #pragma once
 
 #include "controls/CCheckTreeCtrl.h"
 
+#include <QAbstractItemModelTester>
 #include <QPoint>
 #include <QRect>
 #include <QWidget>
 
 class TestTree : public CCheckTreeCtrl {
 public:
-    using CCheckTreeCtrl::CCheckTreeCtrl;
+    explicit TestTree(QWidget* parent = nullptr) : CCheckTreeCtrl(parent) {}
     using CCheckTreeCtrl::ProvideTipText;
 
     CHECKTREEDATA* Node(HTREEITEM item) const { return GetNode(item); }
@@ -62,4 +63,8 @@ public:
         }
         return {-1, -1};
     }
+
+private:
+    // Every change of the tree's model is checked as it happens.
+    QAbstractItemModelTester m_modelTester{model(), QAbstractItemModelTester::FailureReportingMode::QtTest};
 };

@@ -1,7 +1,6 @@
 // Folder tree: mouse and key reactions, selection rules and the signals they emit.
 #include "CheckTreeTestTree.h"
 
-#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -16,7 +15,6 @@ class CheckTreeInput : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestTree> m_tree;
-    std::unique_ptr<QAbstractItemModelTester> m_modelTester;
     QObject m_frame;  // notify target
     HTREEITEM m_root = nullptr;
     HTREEITEM m_a = nullptr;
@@ -56,8 +54,6 @@ private slots:
     void init()
     {
         m_tree = std::make_unique<TestTree>();
-        m_modelTester = std::make_unique<QAbstractItemModelTester>(
-            m_tree->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         m_tree->SetUpAsPane();
         m_tree->SetNotifyWnd(&m_frame);
         m_root = m_tree->AddItem("/archives/mail.olm", 0, 0);
@@ -73,7 +69,6 @@ private slots:
 
     void cleanup()
     {
-        m_modelTester.reset();
         m_tree.reset();
     }
 

@@ -1,7 +1,6 @@
 // Folder tree: node records, counts, check propagation, insertion and the folder images.
 #include "CheckTreeTestTree.h"
 
-#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -19,7 +18,6 @@ class CheckTreeStates : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestTree> m_tree;
-    std::unique_ptr<QAbstractItemModelTester> m_modelTester;
 
     HTREEITEM Folder(const char* name, HTREEITEM parent)
     {
@@ -42,14 +40,11 @@ private slots:
     void init()
     {
         m_tree = std::make_unique<TestTree>();
-        m_modelTester = std::make_unique<QAbstractItemModelTester>(
-            m_tree->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         m_tree->SetUpAsPane();
     }
 
     void cleanup()
     {
-        m_modelTester.reset();
         m_tree.reset();
     }
 

@@ -1,7 +1,6 @@
 // Folder tree: the operations the scan and snapshot workers call, driven from a real worker thread.
 #include "CheckTreeTestTree.h"
 
-#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -64,8 +63,6 @@ private slots:
     void scanBuildsTheTreeFromAWorker()
     {
         TestTree tree;
-        QAbstractItemModelTester tester(tree.model(),
-                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         tree.SetUpAsPane();
         tree.resize(300, 300);
         tree.show();
