@@ -1,0 +1,281 @@
+// The item grid: seven columns of listed items, sortable, filterable, read-only.
+#include "controls/CCorvaneGridCtrl.h"
+
+#include "controls/GridCellDelegate.h"
+#include "controls/GridFilterHeader.h"
+#include "controls/GridFilterProxy.h"
+#include "controls/GridItemModel.h"
+#include "platform/qt/UiThread.h"
+
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+#include <array>
+
+using controls::GridFilterProxy;
+using controls::GridItemModel;
+using controls::GridRow;
+using controls::GridValue;
+
+namespace {
+
+constexpr std::array<int, CCorvaneGridCtrl::kColumnCount> kWidths = {20, 20, 20, 150, 150, 200, 200};
+constexpr int kFixedColumns = 3;  // S.No., Item Type and Attachment cannot be resized
+constexpr int kRowHeaderWidth = 30;
+
+// Cell text for the HTML table: "&nbsp;" when empty, markup characters escaped.
+QString HtmlCellText(const QString& text)
+{
+    if (text.isEmpty()) return QStringLiteral("&nbsp;");
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (c == u'<') out += QStringLiteral("&lt;");
+        else if (c == u'>') out += QStringLiteral("&gt;");
+        else if (c == u'&') out += QStringLiteral("&amp;");
+        else out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+CCorvaneGridCtrl::CCorvaneGridCtrl(QWidget* parent) : QTableView(parent)
+{
+    m_model = new GridItemModel(this);
+    m_proxy = new GridFilterProxy(m_model, this);
+    m_header = new controls::GridFilterHeader(this);
+    setHorizontalHeader(m_header);
+    setModel(m_proxy);
+
+    setAccessibleName("Item list");
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideRight);
+    setAlternatingRowColors(true);
+    setIconSize(QSize(16, 16));
+    setItemDelegate(new controls::GridCellDelegate(m_header, this));
+
+    // Header click sorts ascending first, a further click reverses; no sort at start.
+    m_header->setSectionsClickable(true);
+    m_header->setSectionsMovable(false);
+    m_header->setHighlightSections(false);
+    m_header->setSortIndicatorShown(true);
+    m_header->setSortIndicator(-1, Qt::AscendingOrder);
+    m_header->setMinimumSectionSize(kWidths[0]);
+    m_header->setStretchLastSection(false);
+    for (int column = 0; column < kColumnCount; ++column) {
+        setColumnWidth(column, kWidths[static_cast<std::size_t>(column)]);
+        m_header->setSectionResizeMode(column, column < kFixedColumns ? QHeaderView::Fixed : QHeaderView::Interactive);
+    }
+    connect(m_header, &QHeaderView::sortIndicatorChanged, this, [this](int column, Qt::SortOrder order) {
+        m_proxy->sort(column, order);
+        viewport()->update();
+    });
+
+    m_header->SetFilterColumns({ColTo, ColFrom, ColSubject});
+    connect(m_header, &controls::GridFilterHeader::filterTextChanged, m_proxy, &GridFilterProxy::SetFilterText);
+
+    QHeaderView* rows = verticalHeader();
+    rows->setVisible(true);
+    rows->setFixedWidth(kRowHeaderWidth);
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(qMax(20, fontMetrics().height() + 6));
+    rows->setHighlightSections(true);
+    rows->viewport()->installEventFilter(this);
+}
+
+CCorvaneGridCtrl::~CCorvaneGridCtrl() = default;
+
+// --- Row operations ---
+
+void CCorvaneGridCtrl::RemoveAll()
+{
+    ui::Send(this, [this] { m_model->RemoveAll(); });
+}
+
+int CCorvaneGridCtrl::GetColumnCount() const
+{
+    return kColumnCount;
+}
+
+int CCorvaneGridCtrl::GetRowCount() const
+{
+    return ui::Send(const_cast<CCorvaneGridCtrl*>(this), [this] { return m_model->rowCount(); });
+}
+
+int CCorvaneGridCtrl::AddRow(GridRow row)
+{
+    std::vector<GridRow> rows;
+    rows.push_back(std::move(row));
+    return AddRows(std::move(rows));
+}
+
+int CCorvaneGridCtrl::AddRows(std::vector<GridRow> rows)
+{
+    return ui::Send(this, [this, &rows] { return m_model->Append(std::move(rows)); });
+}
+
+std::optional<GridRow> CCorvaneGridCtrl::FindRowById(int id) const
+{
+    return ui::Send(const_cast<CCorvaneGridCtrl*>(this), [this, id]() -> std::optional<GridRow> {
+        const GridRow* row = m_model->Row(id);
+        if (row == nullptr) return std::nullopt;
+        return *row;
+    });
+}
+
+std::optional<RowLocator> CCorvaneGridCtrl::GetRowData(int id) const
+{
+    return ui::Send(const_cast<CCorvaneGridCtrl*>(this), [this, id]() -> std::optional<RowLocator> {
+        const GridRow* row = m_model->Row(id);
+        if (row == nullptr) return std::nullopt;
+        return row->locator;
+    });
+}
+
+QString CCorvaneGridCtrl::GetCellText(int id, int column) const
+{
+    return ui::Send(const_cast<CCorvaneGridCtrl*>(this), [this, id, column]() -> QString {
+        const GridRow* row = m_model->Row(id);
+        if (row == nullptr || column < 0 || column >= kColumnCount) return {};
+        return controls::GridValueText(row->cells[static_cast<std::size_t>(column)].value);
+    });
+}
+
+bool CCorvaneGridCtrl::SetCellValue(int id, int column, GridValue value)
+{
+    return ui::Send(this, [&] { return m_model->SetCellValue(id, column, std::move(value)); });
+}
+
+bool CCorvaneGridCtrl::SetCellImage(int id, int column, int image)
+{
+    return ui::Send(this, [&] { return m_model->SetCellImage(id, column, image); });
+}
+
+QString CCorvaneGridCtrl::ExportHtmlTable() const
+{
+    return ui::Send(const_cast<CCorvaneGridCtrl*>(this), [this] {
+        std::vector<int> columns;  // visible columns in display order
+        for (int visual = 0; visual < m_header->count(); ++visual) {
+            const int logical = m_header->logicalIndex(visual);
+            if (!m_header->isSectionHidden(logical)) columns.push_back(logical);
+        }
+        QString html = QStringLiteral("<TABLE BORDER=1>\r\n <TR>\r\n");
+        for (int column : columns) html += "  <TH>" + GridItemModel::ColumnTitle(column) + "</TH>\r\n";
+        html += QStringLiteral("</TR>\r\n");
+        const int shown = m_proxy->rowCount();
+        for (int row = 0; row < shown; ++row) {
+            html += QStringLiteral(" <TR>\r\n");
+            for (int column : columns)
+                html += "  <TD>" + HtmlCellText(m_proxy->index(row, column).data(Qt::DisplayRole).toString())
+                      + "</TD>\r\n";
+            html += QStringLiteral(" </TR>\r\n");
+        }
+        html += QStringLiteral("</TABLE>\r\n");
+        return html;
+    });
+}
+
+// --- View state ---
+
+std::vector<int> CCorvaneGridCtrl::ShownRowIds() const
+{
+    std::vector<int> ids;
+    const int shown = m_proxy->rowCount();
+    ids.reserve(static_cast<std::size_t>(shown));
+    for (int row = 0; row < shown; ++row) ids.push_back(m_proxy->mapToSource(m_proxy->index(row, 0)).row());
+    return ids;
+}
+
+int CCorvaneGridCtrl::RowIdAt(const QPoint& viewportPos) const
+{
+    // Whole-row hit test: any point on a row's line counts, also right of the last column.
+    const int row = rowAt(viewportPos.y());
+    if (row < 0) return -1;
+    return m_proxy->mapToSource(m_proxy->index(row, 0)).row();
+}
+
+int CCorvaneGridCtrl::SelectedRowId() const
+{
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    if (rows.isEmpty()) return -1;
+    return m_proxy->mapToSource(rows.first()).row();
+}
+
+bool CCorvaneGridCtrl::SelectRowById(int id)
+{
+    if (m_model->Row(id) == nullptr) return false;
+    const QModelIndex shown = m_proxy->mapFromSource(m_model->index(id, 0));
+    if (!shown.isValid()) return false;
+    selectionModel()->setCurrentIndex(shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(shown);
+    viewport()->update();
+    return true;
+}
+
+void CCorvaneGridCtrl::SetFilterText(int column, const QString& text)
+{
+    if (QLineEdit* editor = m_header->Editor(column)) editor->setText(text);
+}
+
+QString CCorvaneGridCtrl::FilterText(int column) const
+{
+    return m_proxy->FilterText(column);
+}
+
+QLineEdit* CCorvaneGridCtrl::FilterEdit(int column) const
+{
+    return m_header->Editor(column);
+}
+
+int CCorvaneGridCtrl::SortColumn() const
+{
+    return m_proxy->sortColumn();
+}
+
+Qt::SortOrder CCorvaneGridCtrl::SortOrder() const
+{
+    return m_proxy->sortOrder();
+}
+
+// --- Input ---
+
+void CCorvaneGridCtrl::mousePressEvent(QMouseEvent* event)
+{
+    QTableView::mousePressEvent(event);
+    ReportPress(RowIdAt(event->position().toPoint()), event->button());
+}
+
+bool CCorvaneGridCtrl::eventFilter(QObject* watched, QEvent* event)
+{
+    // A press on the row header hits that row as well.
+    if (watched == verticalHeader()->viewport() && event->type() == QEvent::MouseButtonPress) {
+        auto* press = static_cast<QMouseEvent*>(event);
+        const int row = verticalHeader()->logicalIndexAt(press->position().toPoint());
+        if (row >= 0 && (press->button() == Qt::LeftButton || press->button() == Qt::RightButton)) {
+            setFocus(Qt::MouseFocusReason);
+            ReportPress(m_proxy->mapToSource(m_proxy->index(row, 0)).row(), press->button());
+            return true;
+        }
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+void CCorvaneGridCtrl::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    if (dx != 0) m_header->PlaceEditors();
+}
+
+void CCorvaneGridCtrl::ReportPress(int rowId, Qt::MouseButton button)
+{
+    if (rowId < 0) return;
+    if (button != Qt::LeftButton && button != Qt::RightButton) return;
+    SelectRowById(rowId);
+    if (button == Qt::LeftButton) emit itemClicked(rowId);
+    else emit itemRClicked(rowId);
+}

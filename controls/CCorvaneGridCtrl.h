@@ -1,0 +1,109 @@
+// The item grid: seven columns of listed items, sortable, filterable, read-only.
+#pragma once
+
+#include "controls/GridRow.h"
+#include "controls/RowLocator.h"
+
+#include <QString>
+#include <QTableView>
+
+#include <optional>
+#include <vector>
+
+namespace controls {
+class GridItemModel;
+class GridFilterProxy;
+class GridFilterHeader;
+} // namespace controls
+
+// Rows keep an id: the 0-based order in which they were added since the grid was
+// last emptied; sorting and filtering never change it. The listing appends rows
+// and the preview finds them again by id.
+//
+// Every row operation below may be called from any thread: from a worker it runs
+// on the user-interface thread while the worker waits (a direct call on that
+// thread), so the rows are only ever touched there and need no lock.
+class CCorvaneGridCtrl : public QTableView {
+    Q_OBJECT
+public:
+    enum Column {
+        ColSerial = 0,   // "S.No."
+        ColItemType = 1, // "Item Type"
+        ColAttachment = 2,
+        ColTo = 3,
+        ColFrom = 4,
+        ColSubject = 5,
+        ColDateTime = 6,
+    };
+    static constexpr int kColumnCount = controls::kGridColumnCount;
+    static constexpr int kCellImageCount = 59;
+    // Message values of the two click reports, kept for reference; the reports
+    // travel as the signals itemClicked and itemRClicked.
+    static constexpr unsigned WM_ITEM_CLICKED = 0x4A5;
+    static constexpr unsigned WM_ITEM_RCLICKED = 0x4AA;
+
+    explicit CCorvaneGridCtrl(QWidget* parent = nullptr);
+    ~CCorvaneGridCtrl() override;
+
+    // --- Row operations (any thread) ---
+
+    // Removes every row; the next row added gets id 0. Sort order, column widths
+    // and filter texts stay.
+    void RemoveAll();
+    int GetColumnCount() const;
+    // Every row, also those the filter hides.
+    int GetRowCount() const;
+    // Appends one row; returns its id.
+    int AddRow(controls::GridRow row);
+    // Appends many rows in one hand-over, with the same visible result as adding
+    // them one by one; returns the id of the first (the row count when rows is empty).
+    int AddRows(std::vector<controls::GridRow> rows);
+    // A copy of the row with that id, whatever the sort order; nullopt for no such row.
+    std::optional<controls::GridRow> FindRowById(int id) const;
+    // The row's locator; nullopt for no such row.
+    std::optional<RowLocator> GetRowData(int id) const;
+    // A cell's display text; "" for no such row or column.
+    QString GetCellText(int id, int column) const;
+    // Changes one cell of an existing row; false for no such row or column.
+    bool SetCellValue(int id, int column, controls::GridValue value);
+    bool SetCellImage(int id, int column, int image);
+    // The shown rows (sorted, filtered) as an HTML table, lines ended by CR LF.
+    QString ExportHtmlTable() const;
+
+    // --- View state (user-interface thread) ---
+
+    // Ids of the shown rows, top to bottom.
+    std::vector<int> ShownRowIds() const;
+    // Id of the row under a point of the viewport, -1 for none.
+    int RowIdAt(const QPoint& viewportPos) const;
+    // Id of the selected row, -1 for none.
+    int SelectedRowId() const;
+    // Selects that row alone (whole row) and scrolls it into view; false when it
+    // does not exist or is filtered out.
+    bool SelectRowById(int id);
+    // Filter bar: columns To, From and Subject; other columns are ignored.
+    void SetFilterText(int column, const QString& text);
+    QString FilterText(int column) const;
+    // The filter bar's line edit over a column, or null for a column without one.
+    class QLineEdit* FilterEdit(int column) const;
+    // The column the rows are sorted by (-1 for none) and its order.
+    int SortColumn() const;
+    Qt::SortOrder SortOrder() const;
+
+signals:
+    // A left or right button press hit a row: the row is selected, then reported.
+    void itemClicked(int rowId);
+    void itemRClicked(int rowId);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void ReportPress(int rowId, Qt::MouseButton button);
+
+    controls::GridItemModel* m_model = nullptr;    // owned through QObject parent
+    controls::GridFilterProxy* m_proxy = nullptr;  // owned through QObject parent
+    controls::GridFilterHeader* m_header = nullptr;
+};

@@ -1,0 +1,115 @@
+// The preview pane: painted header, attachment list, Name/Value list, text box and browser.
+#pragma once
+
+#include <QFont>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+class CCorvaneWebBrowser;
+class QListWidget;
+class QPlainTextEdit;
+class QTableWidget;
+
+// Shows one item at a time. The header panel (subject and sender in bold,
+// recipients and date below) is painted; under it the attachment list, and
+// either the browser (mail) or the text box with the Name/Value list beside it
+// (contacts, groups, events, notes). The pane has no logic of its own about
+// items: the preview worker fills it.
+//
+// Threads: every public operation without "UI thread" in its comment may be
+// called from any thread; from a worker it is handed over to the
+// user-interface thread with ui::Send and the caller waits for it. The child
+// widgets themselves are touched on the user-interface thread only.
+class CCorvaneStaticViewer : public QWidget {
+    Q_OBJECT
+
+public:
+    // The four header texts.
+    struct HeaderTexts {
+        QString subject; // line 1, bold
+        QString from;    // line 2, bold
+        QString to;      // line 3, left
+        QString date;    // line 3, right
+    };
+
+    // One row of the Name/Value list.
+    struct PropertyRow {
+        QString name;
+        QString value;
+    };
+
+    // Values of m_nLayout, applied at the next resize.
+    static constexpr int kLayoutBelowHeader = 0; // browser under the header panel
+    static constexpr int kLayoutFill = 1;        // browser over the whole pane
+
+    explicit CCorvaneStaticViewer(QWidget* parent = nullptr);
+    ~CCorvaneStaticViewer() override;
+
+    // Empties the pane for a new item: layout below the header (from the next
+    // resize), header texts empty, attachment list shown and emptied,
+    // Name/Value list emptied and hidden, text box emptied and hidden. The
+    // browser keeps its page and place.
+    void ResetContents();
+
+    // The browser shows a local file (a path, or a file:// or about: URL).
+    void ShowDocument(const QString& pathOrUrl);
+
+    // Shows or hides the browser, and the text box with the Name/Value list.
+    void SetPaneVisibility(bool browserVisible, bool notesAndPropertiesVisible);
+
+    // Sets the header texts and repaints the header.
+    void SetHeaderTexts(const HeaderTexts& texts);
+    HeaderTexts GetHeaderTexts() const;
+
+    // Appends a name to the attachment list, with the icon for its extension.
+    void AddAttachment(const QString& name);
+    QStringList AttachmentNames() const;
+
+    // The Name/Value list: show or hide, delete every row, append one row
+    // (returns its index), set the Value cell of a row (ignored for a row that
+    // does not exist), append many rows in one hand-over.
+    void ShowProperties(bool visible);
+    void DeleteAllProperties();
+    int InsertProperty(const QString& name);
+    void SetPropertyValue(int row, const QString& value);
+    void AppendProperties(const QList<PropertyRow>& rows);
+    QList<PropertyRow> GetProperties() const;
+
+    // The text box: show or hide, replace its whole text (plain text).
+    void ShowNotes(bool visible);
+    void SetNotesText(const QString& text);
+    QString GetNotesText() const;
+
+    // The allowed folder of the browser (the private temporary subfolder).
+    void SetPreviewFolder(const QString& folder);
+
+    // UI thread: the children, the layout value and the header panel.
+    QListWidget* Attachments() const { return m_wndAttachments; }
+    QTableWidget* Properties() const { return m_wndProperties; }
+    QPlainTextEdit* Notes() const { return m_wndNotes; }
+    CCorvaneWebBrowser* Browser() const { return m_wndBrowser; }
+    int LayoutMode() const { return m_nLayout; }
+    QRect HeaderRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void LayoutChildren();
+
+    // Header texts; user-interface thread only, like everything below.
+    QString m_strSubject;
+    QString m_strFrom;
+    QString m_strTo;
+    QString m_strDate;
+    QFont m_boldFont;
+    QFont m_normalFont;
+    QListWidget* m_wndAttachments = nullptr;
+    QTableWidget* m_wndProperties = nullptr;
+    CCorvaneWebBrowser* m_wndBrowser = nullptr;
+    int m_nLayout = kLayoutBelowHeader;
+    QPlainTextEdit* m_wndNotes = nullptr;
+};

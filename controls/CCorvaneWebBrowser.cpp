@@ -1,0 +1,236 @@
+// The preview pane's embedded browser: shows one local HTML file, locked down for untrusted mail.
+#include "controls/CCorvaneWebBrowser.h"
+
+#include <QChildEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QWebEngineDownloadRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
+
+namespace controls {
+
+// Lets through data: URLs and files inside the allowed folder; blocks the rest.
+class PreviewRequestFilter final : public QWebEngineUrlRequestInterceptor {
+    Q_OBJECT
+
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    void SetFolder(const QString& folder)
+    {
+        // Canonical, so that ".." or a symbolic link cannot lead outside it.
+        QString canonical;
+        if (!folder.isEmpty()) {
+            canonical = QFileInfo(folder).canonicalFilePath();
+            if (!canonical.isEmpty() && !canonical.endsWith('/')) canonical += '/';
+        }
+        QMutexLocker lock(&m_mutex);
+        m_folder = folder;
+        m_canonicalFolder = canonical;
+    }
+
+    QString Folder() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_folder;
+    }
+
+    bool Allows(const QUrl& url) const
+    {
+        if (url.scheme() == QLatin1String("data")) return true;
+        if (!url.isLocalFile()) return false;
+        const QString path = QFileInfo(url.toLocalFile()).canonicalFilePath();
+        QMutexLocker lock(&m_mutex);
+        return !m_canonicalFolder.isEmpty() && !path.isEmpty() && path.startsWith(m_canonicalFolder);
+    }
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        if (Allows(info.requestUrl())) return;
+        info.block(true);
+        emit blocked(info.requestUrl());
+    }
+
+signals:
+    void blocked(const QUrl& url);
+
+private:
+    mutable QMutex m_mutex;
+    QString m_folder;          // guarded by m_mutex
+    QString m_canonicalFolder; // guarded by m_mutex; ends in '/', empty blocks all files
+};
+
+// Refuses navigations the user starts inside the page (links, forms) and
+// every new window; only the view's own loads go through.
+class PreviewPage final : public QWebEnginePage {
+    Q_OBJECT
+
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+signals:
+    void refused(const QUrl& url);
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
+    {
+        switch (type) {
+        case NavigationTypeTyped:
+        case NavigationTypeReload:
+            return true;
+        case NavigationTypeOther:
+            // Child frames loading their source; the request filter judges them.
+            if (!isMainFrame) return true;
+            break;
+        default:
+            break;
+        }
+        emit refused(url);
+        return false;
+    }
+
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+};
+
+namespace {
+
+void LockDown(QWebEngineSettings* settings)
+{
+    using S = QWebEngineSettings;
+    const std::pair<S::WebAttribute, bool> attributes[] = {
+        {S::JavascriptEnabled, false},
+        {S::JavascriptCanOpenWindows, false},
+        {S::JavascriptCanAccessClipboard, false},
+        {S::JavascriptCanPaste, false},
+        {S::AllowWindowActivationFromJavaScript, false},
+        {S::PluginsEnabled, false},
+        {S::PdfViewerEnabled, false},
+        {S::LocalStorageEnabled, false},
+        {S::LocalContentCanAccessRemoteUrls, false},
+        {S::LocalContentCanAccessFileUrls, false},
+        {S::AllowRunningInsecureContent, false},
+        {S::AllowGeolocationOnInsecureOrigins, false},
+        {S::HyperlinkAuditingEnabled, false},
+        {S::DnsPrefetchEnabled, false},
+        {S::AutoLoadIconsForPage, false},
+        {S::TouchIconsEnabled, false},
+        {S::WebGLEnabled, false},
+        {S::Accelerated2dCanvasEnabled, false},
+        {S::ScreenCaptureEnabled, false},
+        {S::FullScreenSupportEnabled, false},
+        {S::WebRTCPublicInterfacesOnly, true},
+        {S::PlaybackRequiresUserGesture, true},
+        {S::NavigateOnDropEnabled, false},
+        {S::FocusOnNavigationEnabled, false},
+        // A page that cannot be read (the blank page is deleted right after
+        // it is shown) stays empty instead of showing an error page.
+        {S::ErrorPageEnabled, false},
+    };
+    for (const auto& [attribute, on] : attributes) settings->setAttribute(attribute, on);
+}
+
+bool IsRightButton(const QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        return static_cast<const QMouseEvent*>(event)->button() == Qt::RightButton;
+    default:
+        return false;
+    }
+}
+
+// A system key: any key with Alt held, Alt itself, or F10.
+bool IsSystemKey(const QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    return (key->modifiers() & Qt::AltModifier) || key->key() == Qt::Key_Alt || key->key() == Qt::Key_F10;
+}
+
+} // namespace
+} // namespace controls
+
+CCorvaneWebBrowser::CCorvaneWebBrowser(QWidget* parent)
+    : QWebEngineView(parent)
+{
+    setAccessibleName(tr("Message body"));
+    setContextMenuPolicy(Qt::NoContextMenu);
+
+    // Off the record (no storage name): nothing of a preview reaches the disk.
+    auto* profile = new QWebEngineProfile();
+    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile->setSpellCheckEnabled(false);
+    m_filter = new controls::PreviewRequestFilter(profile);
+    profile->setUrlRequestInterceptor(m_filter);
+    connect(m_filter, &controls::PreviewRequestFilter::blocked, this,
+            &CCorvaneWebBrowser::requestBlocked, Qt::QueuedConnection);
+    connect(profile, &QWebEngineProfile::downloadRequested, this,
+            [](QWebEngineDownloadRequest* download) { download->cancel(); });
+    controls::LockDown(profile->settings());
+
+    m_page = new controls::PreviewPage(profile, this);
+    controls::LockDown(m_page->settings());
+    connect(m_page, &controls::PreviewPage::refused, this, &CCorvaneWebBrowser::navigationRefused);
+    connect(m_page, &QWebEnginePage::featurePermissionRequested, m_page,
+            [page = m_page](const QUrl& origin, QWebEnginePage::Feature feature) {
+                page->setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
+            });
+    setPage(m_page);
+    // Parented after the page, so that the page (a child too) goes first:
+    // a profile must outlive its pages.
+    profile->setParent(this);
+    m_profile = profile;
+}
+
+CCorvaneWebBrowser::~CCorvaneWebBrowser() = default;
+
+void CCorvaneWebBrowser::Navigate(const QUrl& url)
+{
+    setUrl(url);
+}
+
+void CCorvaneWebBrowser::SetAllowedFolder(const QString& folder)
+{
+    m_filter->SetFolder(folder);
+}
+
+QString CCorvaneWebBrowser::AllowedFolder() const
+{
+    return m_filter->Folder();
+}
+
+bool CCorvaneWebBrowser::event(QEvent* event)
+{
+    // The page is drawn by a child widget that the view creates (and may
+    // replace); every such child gets the same filter as the view.
+    if (event->type() == QEvent::ChildAdded) WatchChild(static_cast<QChildEvent*>(event)->child());
+    if (controls::IsRightButton(event) || controls::IsSystemKey(event)) return true;
+    return QWebEngineView::event(event);
+}
+
+void CCorvaneWebBrowser::WatchChild(QObject* child)
+{
+    if (child->isWidgetType()) child->installEventFilter(this);
+}
+
+bool CCorvaneWebBrowser::eventFilter(QObject* watched, QEvent* event)
+{
+    if (controls::IsRightButton(event) || controls::IsSystemKey(event)) {
+        event->accept();
+        return true;
+    }
+    return QWebEngineView::eventFilter(watched, event);
+}
+
+#include "CCorvaneWebBrowser.moc"

@@ -1,0 +1,56 @@
+// The preview pane's embedded browser: shows one local HTML file, locked down for untrusted mail.
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <QWebEngineView>
+
+class QWebEngineProfile;
+
+namespace controls {
+class PreviewPage;
+class PreviewRequestFilter;
+} // namespace controls
+
+// A QWebEngineView on a private, off-the-record profile with no persistent
+// storage. Mail HTML is untrusted, so: no JavaScript, no plugins, no local
+// storage, no windows, no remote loads; the only files it may load are those
+// inside the allowed folder (the private temporary subfolder), besides data:
+// URLs. A click on a link or a form submission does not navigate. Right-button
+// presses and Alt-key presses never reach the page (no context menu, no
+// Alt+Left history navigation).
+// All members run on the user-interface thread unless marked otherwise.
+class CCorvaneWebBrowser : public QWebEngineView {
+    Q_OBJECT
+
+public:
+    explicit CCorvaneWebBrowser(QWidget* parent = nullptr);
+    ~CCorvaneWebBrowser() override;
+
+    // Shows url (a file:// URL from QUrl::fromLocalFile, or about:blank).
+    // Loading is asynchronous; the request filter decides what may load.
+    void Navigate(const QUrl& url);
+
+    // The folder whose files (and subfolders' files) the browser may load;
+    // every other file:// URL is blocked. Empty blocks every file. Any thread.
+    void SetAllowedFolder(const QString& folder);
+    // The allowed folder as set (not canonicalised). Any thread.
+    QString AllowedFolder() const;
+
+signals:
+    // A link click or form submission was refused; the page stays as it is.
+    void navigationRefused(const QUrl& url);
+    // A request was blocked by the filter (remote URL, file outside the folder).
+    void requestBlocked(const QUrl& url);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void WatchChild(QObject* child);
+
+    controls::PreviewRequestFilter* m_filter = nullptr; // owned by m_profile
+    QWebEngineProfile* m_profile = nullptr;             // child, deleted after m_page
+    controls::PreviewPage* m_page = nullptr;            // child
+};

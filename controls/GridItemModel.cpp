@@ -1,0 +1,187 @@
+// Source model of the item grid: rows of typed cell values in the order they were added.
+#include "controls/GridItemModel.h"
+
+#include "controls/SvgStrip.h"
+
+#include <array>
+#include <tuple>
+
+namespace controls {
+namespace {
+
+constexpr std::array<const char*, kGridColumnCount> kTitles = {
+    "S.No.", "Item Type", "Attachment", "To", "From", "Subject", "Date/Time"};
+// Header image shown by each column, -1 for none.
+constexpr std::array<int, kGridColumnCount> kHeaderImage = {1, 0, 2, -1, -1, -1, -1};
+constexpr int kHeaderImageCount = 4;
+
+bool IsCentred(int column)
+{
+    return column >= 3 && column <= 5;
+}
+
+int Rank(const GridValue& value)
+{
+    if (const auto* text = std::get_if<QString>(&value)) return text->isEmpty() ? 0 : 3;
+    if (std::holds_alternative<std::int64_t>(value)) return 1;
+    if (std::holds_alternative<platform::CivilTime>(value)) return 2;
+    return 0;
+}
+
+template <typename T>
+int Order(const T& a, const T& b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+auto Fields(const platform::CivilTime& t)
+{
+    return std::tie(t.year, t.month, t.day, t.hour, t.minute, t.second, t.millisecond);
+}
+
+} // namespace
+
+GridItemModel::GridItemModel(QObject* parent)
+    : QAbstractTableModel(parent),
+      m_cellIcons(LoadSvgStrip(":/images/grid-cells.svg", 59, QSize(16, 16))),
+      m_headerIcons(LoadSvgStrip(":/images/grid-header.svg", kHeaderImageCount, QSize(12, 13)))
+{
+}
+
+int GridItemModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int GridItemModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : kGridColumnCount;
+}
+
+QVariant GridItemModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
+    const GridCell& cell = m_rows[static_cast<std::size_t>(index.row())].cells[static_cast<std::size_t>(index.column())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return GridValueText(cell.value);
+    case Qt::DecorationRole:
+        if (cell.image >= 0 && cell.image < static_cast<int>(m_cellIcons.size()))
+            return m_cellIcons[static_cast<std::size_t>(cell.image)];
+        return {};
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::Alignment(IsCentred(index.column()) ? Qt::AlignCenter
+                                                                           : Qt::AlignLeft | Qt::AlignVCenter));
+    case ValueRole:
+        return QVariant::fromValue(cell.value);
+    case ImageRole:
+        return cell.image;
+    case RowIdRole:
+        return index.row();
+    default:
+        return {};
+    }
+}
+
+QVariant GridItemModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Vertical) return {};
+    if (section < 0 || section >= kGridColumnCount) return {};
+    const int image = kHeaderImage[static_cast<std::size_t>(section)];
+    switch (role) {
+    case Qt::DisplayRole:
+        // Icon columns are too narrow for their titles, which serve as tooltips.
+        return image >= 0 ? QVariant() : QVariant(ColumnTitle(section));
+    case Qt::ToolTipRole:
+    case Qt::AccessibleTextRole:
+        return ColumnTitle(section);
+    case Qt::DecorationRole:
+        if (image >= 0 && image < static_cast<int>(m_headerIcons.size()))
+            return m_headerIcons[static_cast<std::size_t>(image)];
+        return {};
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::Alignment(IsCentred(section) ? Qt::AlignCenter
+                                                                    : Qt::AlignLeft | Qt::AlignVCenter));
+    case Qt::InitialSortOrderRole:
+        return QVariant::fromValue(Qt::AscendingOrder);
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags GridItemModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+void GridItemModel::RemoveAll()
+{
+    if (m_rows.empty()) return;
+    beginResetModel();
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    endResetModel();
+}
+
+int GridItemModel::Append(std::vector<GridRow> rows)
+{
+    const int first = static_cast<int>(m_rows.size());
+    if (rows.empty()) return first;
+    beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
+    m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    endInsertRows();
+    return first;
+}
+
+const GridRow* GridItemModel::Row(int id) const
+{
+    if (id < 0 || id >= static_cast<int>(m_rows.size())) return nullptr;
+    return &m_rows[static_cast<std::size_t>(id)];
+}
+
+bool GridItemModel::SetCellValue(int id, int column, GridValue value)
+{
+    if (Row(id) == nullptr || column < 0 || column >= kGridColumnCount) return false;
+    m_rows[static_cast<std::size_t>(id)].cells[static_cast<std::size_t>(column)].value = std::move(value);
+    const QModelIndex cell = index(id, column);
+    emit dataChanged(cell, cell, {Qt::DisplayRole, Qt::AccessibleTextRole, ValueRole});
+    return true;
+}
+
+bool GridItemModel::SetCellImage(int id, int column, int image)
+{
+    if (Row(id) == nullptr || column < 0 || column >= kGridColumnCount) return false;
+    m_rows[static_cast<std::size_t>(id)].cells[static_cast<std::size_t>(column)].image = image;
+    const QModelIndex cell = index(id, column);
+    emit dataChanged(cell, cell, {Qt::DecorationRole, ImageRole});
+    return true;
+}
+
+QString GridItemModel::ColumnTitle(int column)
+{
+    if (column < 0 || column >= kGridColumnCount) return {};
+    return QString::fromLatin1(kTitles[static_cast<std::size_t>(column)]);
+}
+
+int GridItemModel::CompareValues(const GridValue& a, const GridValue& b)
+{
+    const int rankA = Rank(a);
+    const int rankB = Rank(b);
+    if (rankA != rankB) return rankA < rankB ? -1 : 1;
+    switch (rankA) {
+    case 1:
+        return Order(std::get<std::int64_t>(a), std::get<std::int64_t>(b));
+    case 2:
+        return Order(Fields(std::get<platform::CivilTime>(a)), Fields(std::get<platform::CivilTime>(b)));
+    case 3: {
+        const int c = QString::compare(std::get<QString>(a), std::get<QString>(b), Qt::CaseInsensitive);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    default:
+        return 0;
+    }
+}
+
+} // namespace controls

@@ -1,0 +1,36 @@
+// One item-grid row as the listing hands it over: seven cells and the row's locator.
+#pragma once
+
+#include "controls/RowLocator.h"
+#include "platform/FileTime.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <variant>
+
+namespace controls {
+
+// The value of one cell. A number is shown in decimal and sorted as a number; a
+// date-time holds local wall-clock fields, is shown "dd/mm/yyyy hh:mm:ss" and sorted
+// as a date; a text is shown as it is and sorted without regard to case.
+using GridValue = std::variant<std::monostate, QString, std::int64_t, platform::CivilTime>;
+
+struct GridCell {
+    GridValue value;
+    int image = -1;  // index into the cell image list, -1 for none
+};
+
+constexpr int kGridColumnCount = 7;
+
+struct GridRow {
+    std::array<GridCell, kGridColumnCount> cells;
+    RowLocator locator;
+};
+
+// The display text of a value: "" for none, the text, the number in decimal, or
+// the date-time as "%d/%m/%Y %H:%M:%S".
+QString GridValueText(const GridValue& value);
+
+} // namespace controls

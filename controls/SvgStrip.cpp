@@ -1,0 +1,32 @@
+// Icons cut from a horizontal strip of equal cells drawn as one SVG picture.
+#include "controls/SvgStrip.h"
+
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
+
+namespace controls {
+
+std::vector<QIcon> LoadSvgStrip(const QString& path, int count, QSize cellSize)
+{
+    std::vector<QIcon> icons(static_cast<std::size_t>(count));
+    QSvgRenderer renderer(path);
+    if (!renderer.isValid()) return icons;
+    for (int i = 0; i < count; ++i) {
+        QIcon& icon = icons[static_cast<std::size_t>(i)];
+        for (int scale : {1, 2}) {
+            QPixmap pixmap(cellSize * scale);
+            pixmap.fill(Qt::transparent);
+            {
+                QPainter painter(&pixmap);
+                renderer.setViewBox(QRectF(i * cellSize.width(), 0, cellSize.width(), cellSize.height()));
+                renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(cellSize * scale)));
+            }
+            pixmap.setDevicePixelRatio(scale);
+            icon.addPixmap(pixmap);
+        }
+    }
+    return icons;
+}
+
+} // namespace controls
