@@ -14,6 +14,11 @@
 #include "app/CTessalyView.h"
 #include "app/CommandIds.h"
 #include "app/FrameMessages.h"
+#include "controls/CCorvaneGridCtrl.h"
+#include "controls/CCorvaneListCtrl.h"
+#include "controls/CCorvaneStaticViewer.h"
+#include "controls/CSplashWnd.h"
+#include "controls/CTabWnd.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/UiThread.h"
 
@@ -24,6 +29,8 @@
 #include <QIcon>
 #include <QProgressBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace app;
 
@@ -144,6 +151,21 @@ void CMainFrame::CreateCommands()
     OnUpdateStopProcess();
 }
 
+CTabWnd* CMainFrame::GetOutputTabs() const
+{
+    return m_pOutputWnd != nullptr ? m_pOutputWnd->GetTabs() : nullptr;
+}
+
+CCorvaneListCtrl* CMainFrame::GetLogList() const
+{
+    return m_pOutputWnd != nullptr ? m_pOutputWnd->GetLogList() : nullptr;
+}
+
+CCorvaneStaticViewer* CMainFrame::GetFileViewer() const
+{
+    return m_pOutputWnd != nullptr ? m_pOutputWnd->GetFileViewer() : nullptr;
+}
+
 QAction* CMainFrame::GetCommand(int id) const
 {
     const auto it = m_commands.find(id);
@@ -181,8 +203,16 @@ bool CMainFrame::Create()
         if (!CreateDockingWindows()) return false;
         if (!CreateCaptionBar()) return false;
 
+        m_pFileViewer = GetFileViewer();
+        m_pLogList = GetLogList();
+        m_pOutputTabs = GetOutputTabs();
+        m_pGrid = view->GetGridCtrl();
+        // The grid reports its clicks to the main window.
+        connect(m_pGrid, &CCorvaneGridCtrl::itemClicked, this, [this](int row) { OnItemClicked(row); });
+        connect(m_pGrid, &CCorvaneGridCtrl::itemRClicked, this, [this](int row) { OnItemRClicked(row); });
+
         m_wndStatusBar->m_wndProgress->hide();
-        OnShowOutputTab(kFileViewerTab);
+        OnShowOutputTab(CTabWnd::kFileViewerTab);
         return true;
     } catch (...) {
         return false;
@@ -191,6 +221,14 @@ bool CMainFrame::Create()
 
 void CMainFrame::ShowSplash()
 {
+    // It deletes itself once its time is up; the frame keeps no pointer to it.
+    auto* splash = new CSplashWnd;
+    splash->CreateSplashWindow(this, QString(), 2000, CSplashWnd::kAllStyles);
+    if (splash->LoadSplashBitmap(":/images/splash-picture.svg", 255, 0, 255)) {
+        splash->ShowSplash();
+    } else {
+        splash->deleteLater();
+    }
 }
 
 void CMainFrame::InitRibbon()
@@ -223,8 +261,6 @@ bool CMainFrame::CreateDockingWindows()
         addDockWidget(Qt::BottomDockWidgetArea, m_wndOutput);
 
         SetDockingWindowIcons(theApp().m_bHiColorIcons != 0);
-        resizeDocks({m_wndFileView}, {260}, Qt::Horizontal);
-        resizeDocks({m_wndOutput}, {320}, Qt::Vertical);
         return true;
     } catch (...) {
         return false;
@@ -324,23 +360,46 @@ int CMainFrame::OnItemRClicked(int /*rowId*/)
     });
 }
 
-void CMainFrame::OnShowOutputTab(int /*tab*/)
+void CMainFrame::OnShowOutputTab(int tab)
 {
+    ui::Send(this, [&] {
+        try {
+            if (m_pOutputTabs != nullptr) m_pOutputTabs->SetActiveTab(tab);
+        } catch (...) {
+        }
+    });
 }
 
 void CMainFrame::OnSetCaptionText(const std::u16string& text)
 {
     ui::Send(this, [&] {
-        if (m_wndCaptionBar != nullptr) m_wndCaptionBar->SetText(ui::ToQString(text));
+        try {
+            if (m_wndCaptionBar != nullptr) m_wndCaptionBar->SetText(ui::ToQString(text));
+        } catch (...) {
+        }
     });
 }
 
-void CMainFrame::OnShowPreviewFile(const std::u16string& /*path*/)
+void CMainFrame::OnShowPreviewFile(const std::u16string& path)
 {
+    ui::Send(this, [&] {
+        try {
+            if (m_pFileViewer == nullptr) return;
+            m_pFileViewer->ShowDocument(ui::ToQString(path));
+            m_pFileViewer->update();
+        } catch (...) {
+        }
+    });
 }
 
-void CMainFrame::OnAppendLogLine(const std::u16string& /*line*/)
+void CMainFrame::OnAppendLogLine(const std::u16string& line)
 {
+    ui::Send(this, [&] {
+        try {
+            if (m_pLogList != nullptr) m_pLogList->AddLine(ui::ToQString(line));
+        } catch (...) {
+        }
+    });
 }
 
 // --- Message boxes and the busy rule
@@ -356,6 +415,16 @@ bool CMainFrame::RefuseWhileBusy()
     if (!theApp().IsWorkPending()) return false;
     ShowMessage(text::kStopToContinue);
     return true;
+}
+
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_bDocksSized) return;
+    m_bDocksSized = true;
+    // Room for the folder names, and for the preview under the grid.
+    resizeDocks({m_wndFileView}, {280}, Qt::Horizontal);
+    resizeDocks({m_wndOutput}, {std::max(240, height() * 2 / 5)}, Qt::Vertical);
 }
 
 void CMainFrame::contextMenuEvent(QContextMenuEvent* event)

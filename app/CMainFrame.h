@@ -13,10 +13,14 @@
 #include <string>
 
 class CCaptionBar;
+class CCorvaneGridCtrl;
+class CCorvaneListCtrl;
+class CCorvaneStaticViewer;
 class CFileView;
 class COutputWnd;
 class CRibbonBarCls;
 class CRibbonStatusBarCls;
+class CTabWnd;
 class CTessalyView;
 class QAction;
 class QActionGroup;
@@ -34,16 +38,25 @@ public:
     // --- Panes and controls, registered by the panes when they are made.
     void SetOutputWnd(COutputWnd* pane) { m_pOutputWnd = pane; }
     COutputWnd* GetOutputWnd() const { return m_pOutputWnd; }
+    // The output pane's controls, or null while no output pane is registered.
+    CTabWnd* GetOutputTabs() const;
+    CCorvaneListCtrl* GetLogList() const;
+    CCorvaneStaticViewer* GetFileViewer() const;
     void SetFileView(CFileView* pane) { m_pFileView = pane; }
     CFileView* GetFileView() const { return m_pFileView; }
     void SetGridView(CTessalyView* view) { m_pGridView = view; }
     CTessalyView* GetGridView() const { return m_pGridView; }
+    CCorvaneGridCtrl* GetGrid() const { return m_pGrid; }
 
     CRibbonBarCls* GetRibbonBar() const { return m_wndRibbonBar; }
     CRibbonStatusBarCls* GetStatusBar() const { return m_wndStatusBar; }
     CCaptionBar* GetCaptionBar() const { return m_wndCaptionBar; }
     // The command with the id (ribbon buttons, looks, caption bar), or null.
     QAction* GetCommand(int id) const;
+
+    // The grid rows hold their locators by value, so nothing is left to free;
+    // the callers' order of steps stays. Always TRUE.
+    bool FreeRowLocators() { return true; }
 
     // --- Frame messages. Any thread: the handler runs on the user-interface
     // thread and the caller waits for it (a direct call when already there).
@@ -111,6 +124,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     QMenu* createPopupMenu() override { return nullptr; }
 
@@ -133,12 +147,19 @@ private:
     COutputWnd* m_pOutputWnd = nullptr;
     CFileView* m_pFileView = nullptr;
     CTessalyView* m_pGridView = nullptr;
-    int m_nSelectedRow = 0;
+    // Cached at the end of creation; they never change afterwards.
+    CCorvaneStaticViewer* m_pFileViewer = nullptr;
+    CCorvaneListCtrl* m_pLogList = nullptr;
+    CTabWnd* m_pOutputTabs = nullptr;
+    CCorvaneGridCtrl* m_pGrid = nullptr;
+    int m_nSelectedRow = 0;  // grid row id handed to the preview
 
     std::map<int, QAction*> m_commands;
     QActionGroup* m_looks = nullptr;
     bool m_bClosing = false;
+    bool m_bDocksSized = false;
 
     std::mutex m_tempFolderMutex;
     std::u16string m_strReportedTempFolder;  // guarded by m_tempFolderMutex
+    std::u16string m_strPreviewFolder;       // guarded by m_tempFolderMutex
 };

@@ -2,6 +2,7 @@
 #include "app/CMainFrame.h"
 #include "app/CTessalyApp.h"
 #include "app/TempFolder.h"
+#include "controls/CCorvaneStaticViewer.h"
 #include "platform/File.h"
 #include "platform/qt/QtText.h"
 
@@ -13,8 +14,15 @@ std::u16string CMainFrame::GetTempFolder()
         const fs::path folder = app::PrivateFolderPath(theApp().m_strTempFolder);
         const std::u16string path = platform::FromPath(folder) + u'/';
         if (app::EnsurePrivateFolder(folder) != app::FolderState::Unsafe) {
-            const std::lock_guard lock(m_tempFolderMutex);
-            m_strReportedTempFolder.clear();
+            bool moved = false;
+            {
+                const std::lock_guard lock(m_tempFolderMutex);
+                m_strReportedTempFolder.clear();
+                moved = m_strPreviewFolder != path;
+                m_strPreviewFolder = path;
+            }
+            // The preview's browser may load files from this folder only.
+            if (moved && m_pFileViewer != nullptr) m_pFileViewer->SetPreviewFolder(ui::ToQString(path));
             return path;
         }
         {

@@ -1,7 +1,11 @@
 // The output pane at the bottom.
 #include "app/COutputWnd.h"
 
+#include "app/AppTexts.h"
 #include "app/CMainFrame.h"
+#include "controls/CCorvaneListCtrl.h"
+#include "controls/CCorvaneStaticViewer.h"
+#include "controls/CTabWnd.h"
 
 #include <QContextMenuEvent>
 #include <QFontDatabase>
@@ -20,6 +24,23 @@ COutputWnd::COutputWnd(CMainFrame* frame)
 bool COutputWnd::Create()
 {
     m_Font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+
+    m_wndTabs = new CTabWnd;
+    m_wndTabs->setObjectName("OutputTabs");
+    setWidget(m_wndTabs);
+
+    m_wndFileViewer = new CCorvaneStaticViewer(m_wndTabs);
+    m_wndFileViewer->setObjectName("FileViewer");
+    m_wndFileViewer->setWindowTitle("Preview");
+    m_wndFileViewer->setFont(m_Font);
+
+    m_wndLog = new CCorvaneListCtrl(m_wndTabs);
+    m_wndLog->setObjectName("LogList");
+    m_wndLog->setFont(m_Font);
+
+    m_wndTabs->AddTab(m_wndLog, app::text::kLogWindow);
+    m_wndTabs->AddTab(m_wndFileViewer, app::text::kFileViewer);
+    m_wndTabs->SetActiveTab(CTabWnd::kLogWindowTab);
     m_pFrame->SetOutputWnd(this);
     return true;
 }

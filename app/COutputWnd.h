@@ -5,7 +5,10 @@
 #include <QDockWidget>
 #include <QFont>
 
+class CCorvaneListCtrl;
+class CCorvaneStaticViewer;
 class CMainFrame;
+class CTabWnd;
 
 class COutputWnd : public QDockWidget {
     Q_OBJECT
@@ -16,10 +19,17 @@ public:
     // pane with the frame; false when the tabs or the log list cannot be made.
     bool Create();
 
+    CTabWnd* GetTabs() const { return m_wndTabs; }
+    CCorvaneListCtrl* GetLogList() const { return m_wndLog; }
+    CCorvaneStaticViewer* GetFileViewer() const { return m_wndFileViewer; }
+
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     CMainFrame* m_pFrame;
     QFont m_Font;
+    CTabWnd* m_wndTabs = nullptr;
+    CCorvaneListCtrl* m_wndLog = nullptr;
+    CCorvaneStaticViewer* m_wndFileViewer = nullptr;
 };

@@ -11,6 +11,8 @@
 #include <QDesktopServices>
 #include <QEventLoop>
 
+#include <unistd.h>
+
 namespace {
 
 QMessageBox::StandardButton ShowBox(QWidget* parent, const QString& text, QMessageBox::Icon icon,
@@ -26,6 +28,11 @@ void CTessalyApp::PrepareProcess()
 {
     // The preview's web engine shares GL contexts with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The web engine's own sandbox cannot start as root; the preview stays
+    // locked down without it (no scripts, no remote loads, one folder).
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
 }
 
 CTessalyApp::CTessalyApp(int& argc, char** argv) : QApplication(argc, argv)

@@ -3,6 +3,7 @@
 
 #include <QWidget>
 
+class CCorvaneGridCtrl;
 class CMainFrame;
 
 class CTessalyView : public QWidget {
@@ -12,7 +13,11 @@ public:
 
     // Creates the grid and registers the view with the frame.
     bool Create();
+    // The grid-creation step: a new item grid, owned by the view.
+    CCorvaneGridCtrl* CreateGrid();
+    CCorvaneGridCtrl* GetGridCtrl() const { return m_pGrid; }
 
 private:
     CMainFrame* m_pFrame;
+    CCorvaneGridCtrl* m_pGrid = nullptr;
 };

@@ -17,8 +17,4 @@ enum FrameMessage : unsigned {
     WM_APPEND_LOG_LINE = 0x4B7,   // one more log row
 };
 
-// Tabs of the output pane.
-inline constexpr int kLogWindowTab = 0;
-inline constexpr int kFileViewerTab = 1;
-
 } // namespace app
