@@ -34,6 +34,8 @@ public:
     // Builds the view, splash, look, ribbon, status bar, panes and caption bar;
     // false when a bar or pane cannot be made. User-interface thread.
     bool Create();
+    // The frame offers no menu of its docks and bars.
+    QMenu* createPopupMenu() override { return nullptr; }
 
     // --- Panes and controls, registered by the panes when they are made.
     void SetOutputWnd(COutputWnd* pane) { m_pOutputWnd = pane; }
@@ -126,7 +128,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    QMenu* createPopupMenu() override { return nullptr; }
 
 private:
     QAction* AddCommand(int id, const QString& text, const QString& tooltip, void (CMainFrame::*handler)());
