@@ -1,0 +1,316 @@
+// The folder tree: a tree with tri-state check boxes, check propagation and its own label drawing.
+#pragma once
+
+#include <QIcon>
+#include <QList>
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+#include <QStringView>
+#include <QTreeWidget>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+// Handle of one tree item, as the frame and the workers pass it around. Only
+// compared and handed back to the tree: every operation below checks that
+// the handle belongs to this tree before it touches the item.
+using HTREEITEM = QTreeWidgetItem*;
+
+// Node record kept by the tree for each item.
+struct CHECKTREEDATA {
+    virtual ~CHECKTREEDATA() = default;
+
+    int checked = 0;          // the item's own check value (0 or 1)
+    int enabled = 1;          // disabled: not checkable, selectable or expandable by the user
+    int separator = 0;        // a separator line: no check box, no text
+    int expanded = 0;         // the tree's own record of expansion (ChangeExpansion, double click)
+    int descendantCount = 0;  // items below, all levels
+    int checkedCount = 0;     // checked items below, all levels
+    int separatorCount = 0;   // separators below
+    int textRight = 0;        // right edge of the label as last drawn (viewport coordinates)
+};
+
+class CCheckTreeCtrl : public QTreeWidget {
+    Q_OBJECT
+
+public:
+    // Positions for AddItem: parent at the top level, insert first or last.
+    static inline const HTREEITEM TVI_ROOT = reinterpret_cast<HTREEITEM>(~std::uintptr_t{0xFFFF});
+    static inline const HTREEITEM TVI_FIRST = reinterpret_cast<HTREEITEM>(~std::uintptr_t{0xFFFE});
+    static inline const HTREEITEM TVI_LAST = reinterpret_cast<HTREEITEM>(~std::uintptr_t{0xFFFD});
+
+    // ChangeExpansion codes.
+    static constexpr unsigned TVE_COLLAPSE = 0x0001;
+    static constexpr unsigned TVE_EXPAND = 0x0002;
+    static constexpr unsigned TVE_TOGGLE = 0x0003;
+    static constexpr unsigned TVE_COLLAPSERESET = 0x8000;
+
+    // HitTest flags.
+    static constexpr unsigned TVHT_NOWHERE = 0x0001;
+    static constexpr unsigned TVHT_ONITEMICON = 0x0002;
+    static constexpr unsigned TVHT_ONITEMLABEL = 0x0004;
+    static constexpr unsigned TVHT_ONITEMINDENT = 0x0008;
+    static constexpr unsigned TVHT_ONITEMBUTTON = 0x0010;
+    static constexpr unsigned TVHT_ONITEMRIGHT = 0x0020;
+    static constexpr unsigned TVHT_ONITEMSTATEICON = 0x0040;
+
+    // Item state bits (GetItemState, SetItemState).
+    static constexpr unsigned TVIS_SELECTED = 0x0002;
+    static constexpr unsigned TVIS_DROPHILITED = 0x0008;
+    static constexpr unsigned TVIS_EXPANDED = 0x0020;
+    static constexpr unsigned TVIS_STATEIMAGEMASK = 0xF000;
+
+    // State-image indices: 1 unchecked, 2 checked, 3 mixed; +4 disabled, +8 hot; 0 no box.
+    static constexpr int kStateUnchecked = 1;
+    static constexpr int kStateChecked = 2;
+    static constexpr int kStateMixed = 3;
+    static constexpr int kStateDisabled = 4;
+    static constexpr int kStateHot = 8;
+    static constexpr int kStateImageCount = 17;
+
+    // Image index that shows no item image (AddItem with item images off).
+    static constexpr int kNoImage = 0xfffe;
+
+    // The folder images, in the order of FolderImages().
+    enum FolderImage {
+        kImageArchive = 0,
+        kImageCalendar = 1,
+        kImageDrafts = 2,
+        kImageInbox = 3,
+        kImageJournal = 4,
+        kImageNotes = 5,
+        kImageOutbox = 6,
+        kImageSent = 7,
+        kImageTasks = 8,
+        kImageOpenFolder = 9,
+        kImageFolder = 10,
+        kImageContacts = 11,
+        kImageAccount = 12,
+        kImageMailbox = 13,
+        kImageJunk = 14,
+        kImageSearch = 15,
+        kImageDeleted = 16,
+        kImageRss = 17,
+        kFolderImageCount = 18
+    };
+
+    // Roles of the tree's own per-item values, all on column 0.
+    enum Role {
+        ItemDataRole = Qt::UserRole,  // quint64: SetItemData / GetItemData
+        ImageRole,                    // int: index into the image list
+        SelectedImageRole,            // int: image shown while the item is selected
+        StateImageRole                // int: state-image index (check box look)
+    };
+
+    explicit CCheckTreeCtrl(QWidget* parent = nullptr);
+    ~CCheckTreeCtrl() override;
+
+    // ---- Set-up (user-interface thread) ------------------------------------
+
+    // Empties the tree and starts over with check boxes and tooltips on or
+    // off; propagation goes off, select-on-check on, check-box size 16.
+    void Setup(bool checkBoxes, bool tooltips);
+    void EnableCheckPropagation(bool on) { m_propagateChecks = on; }
+    void EnableItemImages(bool on) { m_itemImages = on; }
+    void SetChecksReadOnly(bool on) { m_checksReadOnly = on; }
+    void SetSelectOnCheck(bool on) { m_selectOnCheck = on; }
+    bool IsCheckPropagationEnabled() const { return m_propagateChecks; }
+    bool AreItemImagesEnabled() const { return m_itemImages; }
+    bool AreChecksReadOnly() const { return m_checksReadOnly; }
+
+    // Receiver of folderClicked: folderClicked is emitted only while a notify
+    // target is set (the frame sets itself; the tree keeps a guarded pointer).
+    void SetNotifyWnd(QObject* target) { m_hNotifyWnd = target; }
+    QObject* GetNotifyWnd() const { return m_hNotifyWnd; }
+
+    // The item images (image indices of AddItem index this list); an empty
+    // list turns item images off at the next paint.
+    void SetImageList(const QList<QIcon>& images);
+    const QList<QIcon>& GetImageList() const { return m_imageList; }
+
+    // The 18 folder images of the "Folder List" pane, indexed by FolderImage.
+    static QList<QIcon> FolderImages();
+
+    // Image index for a folder node by its name, compared whole and ignoring
+    // the case of A to Z only: "Inbox" 3, "Sent Items" 7 ..., other names 10.
+    static int FolderImageIndex(QStringView name);
+
+    // ---- Operations the workers call (any thread) ---------------------------
+    // Each runs on the user-interface thread; a worker waits for it.
+
+    // Adds an item below parent (TVI_ROOT or an item of this tree) after
+    // insertAfter (TVI_FIRST, TVI_LAST or a child of parent); returns the new
+    // item, or null when parent is not an item of this tree.
+    HTREEITEM AddItem(const QString& text, int image, int selectedImage,
+                      HTREEITEM parent = TVI_ROOT, HTREEITEM insertAfter = TVI_LAST);
+
+    // Sets the item's check value (0 or 1) and propagates it; emits
+    // checkboxClicked. Nothing for a null, foreign, disabled or separator item.
+    void ApplyCheck(HTREEITEM item, int check);
+
+    // Expands (TVE_EXPAND), collapses (TVE_COLLAPSE) or toggles (TVE_TOGGLE)
+    // an item and keeps its expanded flag; returns false for no valid item.
+    bool ChangeExpansion(HTREEITEM item, unsigned code);
+
+    // The item's text; empty for a null or foreign item.
+    QString ItemText(HTREEITEM item) const;
+
+    // Empties the tree (all items and node records).
+    void RemoveAllItems();
+
+    // The entry index that a folder node stands for; 0 until set.
+    bool SetItemData(HTREEITEM item, quint64 data);
+    quint64 GetItemData(HTREEITEM item) const;
+
+    // Walks: null when there is no such item (or the handle is foreign).
+    HTREEITEM GetRootItem() const;
+    HTREEITEM GetChildItem(HTREEITEM item) const;  // TVI_ROOT or null: the first root item
+    HTREEITEM GetNextSiblingItem(HTREEITEM item) const;
+    HTREEITEM GetPrevSiblingItem(HTREEITEM item) const;
+    HTREEITEM GetParentItem(HTREEITEM item) const;
+    HTREEITEM GetSelectedItem() const;
+    HTREEITEM GetDropHilightItem() const;
+    bool ItemHasChildren(HTREEITEM item) const;
+    int GetCount() const;
+
+    // Selects an item as the tree does on input (not on a disabled item).
+    void ChooseItem(HTREEITEM item);
+    // Makes an item the drop-highlighted one (drawn as selected); null clears it.
+    bool SelectDropTarget(HTREEITEM item);
+    // TVIS_SELECTED, TVIS_DROPHILITED, TVIS_EXPANDED and the state-image bits.
+    unsigned GetItemState(HTREEITEM item, unsigned mask) const;
+    bool SetItemState(HTREEITEM item, unsigned state, unsigned mask);
+
+    // 1 when the item shows checked (see the counts), else 0.
+    int IsItemChecked(HTREEITEM item) const;
+    // The state-image index the item's counts give (never with the hot bit).
+    int CheckImageIndex(HTREEITEM item) const;
+    // Number of items of the whole tree that IsItemChecked; 0 without check boxes.
+    int CountChecked() const;
+    // Expands an item and every item below it that has children.
+    void ExpandSubtree(HTREEITEM item);
+
+    // ---- User-interface thread only ------------------------------------------
+
+    // The item under a viewport point and the TVHT_ flags of the hit.
+    HTREEITEM HitTest(const QPoint& pos, unsigned* flags = nullptr) const;
+    // The item's whole row, or with textOnly its label (ending at textRight).
+    QRect NodeRect(HTREEITEM item, bool textOnly) const;
+    // The node record of an item; null for none, and while the tree empties itself.
+    const CHECKTREEDATA* FindNode(HTREEITEM item) const { return GetNode(item); }
+    // The check-box strip: slot n is the look of state-image index n.
+    const QPixmap& CheckImages() const { return m_stateImages; }
+
+    // Draws the 17 check-box slots of side size on background; with theme the
+    // style's own check boxes, without (or when the style draws none) the
+    // classic flat look. False for a size below 1.
+    static bool BuildCheckStateImages(const QWidget* widget, const QStyle* theme, QPixmap& strip,
+                                      int size, const QColor& background);
+
+signals:
+    // A click on an item's label (flags exactly TVHT_ONITEMLABEL), after the
+    // item was selected and drop-highlighted; only while a notify target is set.
+    void folderClicked(HTREEITEM item, unsigned hitFlags);
+    // A right-button press in a non-empty tree; item null on empty space.
+    void folderRClicked(HTREEITEM item, unsigned hitFlags);
+    // End of every ApplyCheck that acted, also when the value did not change.
+    void checkboxClicked(HTREEITEM item, int checked);
+    // ChangeExpansion or a double click changed the item's expanded flag.
+    void itemExpandedChanged(HTREEITEM item, int expanded);
+    // Before a tip is shown for item; setting *suppress to true keeps it hidden.
+    void displayTooltip(HTREEITEM item, bool* suppress);
+    // The tooltip's row tools were rebuilt (after set-up and after a resize).
+    void initTooltip();
+    // The selection moved to newItem (once per move; never for a disabled item).
+    void selectionNotified(HTREEITEM newItem, HTREEITEM oldItem);
+
+protected:
+    // Node record lookup: null for a null or foreign item and while deleting.
+    CHECKTREEDATA* GetNode(HTREEITEM item) const;
+
+    // Tip text for the point (viewport coordinates); empty for no tip.
+    virtual QString ProvideTipText(const QPoint& pos);
+
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    class Delegate;
+
+    // Geometry of an item's row, shared by drawing and hit testing.
+    struct ItemLayout {
+        QRect row;    // the whole row
+        QRect cell;   // right of the indentation
+        QRect state;  // check box (empty without check boxes)
+        QRect icon;   // item image (empty without one)
+        QRect label;  // text with its padding
+    };
+
+    bool IsOwnItem(HTREEITEM item) const;
+    HTREEITEM InsertNode(const QString& text, int image, int selectedImage, HTREEITEM parent,
+                         HTREEITEM insertAfter);
+    int AncestorStep(HTREEITEM ancestor, int delta);
+    void SubtreeStep(HTREEITEM item, int value);
+    void NodeRule(HTREEITEM item, int value);
+    void SetStateImage(HTREEITEM item, int index);
+    int StateImage(HTREEITEM item) const;
+    bool DoChangeExpansion(HTREEITEM item, unsigned code);
+    void DoChooseItem(HTREEITEM item);
+    void DoApplyCheck(HTREEITEM item, int check);
+    void DoExpandSubtree(HTREEITEM item);
+    void DoRemoveAllItems();
+    bool HandleSelChanged(HTREEITEM newItem, HTREEITEM oldItem);
+    void OnClick(const QPoint& pos);
+    bool HandleControlKey(QKeyEvent* event);
+    void LoadColors();
+    void MakeCheckImageList();
+    void RebuildTipTools();
+    ItemLayout LayoutOf(HTREEITEM item) const;
+    void PaintItem(QPainter* painter, HTREEITEM item, const QRect& row) const;
+    QSize ItemSizeHint(HTREEITEM item) const;
+    int RowHeight() const;
+    QFont LabelFont() const;
+
+    // Node map: item to record. Touched on the user-interface thread only
+    // (workers come in through ui::Send), so it needs no lock.
+    std::unordered_map<HTREEITEM, std::unique_ptr<CHECKTREEDATA>> m_nodes;
+
+    bool m_checkBoxes = false;
+    bool m_propagateChecks = false;
+    bool m_checksReadOnly = false;
+    bool m_selectOnCheck = true;
+    bool m_itemImages = true;
+    bool m_useTooltips = false;
+    int m_checkImageSize = 16;
+    bool m_deleting = false;
+    QPointer<QObject> m_hNotifyWnd;
+
+    HTREEITEM m_lastSelection = nullptr;  // compared only, never dereferenced
+    HTREEITEM m_hotItem = nullptr;        // compared only, never dereferenced
+    HTREEITEM m_dropHilite = nullptr;
+    bool m_inDoubleClick = false;
+    bool m_revertingSelection = false;
+
+    QColor m_colorBackground;
+    QColor m_colorText;
+    QColor m_colorDisabled;
+    QColor m_colorHighlight;
+    QColor m_colorHighlightText;
+    QColor m_colorSeparator;
+
+    QPixmap m_stateImages;
+    QList<QIcon> m_imageList;
+    int m_tipToolCount = 0;
+    int m_tipRowHeight = 0;
+    bool m_firstPaintPending = true;
+};
