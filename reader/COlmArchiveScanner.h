@@ -6,6 +6,7 @@
 #include "reader/IScanNotify.h"
 #include "reader/OlmArchiveEntry.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,8 +15,16 @@
 // An extracted entry: its content followed by at least one zero byte.
 using EntryBuffer = std::vector<char>;
 
+// One scanner per item reader. Scan and ExtractEntry run on worker threads,
+// one at a time (the application's busy flag keeps them apart); nothing here
+// is locked.
 class COlmArchiveScanner {
 public:
+    // Entries larger than this are never extracted.
+    static constexpr std::uint64_t kMaxEntrySize = std::uint64_t{1} << 30;
+    // Bytes of the header search's read buffer.
+    static constexpr std::size_t kSearchBufferSize = std::size_t{1} << 20;
+
     COlmArchiveScanner();
     ~COlmArchiveScanner();
     COlmArchiveScanner(const COlmArchiveScanner&) = delete;
@@ -23,23 +32,38 @@ public:
 
     // Searches the whole file for local headers and appends one entry per
     // accepted header to m_entries (never empties it). true when the list was
-    // built; the archive then stays open for ExtractEntry.
+    // built; the archive then stays open for ExtractEntry. false when the path
+    // cannot be opened ("cant open source file......." to m_hNotifyWnd), the
+    // file is empty ("file size zero .returning......."), or a read fails
+    // (no message; the archive stays open, what was added stays).
     bool Scan(const std::u16string& path);
 
     // The entry's content, uncompressedSize + 1 bytes, zero-filled where the
-    // data ends early; nullopt on a read error or an absurd size. Reads the
-    // archive open in the scanner; archivePath is not consulted.
+    // data ends early or is damaged. Equal sizes mean stored, other sizes raw
+    // deflate. nullopt on a read error, when no archive is open, when the
+    // uncompressed size is above kMaxEntrySize, or, for a deflated entry,
+    // above 1032 x compressedSize + 1 MiB (more than deflate can produce).
+    // Reads the archive open in the scanner; archivePath is not consulted.
     std::optional<EntryBuffer> ExtractEntry(OlmArchiveEntry entry, const std::u16string& archivePath);
 
-    // UTF-8 up to the first NUL byte to a wide string.
+    // UTF-8 up to the first NUL byte to a wide string; ill-formed bytes
+    // become U+FFFD.
     static std::u16string Utf8ToWide(const std::string& bytes);
 
     platform::CFile m_archiveFile;
-    std::vector<std::uint64_t> m_offsets;
-    IScanNotify* m_hNotifyWnd = nullptr;  // progress and messages; may be null
+    std::vector<std::uint64_t> m_offsets;  // accepted local headers, ascending
+    IScanNotify* m_hNotifyWnd = nullptr;   // progress and messages; may be null
     std::int64_t m_rangeStart = 0;
     std::int64_t m_rangeEnd = 0;
     std::uint8_t m_stopRequested = 0;
     std::uint8_t m_abortRequested = 0;
     std::vector<OlmArchiveEntry> m_entries;
+
+private:
+    void SearchHeaders(std::uint64_t length, std::vector<unsigned char>& buffer);
+    void BuildEntries(std::uint64_t length);
+    std::optional<EntryBuffer> Inflate(const OlmArchiveEntry& entry);
+    void SendProgress(std::uint64_t done, std::uint64_t total);
+
+    int m_lastProgress = -1;  // the last position sent, so repeats are not sent again
 };

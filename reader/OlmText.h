@@ -8,10 +8,17 @@
 #include <string_view>
 
 // An OLM date-time text ("2018-06-21T03:26:46") as a FILETIME holding the
-// wall-clock time written in the file, taken as UTC; nullopt when the text
-// is no date.
+// wall-clock time written in the file, taken as UTC. Only the first capital
+// "T" separates date and time. Accepted, independent of the locale:
+// "YYYY-MM-DD" (midnight) or "YYYY-MM-DD HH:MM[:SS[.fraction]]" after that
+// "T" became a blank, with "-" or "/" between the date's parts and an
+// optional trailing "Z"; years 1601 to 9999, months and days range-checked
+// (leap years included). The fraction is dropped. nullopt when the text is
+// no such date: the caller leaves its date null.
 std::optional<platform::FILETIME> ParseOlmDateTime(std::u16string_view text);
 
-// A record text for display: UTF-8 when it holds a well-formed multi-byte
-// UTF-8 sequence, otherwise through the ANSI code page. Null gives "".
+// A record text for display: decoded as UTF-8 when it holds a well-formed
+// multi-byte UTF-8 sequence (it then yields fewer UTF-16 units than bytes),
+// otherwise through the ANSI code page (platform/Text.h). Reads up to the
+// first zero byte; null gives "". Never throws: a failure gives "".
 std::u16string Utf8ToCString(const char* text);

@@ -1,0 +1,83 @@
+// The item reader: the one object through which the program reaches an
+// opened archive and reads its item files into records.
+#pragma once
+
+#include "reader/COlmArchiveScanner.h"
+#include "reader/COlmXmlDocument.h"
+#include "reader/CalendarRecord.h"
+#include "reader/ContactRecord.h"
+#include "reader/MessageRecord.h"
+
+#include <cstdint>
+#include <string>
+
+// Owns the archive scanner with its entry list, the parsed document of the
+// item file in hand and one record of each kind, all reused item after item.
+// Users handle one item file at a time, in this order:
+//   1. m_scanner.ExtractEntry(entry, path); nullopt ends the file.
+//   2. ParseItemXml(std::move(*buffer), low 32 bits of uncompressedSize);
+//      0: the file is not read.
+//   3. A mail file (any item XML file but "Contacts.xml", "Groups.xml",
+//      "Notes.xml" and "Calendar.xml"): ReadMail(). A collection file: walk
+//      the child elements of m_document.RootElement() in order, counting them
+//      from 1, and for each one wanted call ReadContactElements,
+//      ReadGroupElements (both into m_contact), ReadNoteElements (m_message)
+//      or ReadCalendarElements (m_calendar). The record must be empty before
+//      each of these reads: it is after construction and after its release.
+//   4. Use the record (copy what is needed; records may also be copied whole).
+//   5. Release it (FreeMessageRecord, FreeContactRecord, FreeCalendarRecord).
+//   6. ClearDocument() once the file is done.
+// Nothing is locked: one thread at a time uses the reader.
+// Every operation reports a failure by its result and lets no exception out.
+class COlmItemReader {
+public:
+    COlmItemReader();
+    ~COlmItemReader();
+    COlmItemReader(const COlmItemReader&) = delete;
+    COlmItemReader& operator=(const COlmItemReader&) = delete;
+
+    // Stores and returns flag; nothing here depends on it.
+    int SetOpenFlag(int flag);
+
+    // Parses an extracted entry into m_document, taking the buffer over
+    // (see COlmXmlDocument::LoadFromBuffer). 1, or 0 when the text is not a
+    // well-formed document or nested too deep.
+    int ParseItemXml(EntryBuffer&& buffer, int length);
+
+    // Empties m_document. 1, or 0 on a failure.
+    int ClearDocument();
+
+    // Empties m_message and fills it from the document's root element by
+    // the mail table (an element of another name is searched for the fields
+    // too). Returns &m_message, also when nothing could be read.
+    MessageRecord* ReadMail();
+
+    // Fill their record from element's children; 1, or 0 when a failure
+    // stopped the read (the record keeps what was read and is released as
+    // usual). A null element gives 0.
+    int ReadMessageElements(const TiXmlElement* element);    // m_message, mail table
+    int ReadNoteElements(const TiXmlElement* element);       // m_message, one note
+    int ReadContactElements(const TiXmlElement* element);    // m_contact, one contact
+    int ReadGroupElements(const TiXmlElement* element);      // m_contact, one group
+    int ReadCalendarElements(const TiXmlElement* element);   // m_calendar, one event
+
+    // Empty the record (every field null, 0 or empty). 1, also for null.
+    static int FreeMessageRecord(MessageRecord* record);
+    static int FreeContactRecord(ContactRecord* record);
+    static int FreeCalendarRecord(CalendarRecord* record);
+
+    // Writes the mail preview file: the mark FF FE, then the HTML body
+    // decoded with Utf8ToCString as UTF-16LE; a mail without HTML body but
+    // with a plain body gets that body HTML-escaped in a <pre> block that
+    // wraps long lines; a mail with neither gets the mark only. An existing
+    // file is replaced. 1 when written, 0 when the file cannot be created or
+    // a write fails (a partial file may stay).
+    static int WriteHtmlBodyFile(const std::u16string& path, const MessageRecord* record);
+
+    std::int32_t m_openFlag = 0;
+    COlmArchiveScanner m_scanner;
+    COlmXmlDocument m_document;  // the item file in hand; empty between files
+    MessageRecord m_message;     // mail and note record
+    ContactRecord m_contact;     // contact and contact-group record
+    CalendarRecord m_calendar;   // calendar-event record
+};

@@ -1,0 +1,63 @@
+// The XML document of the item file in hand, parsed in place.
+#include "reader/COlmXmlDocument.h"
+
+#include "reader/XmlPrescan.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace reader {
+namespace {
+
+// Zero bytes kept after the text: TinyXML's UTF-8 mode steps over a whole
+// multi-byte sequence even when the text ends inside it.
+constexpr std::size_t kZeroPadding = 4;
+
+// CR LF and lone CR become LF, in place, up to the first zero byte, which
+// then closes the shorter text. Returns the text's new length.
+std::size_t NormaliseLineEnds(char* text)
+{
+    const std::size_t length = std::strlen(text);
+    char* out = static_cast<char*>(std::memchr(text, '\r', length));
+    if (out == nullptr) return length;
+    const char* in = out;
+    const char* end = text + length;
+    while (in < end) {
+        if (*in == '\r') {
+            *out++ = '\n';
+            in += (in + 1 < end && in[1] == '\n') ? 2 : 1;
+        } else {
+            *out++ = *in++;
+        }
+    }
+    *out = '\0';
+    return static_cast<std::size_t>(out - text);
+}
+
+} // namespace
+} // namespace reader
+
+bool COlmXmlDocument::LoadFromBuffer(EntryBuffer&& buffer, int length)
+{
+    EntryBuffer text = std::move(buffer);  // freed on return
+    Clear();
+    ClearError();
+
+    if (text.empty()) text.push_back('\0');
+    const std::size_t last = std::min(static_cast<std::size_t>(std::max(length, 0)), text.size() - 1);
+    text[last] = '\0';
+    const std::size_t end = reader::NormaliseLineEnds(text.data());
+    const std::size_t padded = end + 1 + reader::kZeroPadding;
+    if (text.size() < padded) text.resize(padded);
+    std::fill(text.begin() + static_cast<std::ptrdiff_t>(end), text.begin() + static_cast<std::ptrdiff_t>(padded), '\0');
+
+    const bool utf8 = reader::XmlTextIsUtf8(text.data());
+    // The parser recurses once per nesting level; hostile nesting must not
+    // reach it.
+    if (reader::MeasureXmlNesting(text.data(), utf8, reader::kMaxXmlNesting) > reader::kMaxXmlNesting) {
+        SetError(TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+        return false;
+    }
+    Parse(text.data(), nullptr, utf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY);
+    return !Error();
+}

@@ -1,0 +1,19 @@
+// The XML document of the item file in hand, parsed in place from an
+// extracted entry.
+#pragma once
+
+#include "reader/COlmArchiveScanner.h"
+
+#include <tinyxml.h>
+
+class COlmXmlDocument : public TiXmlDocument {
+public:
+    // Empties the document, then parses buffer[0, length) up to its first
+    // zero byte after turning CR LF and lone CR into LF, and frees the buffer.
+    // The text is UTF-8 unless an XML declaration names another encoding.
+    // A text nested deeper than reader::kMaxXmlNesting is refused before it
+    // is parsed. true when the document records no parse error (an empty
+    // text is one). buffer holds length + 1 bytes as ExtractEntry returns
+    // them; a shorter one is read to its end. May throw std::bad_alloc.
+    bool LoadFromBuffer(EntryBuffer&& buffer, int length);
+};

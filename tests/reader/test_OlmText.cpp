@@ -1,0 +1,117 @@
+// Item dates and the display decoder of record texts.
+#include "reader/OlmText.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <optional>
+
+using platform::CivilTime;
+
+namespace {
+
+struct DateCase {
+    const char* name;
+    std::u16string text;
+    std::optional<CivilTime> expected;  // nullopt: no date
+};
+
+CivilTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
+{
+    CivilTime t;
+    t.year = y;
+    t.month = mo;
+    t.day = d;
+    t.hour = h;
+    t.minute = mi;
+    t.second = s;
+    return t;
+}
+
+class DateParse : public testing::TestWithParam<DateCase> {};
+
+TEST_P(DateParse, GivesTheWrittenWallClockTimeOrNothing)
+{
+    const auto& c = GetParam();
+    const auto ft = ParseOlmDateTime(c.text);
+    if (!c.expected) {
+        EXPECT_FALSE(ft) << "parsed to " << *ft;
+        return;
+    }
+    ASSERT_TRUE(ft);
+    EXPECT_EQ(ft, platform::CivilToFileTime(*c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DateParse,
+    testing::Values(
+        DateCase{"export_form", u"2018-06-21T03:26:46", At(2018, 6, 21, 3, 26, 46)},
+        DateCase{"slashes", u"2018/06/21T03:26:46", At(2018, 6, 21, 3, 26, 46)},
+        DateCase{"no_seconds", u"2018-06-21T03:26", At(2018, 6, 21, 3, 26)},
+        DateCase{"fraction_and_zone", u"2018-06-21T03:26:46.123Z", At(2018, 6, 21, 3, 26, 46)},
+        DateCase{"zone_only", u"2018-06-21T23:59:59Z", At(2018, 6, 21, 23, 59, 59)},
+        DateCase{"blank_instead_of_t", u"2018-06-21 03:26:46", At(2018, 6, 21, 3, 26, 46)},
+        DateCase{"date_only_is_midnight", u"2018-06-21", At(2018, 6, 21)},
+        DateCase{"leap_day", u"2020-02-29T12:00:00", At(2020, 2, 29, 12)},
+        DateCase{"first_year", u"1601-01-01T00:00:00", At(1601, 1, 1)},
+        DateCase{"last_year", u"9999-12-31T23:59:59", At(9999, 12, 31, 23, 59, 59)},
+        DateCase{"empty", u"", std::nullopt},
+        DateCase{"garbage", u"yesterday", std::nullopt},
+        DateCase{"lower_case_t", u"2018-06-21t03:26:46", std::nullopt},
+        DateCase{"second_t_stays", u"2018-06-21T03:26:46T", std::nullopt},
+        DateCase{"mixed_separators", u"2018-06/21T03:26:46", std::nullopt},
+        DateCase{"no_leap_day", u"2019-02-29T00:00:00", std::nullopt},
+        DateCase{"century_no_leap", u"1900-02-29T00:00:00", std::nullopt},
+        DateCase{"april_31", u"2018-04-31T00:00:00", std::nullopt},
+        DateCase{"month_13", u"2018-13-01T00:00:00", std::nullopt},
+        DateCase{"hour_24", u"2018-06-21T24:00:00", std::nullopt},
+        DateCase{"minute_60", u"2018-06-21T03:60:00", std::nullopt},
+        DateCase{"before_1601", u"1600-12-31T23:59:59", std::nullopt},
+        DateCase{"after_9999", u"10000-01-01T00:00:00", std::nullopt},
+        DateCase{"one_digit_month", u"2018-6-21T03:26:46", std::nullopt},
+        DateCase{"t_without_time", u"2018-06-21T", std::nullopt},
+        DateCase{"empty_fraction", u"2018-06-21T03:26:46.", std::nullopt},
+        DateCase{"trailing_text", u"2018-06-21T03:26:46 PM", std::nullopt},
+        DateCase{"leading_blank", u" 2018-06-21T03:26:46", std::nullopt},
+        DateCase{"fullwidth_digits", u"\uFF12018-06-21T03:26:46", std::nullopt}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(DateParse, IgnoresTheLocale)
+{
+    const char* old = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = old != nullptr ? old : "C";
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) std::setlocale(LC_ALL, "C.UTF-8");
+    EXPECT_EQ(ParseOlmDateTime(u"2018-06-21T03:26:46"),
+              platform::CivilToFileTime(At(2018, 6, 21, 3, 26, 46)));
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
+struct DecodeCase {
+    const char* name;
+    const char* bytes;
+    std::u16string expected;
+};
+
+class Decode : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(Decode, Utf8OnlyWithAMultiByteSequence)
+{
+    EXPECT_EQ(Utf8ToCString(GetParam().bytes), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Decode,
+    testing::Values(
+        DecodeCase{"null", nullptr, u""},
+        DecodeCase{"empty", "", u""},
+        DecodeCase{"ascii", "Hello", u"Hello"},
+        DecodeCase{"utf8_e_acute", "\xC3\xA9", u"\u00E9"},
+        DecodeCase{"ansi_e_acute", "\xE9", u"\u00E9"},
+        DecodeCase{"ansi_euro", "\x80 5", u"\u20AC 5"},
+        DecodeCase{"mixed_is_utf8", "\xC3\xA9\xE9", u"\u00E9\uFFFD"},
+        DecodeCase{"japanese", "\xE6\x97\xA5\xE6\x9C\xAC", u"\u65E5\u672C"},
+        DecodeCase{"emoji", "\xF0\x9F\x98\x80", u"\U0001F600"},
+        DecodeCase{"stops_at_nul", "ab\0\xC3\xA9", u"ab"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+} // namespace

@@ -1,0 +1,513 @@
+// Item XML as real OLM exports write it, and sample content for fixtures.
+#include "tests/support/OlmSampleXml.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace testsupport {
+namespace {
+
+constexpr const char* kEol = "\r\n";
+
+void Write(std::string& out, const XmlNode& node)
+{
+    out += '<';
+    out += node.name;
+    for (const auto& [key, value] : node.attributes) {
+        out += ' ';
+        out += key;
+        out += "=\"";
+        out += EscapeXml(value);
+        out += '"';
+    }
+    out += " xml:space=\"preserve\"";
+    if (node.text.empty() && node.children.empty()) {
+        out += "/>";
+        out += kEol;
+        return;
+    }
+    out += '>';
+    out += EscapeXml(node.text);
+    if (!node.children.empty()) {
+        out += kEol;
+        std::vector<const XmlNode*> sorted;
+        sorted.reserve(node.children.size());
+        for (const XmlNode& child : node.children) sorted.push_back(&child);
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const XmlNode* a, const XmlNode* b) { return a->name < b->name; });
+        for (const XmlNode* child : sorted) Write(out, *child);
+    }
+    out += "</";
+    out += node.name;
+    out += '>';
+    out += kEol;
+}
+
+void AddAddressList(XmlNode& parent, const char* element, const std::vector<SampleAddress>& list)
+{
+    if (list.empty()) return;
+    XmlNode& node = parent.Add(element);
+    for (const SampleAddress& a : list)
+        node.Add("emailAddress")
+            .Attr("OPFContactEmailAddressAddress", a.address)
+            .Attr("OPFContactEmailAddressName", a.name)
+            .Attr("OPFContactEmailAddressType", "0");
+}
+
+void AddIfSet(XmlNode& parent, const char* element, const std::string& text)
+{
+    if (!text.empty()) parent.Add(element, text);
+}
+
+std::string Collection(const char* root, const char* item, std::vector<XmlNode> items)
+{
+    XmlNode doc(root);
+    for (XmlNode& node : items) {
+        node.name = item;
+        doc.children.push_back(std::move(node));
+    }
+    return SerializeOlmXml(doc);
+}
+
+const std::vector<SampleAddress>& People()
+{
+    static const std::vector<SampleAddress> people = {
+        {"Anna Berg", "anna.berg@example.com"},
+        {"J\xC3\xBCrgen M\xC3\xBCller", "j.mueller@example.de"},
+        {"S\xC3\xB8ren Lund", "soren.lund@example.dk"},
+        {"\xE5\xB1\xB1\xE7\x94\xB0 \xE5\xA4\xAA\xE9\x83\x8E", "taro.yamada@example.jp"},
+        {"\xD7\x93\xD7\xA0\xD7\x94 \xD7\x9B\xD7\x94\xD7\x9F", "dana.cohen@example.co.il"},
+        {"\xEA\xB9\x80\xEB\xAF\xBC\xEC\xA4\x80", "minjun.kim@example.kr"},
+        {"Fran\xC3\xA7oise Dupont", "f.dupont@example.fr"},
+        {"Mike O'Neil", "mike.oneil@example.com"},
+        {"Priya & Co. Support", "support@example.in"},
+    };
+    return people;
+}
+
+const std::vector<std::string>& Subjects()
+{
+    static const std::vector<std::string> subjects = {
+        "Quarterly report",
+        "Re: Budget 2018 <draft>",
+        "Fwd: Travel plans & tickets",
+        "Besprechung: \xC3\x9C" "bersicht der Projekte",
+        "R\xC3\xA9union d'\xC3\xA9quipe",
+        "\xE4\xBC\x9A\xE8\xAD\xB0\xE3\x81\xAE\xE3\x81\x8A\xE7\x9F\xA5\xE3\x82\x89\xE3\x81\x9B",
+        "\xD7\xA2\xD7\x93\xD7\x9B\xD7\x95\xD7\x9F \xD7\xA9\xD7\x91\xD7\x95\xD7\xA2\xD7\x99",
+        "\xED\x9A\x8C\xEC\x9D\x98 \xEC\x9D\xBC\xEC\xA0\x95",
+        "Invoice #4711",
+        "Lunch on Friday?",
+    };
+    return subjects;
+}
+
+const std::vector<std::string>& Words()
+{
+    static const std::vector<std::string> words = {
+        "the", "report", "meeting", "schedule", "please", "review", "attached", "numbers",
+        "quarter", "budget", "team", "project", "deadline", "thanks", "regards", "update",
+        "customer", "contract", "draft", "final", "Monday", "Friday", "office", "travel",
+        "\xC3\xBC" "ber", "caf\xC3\xA9", "na\xC3\xAFve", "\xE6\x97\xA5\xE6\x9C\xAC",
+    };
+    return words;
+}
+
+std::string Sentence(SampleRandom& random)
+{
+    std::string s;
+    const int n = random.Between(8, 16);
+    for (int i = 0; i < n; ++i) {
+        if (i > 0) s += ' ';
+        s += random.Pick(Words());
+    }
+    if (!s.empty() && s[0] >= 'a' && s[0] <= 'z') s[0] = static_cast<char>(s[0] - 'a' + 'A');
+    return s + '.';
+}
+
+std::string Paragraph(SampleRandom& random)
+{
+    std::string p;
+    while (p.size() < 360) {
+        if (!p.empty()) p += ' ';
+        p += Sentence(random);
+    }
+    return p;
+}
+
+std::string RandomDate(SampleRandom& random)
+{
+    return OlmDate(random.Between(2015, 2019), random.Between(1, 12), random.Between(1, 28),
+                   random.Between(0, 23), random.Between(0, 59), random.Between(0, 59));
+}
+
+std::string HexId(SampleRandom& random, int digits)
+{
+    static const char* hex = "0123456789ABCDEF";
+    std::string s;
+    for (int i = 0; i < digits; ++i) s += hex[random.Next() % 16];
+    return s;
+}
+
+} // namespace
+
+XmlNode& XmlNode::Add(std::string childName, std::string childText)
+{
+    children.emplace_back(std::move(childName));
+    children.back().text = std::move(childText);
+    return children.back();
+}
+
+XmlNode& XmlNode::Attr(std::string attrName, std::string value)
+{
+    attributes.emplace_back(std::move(attrName), std::move(value));
+    return *this;
+}
+
+std::string EscapeXml(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string SerializeOlmXml(const XmlNode& root)
+{
+    std::string out;
+    Write(out, root);
+    return out;
+}
+
+std::uint64_t SampleRandom::Next()
+{
+    std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+}
+
+int SampleRandom::Between(int lo, int hi)
+{
+    if (hi <= lo) return lo;
+    return lo + static_cast<int>(Next() % static_cast<std::uint64_t>(hi - lo + 1));
+}
+
+void SampleRandom::Fill(char* out, std::size_t size)
+{
+    while (size >= 8) {
+        const std::uint64_t v = Next();
+        std::memcpy(out, &v, 8);
+        out += 8;
+        size -= 8;
+    }
+    if (size > 0) {
+        const std::uint64_t v = Next();
+        std::memcpy(out, &v, size);
+    }
+}
+
+std::string OlmDate(int year, int month, int day, int hour, int minute, int second)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", year, month, day, hour, minute, second);
+    return buf;
+}
+
+std::string OlmNumber(long value)
+{
+    // Scientific form with the fewest digits: 0 -> 0E0, 27 -> 2.7E1, 300 -> 3E2.
+    if (value == 0) return "0E0";
+    std::string digits = std::to_string(value < 0 ? -value : value);
+    const int exponent = static_cast<int>(digits.size()) - 1;
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    std::string out = value < 0 ? "-" : "";
+    out += digits[0];
+    if (digits.size() > 1) out += "." + digits.substr(1);
+    return out + "E" + std::to_string(exponent);
+}
+
+std::string MailXml(const SampleMail& m)
+{
+    XmlNode email("email");
+    if (!m.attachments.empty()) {
+        XmlNode& list = email.Add("OPFMessageCopyAttachmentList");
+        for (const SampleAttachment& a : m.attachments) {
+            XmlNode& node = list.Add("messageAttachment")
+                                .Attr("OPFAttachmentName", a.name)
+                                .Attr("OPFAttachmentContentType", a.contentType)
+                                .Attr("OPFAttachmentURL", a.url);
+            if (!a.contentId.empty()) node.Attr("OPFAttachmentContentID", a.contentId);
+        }
+    }
+    AddIfSet(email, "OPFMessageCopyBody", m.body);
+    AddIfSet(email, "OPFMessageCopyHTMLBody", m.htmlBody);
+    AddAddressList(email, "OPFMessageCopyFromAddresses", {m.from});
+    AddAddressList(email, "OPFMessageCopyToAddresses", m.to);
+    AddAddressList(email, "OPFMessageCopyCCAddresses", m.cc);
+    AddAddressList(email, "OPFMessageCopyBCCAddresses", m.bcc);
+    if (!m.categories.empty()) {
+        XmlNode& list = email.Add("OPFMessageCopyCategoryList");
+        for (const std::string& c : m.categories) list.Add("category").Attr("OPFCategoryCopyName", c);
+    }
+    std::string displayTo;
+    for (const SampleAddress& a : m.to) displayTo += (displayTo.empty() ? "" : "; ") + a.name;
+    AddIfSet(email, "OPFMessageCopyDisplayTo", displayTo);
+    AddIfSet(email, "OPFMessageCopyMessageID", "<" + m.messageId + ">");
+    AddIfSet(email, "OPFMessageCopySubject", m.subject);
+    AddIfSet(email, "OPFMessageCopyThreadTopic", m.threadTopic);
+    AddIfSet(email, "OPFMessageCopySentTime", m.sentTime);
+    AddIfSet(email, "OPFMessageCopyReceivedTime", m.receivedTime);
+    AddIfSet(email, "OPFMessageCopyModDate", m.modDate);
+    AddIfSet(email, "OPFMessageCopyInReplyTo", m.inReplyTo);
+    email.Add("OPFMessageGetIsRead", OlmNumber(m.isRead));
+    email.Add("OPFMessageGetPriority", OlmNumber(m.priority));
+    email.Add("OPFMessageCopyGetFlagStatus", OlmNumber(m.flagStatus));
+    email.Add("OPFMessageGetHasHTML", OlmNumber(m.htmlBody.empty() ? 0 : 1));
+    email.Add("OPFMessageCopySize", OlmNumber(static_cast<long>(m.body.size() + m.htmlBody.size())));
+
+    XmlNode root("emails");
+    root.Attr("elementCount", "1");
+    root.children.push_back(std::move(email));
+    return SerializeOlmXml(root);
+}
+
+std::string ContactsXml(const std::vector<SampleContact>& contacts)
+{
+    std::vector<XmlNode> items;
+    for (const SampleContact& c : contacts) {
+        XmlNode n;
+        AddIfSet(n, "OPFContactCopyFirstName", c.firstName);
+        AddIfSet(n, "OPFContactCopyLastName", c.lastName);
+        AddIfSet(n, "OPFContactCopyDisplayName", c.firstName + " " + c.lastName);
+        AddIfSet(n, "OPFContactCopyBusinessCompany", c.company);
+        AddIfSet(n, "OPFContactCopyCellPhone", c.cellPhone);
+        AddIfSet(n, "OPFContactCopyModDate", c.modDate);
+        AddIfSet(n, "OPFContactCopyNotesPlain", c.notes);
+        if (!c.email.empty()) {
+            n.Add("OPFContactCopyEmailAddressList")
+                .Add("contactEmailAddress")
+                .Attr("OPFContactEmailAddressAddress", c.email)
+                .Attr("OPFContactEmailAddressIsDefault", "1")
+                .Attr("OPFContactEmailAddressType", "0");
+            n.Add("OPFContactCopyDefaultEmailAddress")
+                .Add("contactEmailAddress")
+                .Attr("OPFContactEmailAddressAddress", c.email)
+                .Attr("OPFContactEmailAddressIsDefault", "1")
+                .Attr("OPFContactEmailAddressType", "0");
+        }
+        items.push_back(std::move(n));
+    }
+    return Collection("contacts", "contact", std::move(items));
+}
+
+std::string GroupsXml(const std::vector<SampleGroup>& groups)
+{
+    std::vector<XmlNode> items;
+    for (const SampleGroup& g : groups) {
+        XmlNode n;
+        AddIfSet(n, "OPFGroupCopyDisplayName", g.name);
+        AddIfSet(n, "OPFGroupCopyNotesPlain", g.notes);
+        XmlNode& list = n.Add("OPFGroupCopyMemberList");
+        for (const SampleAddress& a : g.members)
+            list.Add("groupMember")
+                .Attr("OPFContactEmailAddressAddress", a.address)
+                .Attr("OPFContactEmailAddressName", a.name)
+                .Attr("OPFContactEmailAddressType", "0");
+        items.push_back(std::move(n));
+    }
+    return Collection("groups", "group", std::move(items));
+}
+
+std::string CalendarXml(const std::vector<SampleEvent>& events)
+{
+    std::vector<XmlNode> items;
+    for (const SampleEvent& e : events) {
+        XmlNode n;
+        AddIfSet(n, "OPFCalendarEventCopySummary", e.summary);
+        AddIfSet(n, "OPFCalendarEventCopyLocation", e.location);
+        AddIfSet(n, "OPFCalendarEventCopyStartTime", e.startTime);
+        AddIfSet(n, "OPFCalendarEventCopyEndTime", e.endTime);
+        AddIfSet(n, "OPFCalendarEventCopyModDate", e.modDate);
+        AddIfSet(n, "OPFCalendarEventCopyOrganizer", e.organizer.address);
+        AddIfSet(n, "OPFCalendarEventCopyDescriptionPlain", e.descriptionPlain);
+        n.Add("OPFCalendarEventGetIsAllDayEvent", OlmNumber(0));
+        n.Add("OPFCalendarEventCopyFreeBusyStatus", OlmNumber(2));
+        XmlNode& list = n.Add("OPFCalendarEventCopyAttendeeList");
+        for (const SampleAddress& a : e.attendees)
+            list.Add("appointmentAttendee")
+                .Attr("OPFCalendarAttendeeAddress", a.address)
+                .Attr("OPFCalendarAttendeeName", a.name);
+        items.push_back(std::move(n));
+    }
+    return Collection("appointments", "appointment", std::move(items));
+}
+
+std::string NotesXml(const std::vector<SampleNote>& notes)
+{
+    std::vector<XmlNode> items;
+    for (const SampleNote& note : notes) {
+        XmlNode n;
+        AddIfSet(n, "OPFNoteCopyTitle", note.title);
+        AddIfSet(n, "OPFNoteCopyNonHTMLText", note.text);
+        AddIfSet(n, "OPFNoteCopyText", "<html><body><p>" + EscapeXml(note.text) + "</p></body></html>");
+        AddIfSet(n, "OPFNoteCopyCreationDate", note.creationDate);
+        AddIfSet(n, "OPFNoteCopyModDate", note.modDate);
+        items.push_back(std::move(n));
+    }
+    return Collection("notes", "note", std::move(items));
+}
+
+std::string TasksXml(const std::vector<SampleTask>& tasks)
+{
+    std::vector<XmlNode> items;
+    for (const SampleTask& t : tasks) {
+        XmlNode n;
+        AddIfSet(n, "OPFTaskCopyName", t.name);
+        AddIfSet(n, "OPFTaskCopyDueDateTime", t.dueDate);
+        n.Add("OPFTaskGetIsCompleted", OlmNumber(t.completed ? 1 : 0));
+        items.push_back(std::move(n));
+    }
+    return Collection("tasks", "task", std::move(items));
+}
+
+std::string CategoriesXml(const std::vector<std::string>& names)
+{
+    XmlNode root("categories");
+    int i = 0;
+    for (const std::string& name : names) {
+        char color[8];
+        std::snprintf(color, sizeof color, "#%02X%02X%02X", (i * 70) % 256, (i * 130) % 256, (i * 40) % 256);
+        root.Add("category").Attr("OPFCategoryCopyName", name).Attr("OPFCategoryCopyBackgroundColor", color);
+        ++i;
+    }
+    return SerializeOlmXml(root);
+}
+
+SampleMail MakeSampleMail(SampleRandom& random, int index, int bodyParagraphs)
+{
+    SampleMail m;
+    m.messageId = HexId(random, 8) + "-" + HexId(random, 4) + "-" + HexId(random, 12) + "@mail.example.com";
+    m.subject = random.Pick(Subjects());
+    if (index % 4 == 1) m.subject = "Re: " + m.subject;
+    m.threadTopic = m.subject;
+    m.from = random.Pick(People());
+    const int toCount = random.Between(1, 3);
+    for (int i = 0; i < toCount; ++i) m.to.push_back(random.Pick(People()));
+    if (random.Between(0, 2) == 0) m.cc.push_back(random.Pick(People()));
+    if (random.Between(0, 9) == 0) m.bcc.push_back(random.Pick(People()));
+    m.sentTime = RandomDate(random);
+    m.receivedTime = m.sentTime;
+    m.modDate = m.sentTime;
+    std::string html = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+                       "</head><body style=\"font-family: Calibri, sans-serif\">";
+    for (int i = 0; i < bodyParagraphs; ++i) {
+        const std::string p = Paragraph(random);
+        m.body += p + "\r\n\r\n";
+        html += "<p>" + EscapeXml(p) + "</p>\r\n";
+    }
+    m.htmlBody = html + "</body></html>";
+    if (index % 4 == 1) m.inReplyTo = "<" + HexId(random, 16) + "@mail.example.com>";
+    if (random.Between(0, 3) == 0) m.categories.push_back(random.Pick(SampleCategoryNames()));
+    m.isRead = random.Between(0, 4) == 0 ? 0 : 1;
+    m.priority = random.Between(0, 9) == 0 ? 1 : 3;
+    m.flagStatus = random.Between(0, 7) == 0 ? 1 : 0;
+    return m;
+}
+
+std::vector<SampleContact> MakeSampleContacts(SampleRandom& random, int count)
+{
+    std::vector<SampleContact> out;
+    for (int i = 0; i < count; ++i) {
+        const SampleAddress& p = People()[static_cast<std::size_t>(i) % People().size()];
+        SampleContact c;
+        const auto blank = p.name.find(' ');
+        c.firstName = p.name.substr(0, blank);
+        c.lastName = blank == std::string::npos ? std::string() : p.name.substr(blank + 1);
+        c.email = p.address;
+        c.company = i % 2 == 0 ? "Example Corp" : "Beispiel GmbH";
+        c.cellPhone = "+49 170 " + std::to_string(1000000 + random.Between(0, 8999999));
+        c.modDate = RandomDate(random);
+        c.notes = Sentence(random);
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+std::vector<SampleGroup> MakeSampleGroups(SampleRandom& random, int count)
+{
+    std::vector<SampleGroup> out;
+    for (int i = 0; i < count; ++i) {
+        SampleGroup g;
+        g.name = i == 0 ? "Team: Vertrieb & Marketing" : "Group " + std::to_string(i + 1);
+        const int members = random.Between(2, 4);
+        for (int k = 0; k < members; ++k) g.members.push_back(random.Pick(People()));
+        g.notes = Sentence(random);
+        out.push_back(std::move(g));
+    }
+    return out;
+}
+
+std::vector<SampleEvent> MakeSampleEvents(SampleRandom& random, int count)
+{
+    std::vector<SampleEvent> out;
+    for (int i = 0; i < count; ++i) {
+        SampleEvent e;
+        e.summary = random.Pick(Subjects());
+        e.location = i % 2 == 0 ? "Room 4.12" : "Caf\xC3\xA9 Central";
+        const int month = random.Between(1, 12), day = random.Between(1, 28), hour = random.Between(8, 16);
+        e.startTime = OlmDate(2018, month, day, hour, 0, 0);
+        e.endTime = OlmDate(2018, month, day, hour + 1, 30, 0);
+        e.modDate = RandomDate(random);
+        e.organizer = random.Pick(People());
+        e.attendees = {random.Pick(People()), random.Pick(People())};
+        e.descriptionPlain = Sentence(random);
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+std::vector<SampleNote> MakeSampleNotes(SampleRandom& random, int count)
+{
+    std::vector<SampleNote> out;
+    for (int i = 0; i < count; ++i) {
+        SampleNote n;
+        n.title = i == 0 ? "Einkaufsliste" : "Note " + std::to_string(i + 1);
+        n.text = Sentence(random) + "\r\n" + Sentence(random);
+        n.creationDate = RandomDate(random);
+        n.modDate = n.creationDate;
+        out.push_back(std::move(n));
+    }
+    return out;
+}
+
+std::vector<SampleTask> MakeSampleTasks(SampleRandom& random, int count)
+{
+    std::vector<SampleTask> out;
+    for (int i = 0; i < count; ++i) {
+        SampleTask t;
+        t.name = "Task " + std::to_string(i + 1) + ": " + Sentence(random);
+        t.dueDate = RandomDate(random);
+        t.completed = i % 3 == 0;
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+
+const std::vector<std::string>& SampleCategoryNames()
+{
+    static const std::vector<std::string> names = {"Red", "Family", "Work", "Travel", "Wichtig \xE2\x80\x93 B\xC3\xBCro"};
+    return names;
+}
+
+} // namespace testsupport

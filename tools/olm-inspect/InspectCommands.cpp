@@ -1,0 +1,97 @@
+// olm-inspect's command table and the helpers its commands share.
+#include "tools/olm-inspect/InspectCommands.h"
+
+#include "platform/File.h"
+#include "platform/Text.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+std::vector<InspectCommand>& Table()
+{
+    static std::vector<InspectCommand> table;
+    return table;
+}
+
+// Keeps the scanner's failure message for the one error line.
+class MessageKeeper : public IScanNotify {
+public:
+    void OnProgressRange(int, int) override {}
+    void OnProgressPos(int) override {}
+    void OnScanMessage(const std::u16string& text) override { m_message = text; }
+    std::u16string m_message;
+};
+
+} // namespace
+
+InspectCommandRegistration::InspectCommandRegistration(const InspectCommand& command)
+{
+    Table().push_back(command);
+}
+
+const std::vector<InspectCommand>& InspectCommands()
+{
+    return Table();
+}
+
+namespace inspect {
+
+int Fail(const std::string& message)
+{
+    std::fprintf(stderr, "olm-inspect: %s\n", message.c_str());
+    return 1;
+}
+
+int Usage(const InspectCommand& command)
+{
+    std::fprintf(stderr, "usage: olm-inspect %s %s\n", command.name, command.usage);
+    return 2;
+}
+
+int Usage(const char* commandName)
+{
+    for (const InspectCommand& c : InspectCommands())
+        if (std::string(c.name) == commandName) return Usage(c);
+    return 2;
+}
+
+bool ScanArchive(const std::string& path, COlmArchiveScanner& scanner)
+{
+    MessageKeeper keeper;
+    scanner.m_hNotifyWnd = &keeper;
+    const bool ok = scanner.Scan(platform::FromPath(std::filesystem::path(path)));
+    scanner.m_hNotifyWnd = nullptr;
+    if (ok) return true;
+    Fail(path + ": " + (keeper.m_message.empty() ? std::string("cannot read the archive")
+                                                  : platform::Utf16ToUtf8(keeper.m_message)));
+    return false;
+}
+
+bool ParseIndex(const std::string& text, const COlmArchiveScanner& scanner, std::size_t& index)
+{
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+    if (text.empty() || text[0] == '-' || *end != '\0' || value >= scanner.m_entries.size()) {
+        Fail("no entry " + text + " (the archive has " + std::to_string(scanner.m_entries.size()) + ")");
+        return false;
+    }
+    index = static_cast<std::size_t>(value);
+    return true;
+}
+
+std::optional<EntryBuffer> Extract(COlmArchiveScanner& scanner, std::size_t index)
+{
+    auto buffer = scanner.ExtractEntry(scanner.m_entries[index], u"");
+    if (!buffer) Fail("entry " + std::to_string(index) + " cannot be extracted");
+    return buffer;
+}
+
+bool WriteOut(const char* data, std::size_t size)
+{
+    return std::fwrite(data, 1, size, stdout) == size;
+}
+
+} // namespace inspect

@@ -1,0 +1,51 @@
+// olm-inspect's command table and the helpers its commands share. Each
+// command registers itself from its own source file:
+//     static const InspectCommandRegistration reg{{"items", "ARCHIVE INDEX", &RunItems}};
+#pragma once
+
+#include "reader/COlmArchiveScanner.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct InspectCommand {
+    const char* name;
+    const char* usage;  // the arguments after the command name
+    // Gets the arguments after the command name; returns the exit status
+    // (0 success, 1 failure with one line on standard error, 2 usage).
+    int (*run)(const std::vector<std::string>& args);
+};
+
+class InspectCommandRegistration {
+public:
+    explicit InspectCommandRegistration(const InspectCommand& command);
+};
+
+// Every registered command, in registration order.
+const std::vector<InspectCommand>& InspectCommands();
+
+namespace inspect {
+
+// Prints "olm-inspect: message" on standard error; returns 1.
+int Fail(const std::string& message);
+// Prints the command's usage line on standard error; returns 2.
+int Usage(const InspectCommand& command);
+int Usage(const char* commandName);
+
+// Scans the archive at path (a file-system path as given on the command
+// line). false, after one line on standard error, when the scan fails.
+bool ScanArchive(const std::string& path, COlmArchiveScanner& scanner);
+
+// The entry index in text; false, after one line on standard error, when it
+// is no index of the scanned entry list.
+bool ParseIndex(const std::string& text, const COlmArchiveScanner& scanner, std::size_t& index);
+
+// Extracts entry index; nullopt, after one line on standard error, on failure.
+std::optional<EntryBuffer> Extract(COlmArchiveScanner& scanner, std::size_t index);
+
+// Writes bytes to standard output; false when that fails.
+bool WriteOut(const char* data, std::size_t size);
+
+} // namespace inspect
