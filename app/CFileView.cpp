@@ -3,6 +3,7 @@
 
 #include "app/AppTexts.h"
 #include "app/CMainFrame.h"
+#include "controls/CCheckTreeCtrl.h"
 
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -52,6 +53,24 @@ CFileView::CFileView(CMainFrame* frame)
 
 bool CFileView::Create()
 {
+    m_wndFolderTree = new CCheckTreeCtrl(m_host);
+    m_wndFolderTree->setObjectName("FolderTree");
+    m_wndFolderTree->setAccessibleName(app::text::kFolderList);
+    m_wndFolderTree->setFrameShape(QFrame::NoFrame);
+    m_wndFolderTree->SetImageList(CCheckTreeCtrl::FolderImages());
+    m_wndFolderTree->Setup(true, true);
+    m_wndFolderTree->EnableCheckPropagation(true);
+    m_wndFolderTree->EnableItemImages(true);
+    m_wndFolderTree->SetChecksReadOnly(false);
+
+    // Folder clicks go to the frame; so do right clicks, on which nothing acts.
+    m_wndFolderTree->SetNotifyWnd(m_pFrame);
+    connect(m_wndFolderTree, &CCheckTreeCtrl::folderClicked, m_pFrame,
+            [this](HTREEITEM item, unsigned flags) { m_pFrame->OnFolderClicked(item, flags); });
+    connect(m_wndFolderTree, &CCheckTreeCtrl::folderRClicked, m_pFrame,
+            [this](HTREEITEM, unsigned) { m_pFrame->OnFolderRClicked(); });
+    setFocusProxy(m_wndFolderTree);
+
     m_pFrame->SetFileView(this);
     AdjustLayout();
     return true;
@@ -59,13 +78,13 @@ bool CFileView::Create()
 
 void CFileView::AdjustLayout()
 {
-    if (m_tree != nullptr) m_tree->setGeometry(m_host->rect().adjusted(1, 1, -1, -1));
+    if (m_wndFolderTree != nullptr) m_wndFolderTree->setGeometry(m_host->rect().adjusted(1, 1, -1, -1));
 }
 
 void CFileView::focusInEvent(QFocusEvent* event)
 {
     QDockWidget::focusInEvent(event);
-    if (m_tree != nullptr) m_tree->setFocus();
+    if (m_wndFolderTree != nullptr) m_wndFolderTree->setFocus();
 }
 
 void CFileView::contextMenuEvent(QContextMenuEvent* event)

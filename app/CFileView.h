@@ -4,6 +4,7 @@
 
 #include <QDockWidget>
 
+class CCheckTreeCtrl;
 class CMainFrame;
 
 class CFileView : public QDockWidget {
@@ -14,6 +15,7 @@ public:
     // Builds the tree with its images and options, points its folder clicks at
     // the frame and registers the pane with it; false when the tree cannot be made.
     bool Create();
+    CCheckTreeCtrl* GetTree() const { return m_wndFolderTree; }
 
     // The tree at the host's rectangle inset by one pixel on every side.
     void AdjustLayout();
@@ -25,5 +27,5 @@ protected:
 private:
     CMainFrame* m_pFrame;
     QWidget* m_host;
-    QWidget* m_tree = nullptr;
+    CCheckTreeCtrl* m_wndFolderTree = nullptr;
 };

@@ -28,6 +28,7 @@
 #include <QContextMenuEvent>
 #include <QIcon>
 #include <QProgressBar>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -156,6 +157,11 @@ CTabWnd* CMainFrame::GetOutputTabs() const
     return m_pOutputWnd != nullptr ? m_pOutputWnd->GetTabs() : nullptr;
 }
 
+CCheckTreeCtrl* CMainFrame::GetFolderTree() const
+{
+    return m_pFileView != nullptr ? m_pFileView->GetTree() : nullptr;
+}
+
 CCorvaneListCtrl* CMainFrame::GetLogList() const
 {
     return m_pOutputWnd != nullptr ? m_pOutputWnd->GetLogList() : nullptr;
@@ -203,6 +209,7 @@ bool CMainFrame::Create()
         if (!CreateDockingWindows()) return false;
         if (!CreateCaptionBar()) return false;
 
+        m_pFolderTree = GetFolderTree();
         m_pFileViewer = GetFileViewer();
         m_pLogList = GetLogList();
         m_pOutputTabs = GetOutputTabs();
@@ -317,6 +324,33 @@ void CMainFrame::OnViewCaptionBar()
 }
 
 // --- Frame messages
+
+int CMainFrame::OnFolderClicked(HTREEITEM item, unsigned /*hitFlags*/)
+{
+    return ui::Send(this, [&] {
+        if (theApp().IsWorkPending()) {
+            if (m_pFolderTree != nullptr && TreeHolds(m_hListedFolder)) {
+                m_pFolderTree->ChooseItem(m_hListedFolder);
+                m_pFolderTree->SelectDropTarget(m_hListedFolder);
+                m_pFolderTree->SetItemState(m_hListedFolder, CCheckTreeCtrl::TVIS_SELECTED,
+                                            CCheckTreeCtrl::TVIS_SELECTED);
+            }
+            ShowMessage(text::kStopToContinue);
+            return 0;
+        }
+        m_hListedFolder = item;
+        return 1;
+    });
+}
+
+bool CMainFrame::TreeHolds(HTREEITEM item) const
+{
+    if (item == nullptr || m_pFolderTree == nullptr) return false;
+    for (QTreeWidgetItemIterator it(m_pFolderTree); *it != nullptr; ++it) {
+        if (*it == item) return true;
+    }
+    return false;
+}
 
 void CMainFrame::OnFolderRClicked()
 {

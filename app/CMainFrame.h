@@ -3,6 +3,8 @@
 // busy rule, the private temporary folder and closing.
 #pragma once
 
+#include "controls/CCheckTreeCtrl.h"
+#include "reader/COlmItemReader.h"
 #include "reader/IScanNotify.h"
 
 #include <QMainWindow>
@@ -46,6 +48,8 @@ public:
     CCorvaneStaticViewer* GetFileViewer() const;
     void SetFileView(CFileView* pane) { m_pFileView = pane; }
     CFileView* GetFileView() const { return m_pFileView; }
+    // The folder pane's tree, or null while no folder pane is registered.
+    CCheckTreeCtrl* GetFolderTree() const;
     void SetGridView(CTessalyView* view) { m_pGridView = view; }
     CTessalyView* GetGridView() const { return m_pGridView; }
     CCorvaneGridCtrl* GetGrid() const { return m_pGrid; }
@@ -62,6 +66,9 @@ public:
 
     // --- Frame messages. Any thread: the handler runs on the user-interface
     // thread and the caller waits for it (a direct call when already there).
+    // WM_FOLDER_CLICKED: refused while work runs (0; the folder being listed
+    // is selected again), else the folder's listing starts (1).
+    int OnFolderClicked(HTREEITEM item, unsigned hitFlags);
     // WM_FOLDER_RCLICKED: nothing acts on it.
     void OnFolderRClicked();
     // WM_PROGRESS_RANGE: the range lo..hi (full values), position 0.
@@ -84,6 +91,10 @@ public:
 
     // A message box over the frame (caption "Lumeris"); any thread, the caller
     // waits for the answer.
+    // The item reader with the archive scanner and entry list, owned for the
+    // frame's whole life; one worker at a time uses it (the busy rule).
+    COlmItemReader m_itemReader;
+
     QMessageBox::StandardButton ShowMessage(const QString& text,
                                             QMessageBox::Icon icon = QMessageBox::Information,
                                             QMessageBox::StandardButtons buttons = QMessageBox::Ok);
@@ -137,6 +148,7 @@ private:
     void SetDockingWindowIcons(bool hiColorIcons);
     bool CreateCaptionBar();
     void ShowSplash();
+    bool TreeHolds(HTREEITEM item) const;
 
     CRibbonBarCls* m_wndRibbonBar = nullptr;
     CRibbonStatusBarCls* m_wndStatusBar = nullptr;
@@ -153,6 +165,10 @@ private:
     CCorvaneListCtrl* m_pLogList = nullptr;
     CTabWnd* m_pOutputTabs = nullptr;
     CCorvaneGridCtrl* m_pGrid = nullptr;
+    CCheckTreeCtrl* m_pFolderTree = nullptr;
+    // The folder listed or being listed; may outlive its tree item, so it is
+    // only compared, never followed, until the tree is known to hold it.
+    HTREEITEM m_hListedFolder = nullptr;
     int m_nSelectedRow = 0;  // grid row id handed to the preview
 
     std::map<int, QAction*> m_commands;
