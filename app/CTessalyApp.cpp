@@ -10,6 +10,7 @@
 
 #include <QDesktopServices>
 #include <QEventLoop>
+#include <QIcon>
 
 #include <unistd.h>
 
@@ -58,6 +59,7 @@ bool CTessalyApp::InitInstance(const CInstanceMutex& instance)
 {
     setOrganizationName(app::kSettingsKey);
     setApplicationName(app::kApplicationName);
+    setWindowIcon(QIcon(":/images/app-icon.svg"));
 
     if (instance.IsAlreadyRunning()) {
         MessageBox(nullptr, app::text::kAnotherInstance);

@@ -1,9 +1,13 @@
 // Starts the main window as the program does, waits for it to settle and
-// saves a picture of it. Usage: app-shot OUT.png [WAIT_MS]
+// saves a picture of it. Usage: app-shot OUT.png [WAIT_MS] [--sample]
+// (--sample puts a few folders, log lines and a caption in, to judge the look)
 #include "app/CInstanceMutex.h"
 #include "app/CMainFrame.h"
+#include "app/CRibbonStatusBarCls.h"
 #include "app/CTessalyApp.h"
+#include "controls/CCheckTreeCtrl.h"
 
+#include <QProgressBar>
 #include <QScreen>
 #include <QTimer>
 
@@ -30,6 +34,29 @@ int main(int argc, char** argv)
     // window: give it the screen as a maximised window would have it.
     CMainFrame* frame = app.GetMainFrame();
     frame->setGeometry(frame->screen()->availableGeometry());
+    if (QCoreApplication::arguments().contains("--sample")) {
+        CCheckTreeCtrl* tree = frame->GetFolderTree();
+        HTREEITEM root = tree->AddItem("/home/user/Archive.olm", 0, 0);
+        HTREEITEM local = tree->AddItem("Local", 10, 10, root);
+        HTREEITEM accounts = tree->AddItem("Accounts", 12, 12, local);
+        HTREEITEM mail = tree->AddItem("user@example.org", 13, 13, accounts);
+        for (const char* folder : {"Inbox", "Sent Items", "Drafts", "Deleted Items", "Junk E-mail", "Outbox"}) {
+            const int image = CCheckTreeCtrl::FolderImageIndex(QString::fromUtf8(folder));
+            tree->ApplyCheck(tree->AddItem(QString::fromUtf8(folder), image, image, mail), 1);
+        }
+        for (const char* folder : {"Calendar", "Contacts", "Notes", "Tasks"}) {
+            const int image = CCheckTreeCtrl::FolderImageIndex(QString::fromUtf8(folder));
+            tree->ApplyCheck(tree->AddItem(QString::fromUtf8(folder), image, image, local), 1);
+        }
+        tree->ExpandSubtree(root);
+        frame->OnShowOutputTab(0);
+        frame->OnSetCaptionText(u"/home/user/Archive.olm");
+        frame->OnAppendLogLine(u"/home/user/Archive.olm File is selected for scanning....");
+        frame->OnAppendLogLine(u"Lumeris process starts.  Jun-21-2018(03-26-46-AM)");
+        frame->OnProgressRange(0, 1000);
+        frame->OnProgressPos(420);
+        frame->GetStatusBar()->m_wndProgress->show();
+    }
     QTimer::singleShot(wait, [&] {
         const bool saved = frame->grab().save(out);
         std::printf("%s %s\n", saved ? "saved" : "could not save", qPrintable(out));
