@@ -84,6 +84,19 @@ constexpr RibbonButton kButtons[] = {
     {2, ID_RIBBON_ABOUT, "About", 9, "About Lumeris."},
 };
 
+// A frame message's handler: runs on the user-interface thread while the
+// sender waits; an exception ends it quietly, with what was done so far.
+template <typename F>
+void HandleQuietly(QObject* frame, F&& handler)
+{
+    ui::Send(frame, [&] {
+        try {
+            handler();
+        } catch (...) {
+        }
+    });
+}
+
 QIcon ImageAt(const char* const* images, std::size_t count, int index)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= count || images[index] == nullptr) return {};
@@ -358,7 +371,7 @@ void CMainFrame::OnFolderRClicked()
 
 void CMainFrame::OnProgressRange(int lo, int hi)
 {
-    ui::Send(this, [&] {
+    HandleQuietly(this, [&] {
         QProgressBar* progress = m_wndStatusBar->m_wndProgress;
         progress->setRange(lo, hi);
         progress->setValue(0);
@@ -396,43 +409,31 @@ int CMainFrame::OnItemRClicked(int /*rowId*/)
 
 void CMainFrame::OnShowOutputTab(int tab)
 {
-    ui::Send(this, [&] {
-        try {
-            if (m_pOutputTabs != nullptr) m_pOutputTabs->SetActiveTab(tab);
-        } catch (...) {
-        }
+    HandleQuietly(this, [&] {
+        if (m_pOutputTabs != nullptr) m_pOutputTabs->SetActiveTab(tab);
     });
 }
 
 void CMainFrame::OnSetCaptionText(const std::u16string& text)
 {
-    ui::Send(this, [&] {
-        try {
-            if (m_wndCaptionBar != nullptr) m_wndCaptionBar->SetText(ui::ToQString(text));
-        } catch (...) {
-        }
+    HandleQuietly(this, [&] {
+        if (m_wndCaptionBar != nullptr) m_wndCaptionBar->SetText(ui::ToQString(text));
     });
 }
 
 void CMainFrame::OnShowPreviewFile(const std::u16string& path)
 {
-    ui::Send(this, [&] {
-        try {
-            if (m_pFileViewer == nullptr) return;
-            m_pFileViewer->ShowDocument(ui::ToQString(path));
-            m_pFileViewer->update();
-        } catch (...) {
-        }
+    HandleQuietly(this, [&] {
+        if (m_pFileViewer == nullptr) return;
+        m_pFileViewer->ShowDocument(ui::ToQString(path));
+        m_pFileViewer->update();
     });
 }
 
 void CMainFrame::OnAppendLogLine(const std::u16string& line)
 {
-    ui::Send(this, [&] {
-        try {
-            if (m_pLogList != nullptr) m_pLogList->AddLine(ui::ToQString(line));
-        } catch (...) {
-        }
+    HandleQuietly(this, [&] {
+        if (m_pLogList != nullptr) m_pLogList->AddLine(ui::ToQString(line));
     });
 }
 

@@ -80,6 +80,15 @@ inline QTemporaryDir& TempBase()
     return dir;
 }
 
+// Starts the main window as the program does, under a name of this test;
+// null when start-up failed. The holder must live as long as the test.
+inline std::unique_ptr<CInstanceMutex> StartMainWindow(const char* tag)
+{
+    auto instance = std::make_unique<CInstanceMutex>(UniqueInstanceName(tag).c_str());
+    if (!theApp().InitInstance(*instance)) return nullptr;
+    return instance;
+}
+
 } // namespace apptest
 
 #define LUMERIS_APP_TEST_MAIN(TestClass)                                      \

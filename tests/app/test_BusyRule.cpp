@@ -44,8 +44,8 @@ class BusyRuleTest : public QObject {
 private slots:
     void initTestCase()
     {
-        m_instance = std::make_unique<CInstanceMutex>(apptest::UniqueInstanceName("busy").c_str());
-        QVERIFY(theApp().InitInstance(*m_instance));
+        m_instance = apptest::StartMainWindow("busy");
+        QVERIFY(m_instance != nullptr);
     }
 
     void init() { apptest::Shell().Clear(); }

@@ -27,8 +27,8 @@ class ClosingTest : public QObject {
 private slots:
     void initTestCase()
     {
-        m_instance = std::make_unique<CInstanceMutex>(apptest::UniqueInstanceName("closing").c_str());
-        QVERIFY(theApp().InitInstance(*m_instance));
+        m_instance = apptest::StartMainWindow("closing");
+        QVERIFY(m_instance != nullptr);
     }
 
     void init() { apptest::Shell().Clear(); }

@@ -36,8 +36,8 @@ class FrameMessagesTest : public QObject {
 private slots:
     void initTestCase()
     {
-        m_instance = std::make_unique<CInstanceMutex>(apptest::UniqueInstanceName("messages").c_str());
-        QVERIFY(theApp().InitInstance(*m_instance));
+        m_instance = apptest::StartMainWindow("messages");
+        QVERIFY(m_instance != nullptr);
     }
 
     void init() { apptest::Shell().Clear(); }

@@ -38,8 +38,8 @@ private slots:
         QCoreApplication::setApplicationName(kApplicationName);
         QSettings().setValue(kApplicationLookKey, 212);
 
-        m_instance = std::make_unique<CInstanceMutex>(apptest::UniqueInstanceName("startup").c_str());
-        QVERIFY(theApp().InitInstance(*m_instance));
+        m_instance = apptest::StartMainWindow("startup");
+        QVERIFY(m_instance != nullptr);
         QVERIFY(Frame() != nullptr);
         QVERIFY(Frame()->isVisible());
         QVERIFY(apptest::Shell().boxes.empty());

@@ -56,8 +56,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_scratch.isValid());
-        m_instance = std::make_unique<CInstanceMutex>(apptest::UniqueInstanceName("temp").c_str());
-        QVERIFY(theApp().InitInstance(*m_instance));
+        m_instance = apptest::StartMainWindow("temp");
+        QVERIFY(m_instance != nullptr);
     }
 
     void init() { apptest::Shell().Clear(); }
