@@ -384,6 +384,11 @@ void CMainFrame::OnProgressPos(int pos)
     ui::Send(this, [&] { m_wndStatusBar->m_wndProgress->setValue(pos); });
 }
 
+void CMainFrame::ShowProgress(bool visible)
+{
+    ui::Send(this, [&] { m_wndStatusBar->m_wndProgress->setVisible(visible); });
+}
+
 void CMainFrame::OnScanMessage(const std::u16string& text)
 {
     ShowMessage(ui::ToQString(text), QMessageBox::Warning);

@@ -75,6 +75,9 @@ public:
     void OnProgressRange(int lo, int hi) override;
     // WM_PROGRESS_POS: the position, only when pos > 0.
     void OnProgressPos(int pos) override;
+    // Shows or hides the status bar's progress control (not a message: the
+    // commands and workers do it themselves).
+    void ShowProgress(bool visible);
     // The archive scanner's failures: a box with the exclamation icon.
     void OnScanMessage(const std::u16string& text) override;
     // WM_ITEM_CLICKED: refused while work runs (0), else the preview starts (1).

@@ -46,10 +46,12 @@ private slots:
     {
         QProgressBar* progress = Frame()->GetStatusBar()->m_wndProgress;
         OnWorker([&] {
+            Frame()->ShowProgress(true);
             // More than 65,535 item files: the bound is kept whole.
             Frame()->OnProgressRange(0, 70000);
             Frame()->OnProgressPos(69000);
         });
+        QVERIFY(progress->isVisible());
         QCOMPARE(progress->maximum(), 70000);
         QCOMPARE(progress->value(), 69000);
         OnWorker([&] {
@@ -57,9 +59,13 @@ private slots:
             Frame()->OnProgressPos(-5);
         });
         QCOMPARE(progress->value(), 69000);
-        OnWorker([&] { Frame()->OnProgressRange(0, 1000); });
+        OnWorker([&] {
+            Frame()->OnProgressRange(0, 1000);
+            Frame()->ShowProgress(false);
+        });
         QCOMPARE(progress->value(), 0);
         QCOMPARE(progress->maximum(), 1000);
+        QVERIFY(!progress->isVisible());
     }
 
     void textsTravelWithTheCall()
