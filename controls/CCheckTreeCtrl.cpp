@@ -945,11 +945,15 @@ bool CCheckTreeCtrl::BuildCheckStateImages(const QWidget* widget, const QStyle* 
             QStyleOptionButton option;
             option.rect = box;
             option.palette = palette;
+            option.palette.setCurrentColorGroup(slot.enabled ? QPalette::Active : QPalette::Disabled);
             option.state = slot.state == Qt::Checked           ? QStyle::State_On
                            : slot.state == Qt::PartiallyChecked ? QStyle::State_NoChange
                                                                 : QStyle::State_Off;
             if (slot.enabled) option.state |= QStyle::State_Enabled | QStyle::State_Active;
-            if (slot.hot) option.state |= QStyle::State_MouseOver;
+            // Hover where the style draws one, else its highlighted outline.
+            if (slot.hot)
+                option.state |= QStyle::State_MouseOver | QStyle::State_HasFocus |
+                                QStyle::State_KeyboardFocusChange;
             theme->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, widget);
         }
     };
