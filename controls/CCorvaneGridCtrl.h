@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+class QLineEdit;
+
 namespace controls {
 class GridItemModel;
 class GridFilterProxy;
@@ -85,7 +87,7 @@ public:
     void SetFilterText(int column, const QString& text);
     QString FilterText(int column) const;
     // The filter bar's line edit over a column, or null for a column without one.
-    class QLineEdit* FilterEdit(int column) const;
+    QLineEdit* FilterEdit(int column) const;
     // The column the rows are sorted by (-1 for none) and its order.
     int SortColumn() const;
     Qt::SortOrder SortOrder() const;

@@ -1,15 +1,15 @@
 // A flat icon push button: no edge until hovered, a darker icon at rest.
 #include "controls/CImageButton.h"
 
+#include "controls/Artwork.h"
+
 #include <QDesktopServices>
 #include <QEnterEvent>
 #include <QGuiApplication>
 #include <QHelpEvent>
-#include <QImageReader>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
-#include <QSvgRenderer>
 #include <QTextLayout>
 #include <QToolTip>
 #include <QUrl>
@@ -19,24 +19,6 @@ namespace {
 
 constexpr int kImageMargin = 3;     // between the edge and an image beside a caption
 constexpr int kTooltipWidth = 400;  // tooltips wrap at this width
-
-QPixmap LoadImagePixmap(const QString& path, qreal scale)
-{
-    if (path.endsWith(".svg", Qt::CaseInsensitive)) {
-        QSvgRenderer renderer(path);
-        if (!renderer.isValid() || renderer.defaultSize().isEmpty()) return {};
-        QPixmap pixmap(renderer.defaultSize() * scale);
-        pixmap.fill(Qt::transparent);
-        {
-            QPainter painter(&pixmap);
-            renderer.render(&painter);
-        }
-        pixmap.setDevicePixelRatio(scale);
-        return pixmap;
-    }
-    QImageReader reader(path);
-    return QPixmap::fromImage(reader.read());
-}
 
 template <typename PixelFn>
 QImage MapPixels(const QImage& source, PixelFn fn)
@@ -70,7 +52,7 @@ CImageButton::~CImageButton() = default;
 bool CImageButton::AssignIcons(const QString& hoverImagePath, NormalIcon normal)
 {
     const qreal scale = qMax<qreal>(1.0, devicePixelRatioF());
-    const QPixmap pixmap = LoadImagePixmap(hoverImagePath, scale);
+    const QPixmap pixmap = QPixmap::fromImage(controls::LoadPicture(hoverImagePath, scale));
     if (pixmap.isNull()) {
         m_hoverPixmap = QPixmap();
         m_normalPixmap = QPixmap();

@@ -1,32 +1,14 @@
 // The splash window: a picture in a borderless topmost window that fades in and out.
 #include "controls/CSplashWnd.h"
 
+#include "controls/Artwork.h"
+
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScreen>
-#include <QSvgRenderer>
 #include <QTimerEvent>
-
-namespace {
-
-QImage LoadImage(const QString& path)
-{
-    if (path.endsWith(".svg", Qt::CaseInsensitive)) {
-        QSvgRenderer renderer(path);
-        if (!renderer.isValid() || renderer.defaultSize().isEmpty()) return {};
-        QImage image(renderer.defaultSize(), QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        renderer.render(&painter);
-        return image;
-    }
-    return QImageReader(path).read();
-}
-
-} // namespace
 
 CSplashWnd::CSplashWnd() : m_font(QFontDatabase::systemFont(QFontDatabase::GeneralFont))
 {
@@ -51,7 +33,15 @@ bool CSplashWnd::CreateSplashWindow(QWidget* parent, const QString& text, int ti
 
 bool CSplashWnd::LoadSplashBitmap(const QString& imagePath, int red, int green, int blue)
 {
-    return LoadSplashImage(LoadImage(imagePath), red, green, blue);
+    // The window shows the picture as it is: transparent parts of an SVG become white.
+    QImage picture = controls::LoadPicture(imagePath);
+    if (!picture.isNull() && picture.hasAlphaChannel()) {
+        QImage opaque(picture.size(), QImage::Format_RGB32);
+        opaque.fill(Qt::white);
+        QPainter(&opaque).drawImage(0, 0, picture);
+        picture = opaque;
+    }
+    return LoadSplashImage(picture, red, green, blue);
 }
 
 bool CSplashWnd::LoadSplashImage(const QImage& image, int red, int green, int blue)

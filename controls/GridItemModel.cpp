@@ -1,7 +1,7 @@
 // Source model of the item grid: rows of typed cell values in the order they were added.
 #include "controls/GridItemModel.h"
 
-#include "controls/SvgStrip.h"
+#include "controls/Artwork.h"
 
 #include <array>
 #include <tuple>

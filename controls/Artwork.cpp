@@ -1,6 +1,7 @@
-// Icons cut from a horizontal strip of equal cells drawn as one SVG picture.
-#include "controls/SvgStrip.h"
+// Loading our artwork: pictures at their own size and icons cut from image strips.
+#include "controls/Artwork.h"
 
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
@@ -27,6 +28,21 @@ std::vector<QIcon> LoadSvgStrip(const QString& path, int count, QSize cellSize)
         }
     }
     return icons;
+}
+
+QImage LoadPicture(const QString& path, qreal scale)
+{
+    if (!path.endsWith(".svg", Qt::CaseInsensitive)) return QImageReader(path).read();
+    QSvgRenderer renderer(path);
+    if (!renderer.isValid() || renderer.defaultSize().isEmpty()) return {};
+    QImage image(renderer.defaultSize() * scale, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        renderer.render(&painter);
+    }
+    image.setDevicePixelRatio(scale);
+    return image;
 }
 
 } // namespace controls
