@@ -13,6 +13,8 @@
 #include <QPlainTextEdit>
 #include <QTableWidget>
 
+#include <algorithm>
+
 namespace controls {
 namespace {
 
@@ -23,6 +25,7 @@ constexpr QRgb kShadowOuter = qRgb(138, 146, 166);
 constexpr QRgb kShadowInner = qRgb(106, 112, 128);
 constexpr int kDateOffset = 130;  // the date starts this far left of the header's right edge
 constexpr int kRecipientsGap = 8; // room kept between the recipients and the date
+constexpr int kTextIndent = 9;    // the texts' distance from the panel's left (and the date's from its right)
 
 // A rectangle from left, top and exclusive right and bottom; never negative.
 QRect Ltrb(int left, int top, int right, int bottom)
@@ -137,6 +140,8 @@ CCorvaneStaticViewer::CCorvaneStaticViewer(QWidget* parent)
 
     m_wndBrowser = new CCorvaneWebBrowser(this);
     m_wndBrowser->setObjectName("browser");
+    // Under its siblings: the text box and the Name/Value list cover it when shown.
+    m_wndBrowser->lower();
 
     m_wndAttachments->hide();
     m_nLayout = kLayoutFill;
@@ -158,6 +163,9 @@ void CCorvaneStaticViewer::ResetContents()
         m_wndNotes->clear();
         m_wndProperties->hide();
         m_wndNotes->hide();
+        // At once, not at the next resize: otherwise the browser would keep
+        // covering the header of the item about to be shown.
+        LayoutChildren();
         update();
     });
 }
@@ -342,9 +350,12 @@ void CCorvaneStaticViewer::paintEvent(QPaintEvent*)
         const int l = header.left();
         const int t = header.top();
         const int r = header.left() + header.width();
-        const int dateLeft = r - kDateOffset;
-        DrawHeaderText(painter, m_boldFont, {l + 9, t + 4}, r, m_strSubject);
-        DrawHeaderText(painter, m_boldFont, {l + 9, t + 23}, r, m_strFrom);
+        // The date sits 130 pixels left of the edge; a font too wide for that
+        // moves it left so that it still ends inside the panel.
+        const int dateWidth = QFontMetrics(m_normalFont).horizontalAdvance(m_strDate);
+        const int dateLeft = std::max(l + kTextIndent, std::min(r - kDateOffset, r - kTextIndent - dateWidth));
+        DrawHeaderText(painter, m_boldFont, {l + kTextIndent, t + 4}, r, m_strSubject);
+        DrawHeaderText(painter, m_boldFont, {l + kTextIndent, t + 23}, r, m_strFrom);
         // Long recipient lists stop short of the date instead of running under it.
         DrawHeaderText(painter, m_normalFont, {l + 10, t + 45},
                        m_strDate.isEmpty() ? r : dateLeft - kRecipientsGap, m_strTo);

@@ -39,17 +39,17 @@ public:
         QString value;
     };
 
-    // Values of m_nLayout, applied at the next resize.
+    // Values of m_nLayout: the browser's place from creation to the first reset, and after it.
     static constexpr int kLayoutBelowHeader = 0; // browser under the header panel
     static constexpr int kLayoutFill = 1;        // browser over the whole pane
 
     explicit CCorvaneStaticViewer(QWidget* parent = nullptr);
     ~CCorvaneStaticViewer() override;
 
-    // Empties the pane for a new item: layout below the header (from the next
-    // resize), header texts empty, attachment list shown and emptied,
-    // Name/Value list emptied and hidden, text box emptied and hidden. The
-    // browser keeps its page and place.
+    // Empties the pane for a new item: the browser moves below the header,
+    // header texts empty, attachment list shown and emptied, Name/Value list
+    // emptied and hidden, text box emptied and hidden. The browser keeps its
+    // page and stays shown or hidden as it was.
     void ResetContents();
 
     // The browser shows a local file (a path, or a file:// or about: URL).

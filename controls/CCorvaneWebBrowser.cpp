@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -186,17 +187,29 @@ CCorvaneWebBrowser::CCorvaneWebBrowser(QWidget* parent)
             [page = m_page](const QUrl& origin, QWebEnginePage::Feature feature) {
                 page->setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
             });
+    connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        // A document that cannot be shown (blocked, or deleted before the
+        // engine read it) leaves an empty page, never the previous item.
+        const QUrl blank(QStringLiteral("about:blank"));
+        if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && info.url() == m_requested &&
+            m_requested != blank) {
+            m_requested = blank;
+            setUrl(blank);
+        }
+    });
     setPage(m_page);
     // Parented after the page, so that the page (a child too) goes first:
     // a profile must outlive its pages.
     profile->setParent(this);
     m_profile = profile;
+    for (QObject* child : children()) WatchChild(child);
 }
 
 CCorvaneWebBrowser::~CCorvaneWebBrowser() = default;
 
 void CCorvaneWebBrowser::Navigate(const QUrl& url)
 {
+    m_requested = url;
     setUrl(url);
 }
 

@@ -28,7 +28,8 @@ public:
     ~CCorvaneWebBrowser() override;
 
     // Shows url (a file:// URL from QUrl::fromLocalFile, or about:blank).
-    // Loading is asynchronous; the request filter decides what may load.
+    // Loading is asynchronous; the request filter decides what may load. A
+    // document that cannot be loaded (blocked, missing) leaves an empty page.
     void Navigate(const QUrl& url);
 
     // The folder whose files (and subfolders' files) the browser may load;
@@ -53,4 +54,5 @@ private:
     controls::PreviewRequestFilter* m_filter = nullptr; // owned by m_profile
     QWebEngineProfile* m_profile = nullptr;             // child, deleted after m_page
     controls::PreviewPage* m_page = nullptr;            // child
+    QUrl m_requested;                                   // the last url given to Navigate
 };

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -39,7 +40,10 @@ int main(int argc, char** argv)
         QTimer::singleShot(1500, [&] {
             for (int i = 0; i < tabs.count(); ++i) {
                 tabs.setCurrentIndex(i);
-                QApplication::processEvents();
+                // Pages that draw asynchronously (web views) need a moment once shown.
+                QEventLoop settle;
+                QTimer::singleShot(400, &settle, &QEventLoop::quit);
+                settle.exec();
                 QString name = tabs.tabText(i).toLower().replace(' ', '-');
                 tabs.grab().save(dir + '/' + name + ".png");
             }

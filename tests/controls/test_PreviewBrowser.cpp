@@ -1,0 +1,259 @@
+// The preview browser's safe form: no scripts, no remote or outside loads, no link navigation.
+#include "controls/CCorvaneWebBrowser.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
+
+namespace {
+
+// A 1 x 1 PNG.
+constexpr auto kPixelPng =
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==";
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// Runs a script in the page's isolated world (which page scripting does not
+// govern) and returns its result.
+QVariant Evaluate(QWebEnginePage* page, const QString& script)
+{
+    QVariant result;
+    bool done = false;
+    page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& value) {
+        result = value;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 5000)) qWarning("script did not answer");
+    return result;
+}
+
+// Loads url (through Navigate for our browser) and tells whether it loaded.
+void ShowActive(QWebEngineView& view)
+{
+    view.resize(400, 300);
+    view.show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    QTRY_VERIFY(view.focusProxy() != nullptr);
+}
+
+bool LoadAndWait(QWebEngineView& view, const QUrl& url)
+{
+    QSignalSpy finished(&view, &QWebEngineView::loadFinished);
+    if (auto* browser = qobject_cast<CCorvaneWebBrowser*>(&view))
+        browser->Navigate(url);
+    else
+        view.setUrl(url);
+    return finished.wait(10000) && finished.first().first().toBool();
+}
+
+// Counts the connections a browser makes to it.
+class HttpProbe : public QTcpServer {
+public:
+    HttpProbe()
+    {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection()) {
+                ++connections;
+                socket->write("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+                socket->disconnectFromHost();
+            }
+        });
+    }
+    QString Url(const char* path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/%2").arg(serverPort()).arg(QLatin1String(path));
+    }
+    int connections = 0;
+};
+
+} // namespace
+
+class TestPreviewBrowser : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void scriptsAndRemoteImagesNeitherRunNorLoad_data();
+    void scriptsAndRemoteImagesNeitherRunNorLoad();
+    void onlyFilesOfTheAllowedFolderLoad();
+    void linkClicksDoNotNavigate_data();
+    void linkClicksDoNotNavigate();
+    void rightButtonAndAltKeysNeverReachThePage();
+
+private:
+    QString Page(const QString& name, const QString& body);
+
+    QTemporaryDir m_allowed;
+    QTemporaryDir m_outside;
+};
+
+void TestPreviewBrowser::initTestCase()
+{
+    QVERIFY(m_allowed.isValid());
+    QVERIFY(m_outside.isValid());
+    WriteFile(m_allowed.filePath("inside.png"), QByteArray::fromBase64(kPixelPng));
+    WriteFile(m_outside.filePath("outside.png"), QByteArray::fromBase64(kPixelPng));
+}
+
+QString TestPreviewBrowser::Page(const QString& name, const QString& body)
+{
+    const QString path = m_allowed.filePath(name);
+    WriteFile(path, ("<html><head><title>as written</title></head><body>" + body + "</body></html>").toUtf8());
+    return path;
+}
+
+void TestPreviewBrowser::scriptsAndRemoteImagesNeitherRunNorLoad_data()
+{
+    QTest::addColumn<bool>("relaxRemoteAccess");
+    QTest::newRow("locked browser") << false;
+    // The request filter alone still stops the remote image.
+    QTest::newRow("remote access setting relaxed") << true;
+}
+
+void TestPreviewBrowser::scriptsAndRemoteImagesNeitherRunNorLoad()
+{
+    QFETCH(bool, relaxRemoteAccess);
+    HttpProbe probe;
+    QVERIFY(probe.isListening());
+    const QString page = Page("hostile.html",
+                              "<img id='remote' src='" + probe.Url("remote.png") + "'>"
+                              "<img id='inline' src='data:image/png;base64," + kPixelPng + "'>"
+                              "<script>document.title = 'script ran';</script>");
+
+    // In a permissive view the page runs its script and asks the server: it
+    // would do both if the browser let it.
+    {
+        QWebEngineProfile profile;
+        QWebEngineView open;
+        open.setPage(new QWebEnginePage(&profile, &open));
+        open.settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+        QVERIFY(LoadAndWait(open, QUrl::fromLocalFile(page)));
+        QTRY_COMPARE(open.title(), QStringLiteral("script ran"));
+        QTRY_VERIFY(probe.connections > 0);
+        delete open.page();
+    }
+    probe.connections = 0;
+
+    CCorvaneWebBrowser browser;
+    browser.SetAllowedFolder(m_allowed.path());
+    if (relaxRemoteAccess) browser.settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    QSignalSpy blocked(&browser, &CCorvaneWebBrowser::requestBlocked);
+    QVERIFY(LoadAndWait(browser, QUrl::fromLocalFile(page)));
+    QCOMPARE(browser.title(), QStringLiteral("as written"));
+    QCOMPARE(Evaluate(browser.page(), "document.getElementById('inline').naturalWidth").toInt(), 1);
+    QCOMPARE(Evaluate(browser.page(), "document.getElementById('remote').naturalWidth").toInt(), 0);
+    if (relaxRemoteAccess) {
+        QTRY_VERIFY(!blocked.isEmpty());
+        QCOMPARE(blocked.first().first().toUrl(), QUrl(probe.Url("remote.png")));
+    }
+    QTest::qWait(100);
+    QCOMPARE(probe.connections, 0);
+}
+
+void TestPreviewBrowser::onlyFilesOfTheAllowedFolderLoad()
+{
+    const QString page = Page("files.html",
+                              "<img id='inside' src='inside.png'>"
+                              "<img id='outside' src='" + QUrl::fromLocalFile(m_outside.filePath("outside.png")).toString() + "'>"
+                              "<img id='climb' src='../" + QFileInfo(m_outside.path()).fileName() + "/outside.png'>");
+    CCorvaneWebBrowser browser;
+    browser.SetAllowedFolder(m_allowed.path());
+    QVERIFY(LoadAndWait(browser, QUrl::fromLocalFile(page)));
+    QCOMPARE(Evaluate(browser.page(), "document.images.length").toInt(), 3);
+    QCOMPARE(Evaluate(browser.page(), "document.getElementById('outside').naturalWidth").toInt(), 0);
+    QCOMPARE(Evaluate(browser.page(), "document.getElementById('climb').naturalWidth").toInt(), 0);
+
+    // A page outside the folder is not shown at all, nor is any file without a
+    // folder set: the browser shows an empty page instead of the last one.
+    const QString outsidePage = m_outside.filePath("page.html");
+    WriteFile(outsidePage, "<html><body>outside text</body></html>");
+    QSignalSpy blocked(&browser, &CCorvaneWebBrowser::requestBlocked);
+    QVERIFY(!LoadAndWait(browser, QUrl::fromLocalFile(outsidePage)));
+    QTRY_COMPARE(browser.url(), QUrl("about:blank"));
+    QCOMPARE(blocked.size(), 1);
+    QCOMPARE(blocked.first().first().toUrl(), QUrl::fromLocalFile(outsidePage));
+    QTRY_COMPARE(Evaluate(browser.page(), "document.images.length").toInt(), 0);
+
+    QVERIFY(LoadAndWait(browser, QUrl::fromLocalFile(page)));
+    browser.SetAllowedFolder({});
+    QVERIFY(!LoadAndWait(browser, QUrl::fromLocalFile(page)));
+    QTRY_COMPARE(browser.url(), QUrl("about:blank"));
+    QTRY_COMPARE(Evaluate(browser.page(), "document.images.length").toInt(), 0);
+}
+
+void TestPreviewBrowser::linkClicksDoNotNavigate_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::newRow("in the page") << QString();
+    QTest::newRow("in a new window") << QStringLiteral("_blank");
+}
+
+void TestPreviewBrowser::linkClicksDoNotNavigate()
+{
+    QFETCH(QString, target);
+    HttpProbe probe;
+    const QString page = Page("link.html",
+                              "<a target='" + target + "' href='" + probe.Url("clicked") + "' "
+                              "style='display:block;position:fixed;inset:0'>the whole page is a link</a>");
+    CCorvaneWebBrowser browser;
+    browser.SetAllowedFolder(m_allowed.path());
+    ShowActive(browser);
+    QVERIFY(LoadAndWait(browser, QUrl::fromLocalFile(page)));
+    QSignalSpy refused(&browser, &CCorvaneWebBrowser::navigationRefused);
+    QSignalSpy blocked(&browser, &CCorvaneWebBrowser::requestBlocked);
+    QTest::mouseClick(browser.focusProxy(), Qt::LeftButton, {}, QPoint(200, 150));
+    if (target.isEmpty()) {
+        QTRY_COMPARE(refused.size(), 1);
+        QCOMPARE(refused.first().first().toUrl(), QUrl(probe.Url("clicked")));
+    }
+    QTest::qWait(300); // time for a navigation that must not happen
+    QCOMPARE(browser.url(), QUrl::fromLocalFile(page));
+    QCOMPARE(Evaluate(browser.page(), "document.body.innerText").toString(), QStringLiteral("the whole page is a link"));
+    QCOMPARE(blocked.size(), 0); // refused before any request was made
+    QCOMPARE(probe.connections, 0);
+    QCOMPARE(QApplication::topLevelWidgets().size(), 1);
+}
+
+void TestPreviewBrowser::rightButtonAndAltKeysNeverReachThePage()
+{
+    const QString page = Page("input.html", "<input id='box' accesskey='k' style='margin:40px'>");
+    CCorvaneWebBrowser browser;
+    browser.SetAllowedFolder(m_allowed.path());
+    ShowActive(browser);
+    QVERIFY(LoadAndWait(browser, QUrl::fromLocalFile(page)));
+    // Listeners in the isolated world see what reaches the page.
+    Evaluate(browser.page(),
+             "window.seen = [];"
+             "for (const type of ['mousedown', 'mouseup', 'contextmenu', 'keydown'])"
+             "  document.addEventListener(type, e => window.seen.push(type + ':' +"
+             "    (e.button ?? '') + (e.key ?? '') + (e.altKey ? '+alt' : '')), true);");
+    QWidget* surface = browser.focusProxy();
+    QTest::mouseClick(surface, Qt::RightButton, {}, QPoint(50, 50));
+    QTest::keyClick(surface, Qt::Key_K, Qt::AltModifier); // would focus the box (access key)
+    QTest::keyClick(surface, Qt::Key_F10);
+    QTest::keyClick(surface, Qt::Key_A);
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(5, 5));
+    QTRY_COMPARE(Evaluate(browser.page(), "window.seen.join(' ')").toString(),
+                 QStringLiteral("keydown:a mousedown:0 mouseup:0"));
+    QCOMPARE(Evaluate(browser.page(), "document.getElementById('box').value").toString(), QString());
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
+}
+
+QTEST_MAIN(TestPreviewBrowser)
+#include "test_PreviewBrowser.moc"
