@@ -54,4 +54,9 @@ function(lumeris_qtest layer topic)
 endfunction()
 
 # The ZIP files of other readers' test suites; read in place, never copied.
-set(LUMERIS_CORPUS_DIR "${PROJECT_SOURCE_DIR}/../shared/zip-corpus" CACHE PATH "ZIP corpus for robustness tests")
+# Beside the checkout, or one level further up from a worktree in wt/.
+set(_lumeris_corpus "${PROJECT_SOURCE_DIR}/../shared/zip-corpus")
+if(NOT EXISTS "${_lumeris_corpus}" AND EXISTS "${PROJECT_SOURCE_DIR}/../../shared/zip-corpus")
+    set(_lumeris_corpus "${PROJECT_SOURCE_DIR}/../../shared/zip-corpus")
+endif()
+set(LUMERIS_CORPUS_DIR "${_lumeris_corpus}" CACHE PATH "ZIP corpus for robustness tests")

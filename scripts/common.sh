@@ -5,7 +5,7 @@ LUMERIS_PACKAGES=(
     build-essential cmake ninja-build clang libclang-rt-14-dev pkg-config
     zlib1g-dev libtinyxml-dev libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-webengine-dev qt6-svg-dev libgl-dev qt6-gtk-platformtheme
-    xvfb xauth fonts-dejavu-core libarchive-tools python3 xdg-utils
+    xvfb xauth fonts-dejavu-core libarchive-tools zip python3 xdg-utils
 )
 
 lumeris_install_packages() {

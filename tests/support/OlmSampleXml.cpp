@@ -288,24 +288,73 @@ std::string ContactsXml(const std::vector<SampleContact>& contacts)
     for (const SampleContact& c : contacts) {
         XmlNode n;
         AddIfSet(n, "OPFContactCopyFirstName", c.firstName);
+        AddIfSet(n, "OPFContactCopyMiddleName", c.middleName);
         AddIfSet(n, "OPFContactCopyLastName", c.lastName);
+        AddIfSet(n, "OPFContactCopyNickName", c.nickName);
+        AddIfSet(n, "OPFContactCopySetNameSuffix", c.nameSuffix);
         AddIfSet(n, "OPFContactCopyDisplayName", c.firstName + " " + c.lastName);
         AddIfSet(n, "OPFContactCopyBusinessCompany", c.company);
+        AddIfSet(n, "OPFContactCopyBusinessTitle", c.jobTitle);
+        AddIfSet(n, "OPFContactCopyBusinessDepartment", c.department);
+        AddIfSet(n, "OPFContactCopyBusinessOffice", c.office);
+        AddIfSet(n, "OPFContactCopyBusinessStreetAddress", c.business.street);
+        AddIfSet(n, "OPFContactCopyBusinessCity", c.business.city);
+        AddIfSet(n, "OPFContactCopyBusinessState", c.business.state);
+        AddIfSet(n, "OPFContactCopyBusinessZip", c.business.zip);
+        AddIfSet(n, "OPFContactCopyBusinessCountry", c.business.country);
+        AddIfSet(n, "OPFContactCopyBusinessPhone", c.businessPhone);
+        AddIfSet(n, "OPFContactCopyBusinessFax", c.businessFax);
+        AddIfSet(n, "OPFContactCopyBusinessHomePage", c.businessHomePage);
+        AddIfSet(n, "OPFContactCopyHomeStreetAddress", c.home.street);
+        AddIfSet(n, "OPFContactCopyHomeCity", c.home.city);
+        AddIfSet(n, "OPFContactCopyHomeState", c.home.state);
+        AddIfSet(n, "OPFContactCopyHomeZip", c.home.zip);
+        AddIfSet(n, "OPFContactCopyHomeCountry", c.home.country);
+        AddIfSet(n, "OPFContactCopyHomePhone", c.homePhone);
+        AddIfSet(n, "OPFContactCopyHomeWebPage", c.homeWebPage);
         AddIfSet(n, "OPFContactCopyCellPhone", c.cellPhone);
+        AddIfSet(n, "OPFContactCopyPager", c.pager);
+        AddIfSet(n, "OPFContactCopyBirthday", c.birthday);
+        AddIfSet(n, "OPFContactCopyAnniversary", c.anniversary);
+        AddIfSet(n, "OPFContactCopySpousesName", c.spouse);
+        AddIfSet(n, "OPFContactCopyCustom1Data", c.custom1);
         AddIfSet(n, "OPFContactCopyModDate", c.modDate);
+        AddIfSet(n, "OPFContactCopyNotes", c.notesHtml);
         AddIfSet(n, "OPFContactCopyNotesPlain", c.notes);
+        if (!c.children.empty()) {
+            XmlNode& list = n.Add("OPFContactCopyChildren");
+            for (const std::string& child : c.children) list.Add("contactChild", child);
+        }
+        if (!c.categories.empty()) {
+            XmlNode& list = n.Add("OPFMessageCopyCategoryList");
+            for (const std::string& name : c.categories) list.Add("category").Attr("OPFCategoryCopyName", name);
+        }
+        if (!c.picture.empty()) {
+            n.Add("OPFContactAddPicture", c.picture);
+            n.Add("OPFContactCopyContactImage", OlmNumber(1));
+        }
         if (!c.email.empty()) {
-            n.Add("OPFContactCopyEmailAddressList")
-                .Add("contactEmailAddress")
+            XmlNode& list = n.Add("OPFContactCopyEmailAddressList");
+            list.Add("contactEmailAddress")
                 .Attr("OPFContactEmailAddressAddress", c.email)
                 .Attr("OPFContactEmailAddressIsDefault", "1")
                 .Attr("OPFContactEmailAddressType", "0");
+            for (const std::string& more : c.moreEmails)
+                list.Add("contactEmailAddress")
+                    .Attr("OPFContactEmailAddressAddress", more)
+                    .Attr("OPFContactEmailAddressIsDefault", "0")
+                    .Attr("OPFContactEmailAddressType", "0");
             n.Add("OPFContactCopyDefaultEmailAddress")
                 .Add("contactEmailAddress")
                 .Attr("OPFContactEmailAddressAddress", c.email)
                 .Attr("OPFContactEmailAddressIsDefault", "1")
                 .Attr("OPFContactEmailAddressType", "0");
         }
+        if (!c.imAddress.empty())
+            n.Add("OPFContactCopyDefaultIMAddress")
+                .Add("contactIMAddress")
+                .Attr("OPFContactEmailAddressAddress", c.imAddress)
+                .Attr("OPFContactEmailAddressType", "0");
         items.push_back(std::move(n));
     }
     return Collection("contacts", "contact", std::move(items));
@@ -317,6 +366,8 @@ std::string GroupsXml(const std::vector<SampleGroup>& groups)
     for (const SampleGroup& g : groups) {
         XmlNode n;
         AddIfSet(n, "OPFGroupCopyDisplayName", g.name);
+        AddIfSet(n, "OPFGroupCopyDueDateTime", g.dueDate);
+        AddIfSet(n, "OPFGroupCopyNotes", g.notesHtml);
         AddIfSet(n, "OPFGroupCopyNotesPlain", g.notes);
         XmlNode& list = n.Add("OPFGroupCopyMemberList");
         for (const SampleAddress& a : g.members)
@@ -341,8 +392,27 @@ std::string CalendarXml(const std::vector<SampleEvent>& events)
         AddIfSet(n, "OPFCalendarEventCopyModDate", e.modDate);
         AddIfSet(n, "OPFCalendarEventCopyOrganizer", e.organizer.address);
         AddIfSet(n, "OPFCalendarEventCopyDescriptionPlain", e.descriptionPlain);
-        n.Add("OPFCalendarEventGetIsAllDayEvent", OlmNumber(0));
+        AddIfSet(n, "OPFCalendarEventCopyDescription", e.descriptionHtml);
+        AddIfSet(n, "OPFCalendarEventCopyTimeZone", e.timeZone);
+        n.Add("OPFCalendarEventGetIsAllDayEvent", OlmNumber(e.allDay ? 1 : 0));
         n.Add("OPFCalendarEventCopyFreeBusyStatus", OlmNumber(2));
+        n.Add("OPFCalendarEventGetHasReminder", OlmNumber(e.reminderMinutes > 0 ? 1 : 0));
+        if (e.reminderMinutes > 0) n.Add("OPFCalendarEventCopyReminderDelta", OlmNumber(e.reminderMinutes));
+        n.Add("OPFCalendarEventIsRecurring", OlmNumber(e.recurring ? 1 : 0));
+        if (e.recurring) {
+            const SampleRecurrence& r = e.recurrence;
+            XmlNode& rec = n.Add("OPFCalendarEventCopyRecurrence");
+            AddIfSet(rec, "OPFRecurrenceCopyStartDate", r.startDate);
+            AddIfSet(rec, "OPFRecurrenceCopyEndDate", r.endDate);
+            rec.Add("OPFRecurrenceGetOccurenceCount", OlmNumber(r.occurrences));
+            rec.Add("OPFRecurrenceHasEndDate", OlmNumber(r.endDate.empty() ? 0 : 1));
+            rec.Add("OPFRecurrenceIsNoEnd", OlmNumber(r.endDate.empty() && r.occurrences == 0 ? 1 : 0));
+            rec.Add("OPFRecurrenceIsNumbered", OlmNumber(r.occurrences > 0 ? 1 : 0));
+            XmlNode& pattern = rec.Add("OPFRecurrencePattern");
+            pattern.Add("OPFRecurrencePatternInterval", OlmNumber(r.interval));
+            pattern.Add("OPFRecurrencePatternType", r.patternType);
+            pattern.Add("OPFRecurrencePatternWeek", OlmNumber(r.week));
+        }
         XmlNode& list = n.Add("OPFCalendarEventCopyAttendeeList");
         for (const SampleAddress& a : e.attendees)
             list.Add("appointmentAttendee")
@@ -422,11 +492,19 @@ SampleMail MakeSampleMail(SampleRandom& random, int index, int bodyParagraphs)
     m.isRead = random.Between(0, 4) == 0 ? 0 : 1;
     m.priority = random.Between(0, 9) == 0 ? 1 : 3;
     m.flagStatus = random.Between(0, 7) == 0 ? 1 : 0;
+    if (index % 7 == 5) m.htmlBody.clear();  // plain text only
     return m;
 }
 
 std::vector<SampleContact> MakeSampleContacts(SampleRandom& random, int count)
 {
+    static const std::vector<SamplePostalAddress> offices = {
+        {"Leopoldstra\xC3\x9F" "e 12", "M\xC3\xBCnchen", "Bayern", "80802", "Deutschland"},
+        {"1-2-3 Marunouchi", "\xE6\x9D\xB1\xE4\xBA\xAC", "Tokyo", "100-0005", "Japan"},
+        {"221B Baker Street", "London", "", "NW1 6XE", "United Kingdom"},
+        {"Rothschild Blvd 1", "\xD7\xAA\xD7\x9C \xD7\x90\xD7\x91\xD7\x99\xD7\x91", "", "6688101", "Israel"},
+    };
+    static const std::vector<std::string> titles = {"Sales Manager", "Entwicklerin", "CFO", "Office Assistant"};
     std::vector<SampleContact> out;
     for (int i = 0; i < count; ++i) {
         const SampleAddress& p = People()[static_cast<std::size_t>(i) % People().size()];
@@ -439,6 +517,42 @@ std::vector<SampleContact> MakeSampleContacts(SampleRandom& random, int count)
         c.cellPhone = "+49 170 " + std::to_string(1000000 + random.Between(0, 8999999));
         c.modDate = RandomDate(random);
         c.notes = Sentence(random);
+        if (i % 3 == 2) {
+            out.push_back(std::move(c));  // a sparse entry, as many address books hold
+            continue;
+        }
+        c.notesHtml = "<html><body><p><b>" + EscapeXml(c.notes) + "</b></p></body></html>";
+        c.moreEmails = {c.firstName + "@home.example.net", "work." + p.address};
+        if (i % 2 == 0) c.moreEmails.push_back("old." + p.address);
+        if (i % 4 == 0) c.moreEmails.push_back("private." + p.address);
+        c.middleName = i % 4 == 0 ? "Maria" : "";
+        c.nickName = i % 2 == 0 ? c.firstName : "";
+        c.nameSuffix = i % 5 == 0 ? "Jr." : "";
+        c.jobTitle = random.Pick(titles);
+        c.department = i % 2 == 0 ? "Vertrieb & Marketing" : "R&D";
+        c.office = "Room " + std::to_string(random.Between(1, 6)) + "." + std::to_string(random.Between(10, 40));
+        c.business = random.Pick(offices);
+        c.home = {"Hauptstra\xC3\x9F" "e " + std::to_string(random.Between(1, 99)), "Berlin", "", "10115",
+                  "Deutschland"};
+        c.businessPhone = "+49 89 " + std::to_string(random.Between(100000, 999999));
+        c.businessFax = c.businessPhone + "-9";
+        c.homePhone = "+49 30 " + std::to_string(random.Between(100000, 999999));
+        c.pager = i % 4 == 1 ? "+49 171 555" : "";
+        c.businessHomePage = "https://www.example.com/";
+        c.homeWebPage = i % 2 == 0 ? "https://blog.example.net/" + c.firstName : "";
+        c.imAddress = c.firstName + "@im.example.com";
+        c.birthday = OlmDate(random.Between(1950, 1999), random.Between(1, 12), random.Between(1, 28), 0, 0, 0);
+        c.anniversary = i % 2 == 0 ? OlmDate(random.Between(2000, 2017), 6, random.Between(1, 28), 0, 0, 0) : "";
+        c.spouse = i % 2 == 0 ? "Alex" : "";
+        if (i % 2 == 0) c.children = {"Lena", "Tom"};
+        c.categories = {random.Pick(SampleCategoryNames())};
+        c.custom1 = "Kunde seit 2009";
+        if (i % 3 == 0) {
+            // A small JPEG's start, base64 as the export writes pictures.
+            std::string jpeg = "/9j/4AAQSkZJRgABAQEASABIAAD/2wBDAP";
+            for (int k = 0; k < 40; ++k) jpeg += HexId(random, 16);
+            c.picture = jpeg + "/9k=";
+        }
         out.push_back(std::move(c));
     }
     return out;
@@ -453,6 +567,8 @@ std::vector<SampleGroup> MakeSampleGroups(SampleRandom& random, int count)
         const int members = random.Between(2, 4);
         for (int k = 0; k < members; ++k) g.members.push_back(random.Pick(People()));
         g.notes = Sentence(random);
+        g.notesHtml = "<p>" + EscapeXml(g.notes) + "</p>";
+        if (i % 2 == 0) g.dueDate = RandomDate(random);
         out.push_back(std::move(g));
     }
     return out;
@@ -460,6 +576,7 @@ std::vector<SampleGroup> MakeSampleGroups(SampleRandom& random, int count)
 
 std::vector<SampleEvent> MakeSampleEvents(SampleRandom& random, int count)
 {
+    static const std::vector<std::string> patterns = {"Daily", "Weekly", "Monthly", "Yearly"};
     std::vector<SampleEvent> out;
     for (int i = 0; i < count; ++i) {
         SampleEvent e;
@@ -471,7 +588,28 @@ std::vector<SampleEvent> MakeSampleEvents(SampleRandom& random, int count)
         e.modDate = RandomDate(random);
         e.organizer = random.Pick(People());
         e.attendees = {random.Pick(People()), random.Pick(People())};
+        if (i % 3 == 1) e.attendees.push_back(random.Pick(People()));
         e.descriptionPlain = Sentence(random);
+        e.descriptionHtml = "<html><body><p>" + EscapeXml(e.descriptionPlain) + "</p></body></html>";
+        e.timeZone = i % 2 == 0 ? "Europe/Berlin" : "Asia/Tokyo";
+        e.reminderMinutes = i % 3 == 0 ? 15 : 0;
+        e.allDay = i % 5 == 4;
+        if (e.allDay) {
+            e.startTime = OlmDate(2018, month, day, 0, 0, 0);
+            e.endTime = OlmDate(2018, month, day, 23, 59, 59);
+        }
+        if (i % 2 == 1) {
+            e.recurring = true;
+            SampleRecurrence& r = e.recurrence;
+            r.patternType = patterns[static_cast<std::size_t>(i / 2) % patterns.size()];
+            r.interval = random.Between(1, 2);
+            r.week = r.patternType == "Monthly" ? 3 : 0;
+            r.startDate = OlmDate(2018, month, day, 0, 0, 0);
+            if (i % 4 == 1)
+                r.endDate = OlmDate(2019, month, day, 0, 0, 0);
+            else
+                r.occurrences = 27;
+        }
         out.push_back(std::move(e));
     }
     return out;

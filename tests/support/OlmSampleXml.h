@@ -85,20 +85,63 @@ struct SampleMail {
     int flagStatus = 0;
 };
 
+struct SamplePostalAddress {
+    std::string street;
+    std::string city;
+    std::string state;
+    std::string zip;
+    std::string country;
+};
+
 struct SampleContact {
     std::string firstName;
     std::string lastName;
     std::string company;
-    std::string email;
+    std::string email;                    // the default address, first in the e-mail list
+    std::vector<std::string> moreEmails;  // further addresses of the e-mail list
     std::string cellPhone;
     std::string modDate;
-    std::string notes;
+    std::string notes;                    // plain text
+    std::string notesHtml;
+    std::string middleName;
+    std::string nickName;
+    std::string nameSuffix;
+    std::string jobTitle;
+    std::string department;
+    std::string office;
+    SamplePostalAddress business;
+    SamplePostalAddress home;
+    std::string businessPhone;
+    std::string businessFax;
+    std::string homePhone;
+    std::string pager;
+    std::string businessHomePage;
+    std::string homeWebPage;
+    std::string imAddress;
+    std::string birthday;                 // OlmDate form
+    std::string anniversary;
+    std::string spouse;
+    std::vector<std::string> children;
+    std::vector<std::string> categories;
+    std::string custom1;
+    std::string picture;                  // base64 JPEG, as the element text holds it
 };
 
 struct SampleGroup {
     std::string name;
     std::vector<SampleAddress> members;
-    std::string notes;
+    std::string notes;      // plain text
+    std::string notesHtml;
+    std::string dueDate;    // OlmDate form
+};
+
+struct SampleRecurrence {
+    std::string patternType;  // "Daily", "Weekly", "Monthly", "Yearly"
+    int interval = 1;
+    int week = 0;
+    std::string startDate;    // OlmDate form
+    std::string endDate;      // empty: no end
+    int occurrences = 0;      // > 0: ends after that many
 };
 
 struct SampleEvent {
@@ -110,6 +153,12 @@ struct SampleEvent {
     SampleAddress organizer;
     std::vector<SampleAddress> attendees;
     std::string descriptionPlain;
+    std::string descriptionHtml;
+    std::string timeZone;
+    bool allDay = false;
+    int reminderMinutes = 0;  // 0: no reminder
+    bool recurring = false;
+    SampleRecurrence recurrence;
 };
 
 struct SampleNote {
@@ -135,7 +184,8 @@ std::string TasksXml(const std::vector<SampleTask>& tasks);           // <tasks>
 std::string CategoriesXml(const std::vector<std::string>& names);     // <categories><category>
 
 // Sample content. A mail's size grows with its body: bodyParagraphs of about
-// 400 bytes each, in plain text and HTML.
+// 400 bytes each, in plain text and HTML (one mail in seven has only the
+// plain body).
 SampleMail MakeSampleMail(SampleRandom& random, int index, int bodyParagraphs);
 std::vector<SampleContact> MakeSampleContacts(SampleRandom& random, int count);
 std::vector<SampleGroup> MakeSampleGroups(SampleRandom& random, int count);

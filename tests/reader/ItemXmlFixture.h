@@ -1,0 +1,33 @@
+// Feeding item XML text to the item reader the way the workers feed it.
+#pragma once
+
+#include "reader/COlmItemReader.h"
+
+#include <string>
+#include <string_view>
+
+namespace itemtest {
+
+// An extracted entry as ExtractEntry returns it: the text and one zero byte.
+inline EntryBuffer Entry(std::string_view text)
+{
+    EntryBuffer buffer(text.begin(), text.end());
+    buffer.push_back('\0');
+    return buffer;
+}
+
+inline int Parse(COlmItemReader& reader, std::string_view text)
+{
+    return reader.ParseItemXml(Entry(text), static_cast<int>(text.size()));
+}
+
+// The n-th (1-based) child element of the parsed document's root, or null.
+inline const TiXmlElement* Item(const COlmItemReader& reader, int n)
+{
+    const TiXmlElement* root = reader.m_document.RootElement();
+    const TiXmlElement* e = root != nullptr ? root->FirstChildElement() : nullptr;
+    for (int i = 1; e != nullptr && i < n; ++i) e = e->NextSiblingElement();
+    return e;
+}
+
+} // namespace itemtest

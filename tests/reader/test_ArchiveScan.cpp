@@ -1,0 +1,404 @@
+// The local-header search and the entry list built from it.
+#include "ScanFixture.h"
+#include "tests/support/OlmSampleArchive.h"
+#include "tests/support/ZipWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace testsupport;
+using readertest::Content;
+using readertest::ScannedBytes;
+
+namespace {
+
+OlmArchiveEntry Expected(const ZipWrittenEntry& w, std::u16string name)
+{
+    return {std::move(name), w.dataOffset, w.compressedSize, w.uncompressedSize};
+}
+
+// A hand-made local header: signature and the 26 fixed bytes after it.
+std::string Header(std::uint16_t version, std::uint16_t flags, std::uint32_t compressed,
+                   std::uint32_t uncompressed, std::uint16_t nameLength, std::uint16_t extraLength)
+{
+    std::string h;
+    PutU32(h, 0x04034B50);
+    PutU16(h, version);
+    PutU16(h, flags);
+    PutU16(h, 0);
+    PutU32(h, 0);
+    PutU32(h, 0);
+    PutU32(h, compressed);
+    PutU32(h, uncompressed);
+    PutU16(h, nameLength);
+    PutU16(h, extraLength);
+    return h;
+}
+
+TEST(ArchiveScan, ListsEveryKindOfEntryInFileOrder)
+{
+    ZipWriter zip;
+    ZipEntryOptions deflated;
+    deflated.method = ZipMethod::Deflated;
+    ZipEntryOptions zip64;
+    zip64.zip64 = true;
+    ZipEntryOptions zip64Deflated = zip64;
+    zip64Deflated.method = ZipMethod::Deflated;
+    ZipEntryOptions latin1;
+    latin1.utf8 = false;
+    const std::string text(5000, 'x');
+    std::vector<OlmArchiveEntry> expected;
+    expected.push_back(Expected(zip.Add("stored.txt", "hello"), u"stored.txt"));
+    expected.push_back(Expected(zip.Add("deflated.txt", text, deflated), u"deflated.txt"));
+    expected.push_back(Expected(zip.Add("Caf\xC3\xA9/z64.xml", "<a/>", zip64), u"Caf\u00E9/z64.xml"));
+    expected.push_back(Expected(zip.Add("z64d.xml", text, zip64Deflated), u"z64d.xml"));
+    // Plain headers take name bytes as ISO 8859-1, UTF-8 or not.
+    expected.push_back(Expected(zip.Add("Caf\xC3\xA9.txt", "1"), u"Caf\u00C3\u00A9.txt"));
+    expected.push_back(Expected(zip.Add("Caf\xE9.txt", "2", latin1), u"Caf\u00E9.txt"));
+    expected.push_back(Expected(zip.Add("folder/", ""), u"folder/"));
+    ScannedBytes scan(zip.Finish());
+    ASSERT_TRUE(scan.ok);
+    EXPECT_EQ(scan.Entries(), expected);
+    EXPECT_EQ(Content(*scan.Extract(1)), text);
+    EXPECT_EQ(Content(*scan.Extract(3)), text);
+}
+
+TEST(ArchiveScan, TheSampleArchiveIsListedAsWritten)
+{
+    const std::string bytes = MakeSampleOlm();
+    ScannedBytes scan(bytes);
+    ASSERT_TRUE(scan.ok);
+    ASSERT_GT(scan.Entries().size(), 100u);
+    EXPECT_EQ(scan.Entries().front().name, u"Categories.xml");
+    for (const OlmArchiveEntry& e : scan.Entries()) {
+        EXPECT_EQ(e.compressedSize, e.uncompressedSize) << "stored";
+        EXPECT_LE(e.dataOffset + e.compressedSize, bytes.size());
+    }
+    const auto accounts = std::count_if(scan.Entries().begin(), scan.Entries().end(),
+                                        [](const OlmArchiveEntry& e) { return e.name == u"Accounts/"; });
+    EXPECT_GE(accounts, 2);
+}
+
+TEST(ArchiveScan, FilesWithoutHeadersGiveAnEmptyList)
+{
+    std::string tail(40, 'x');
+    tail.replace(tail.size() - 29, 4, "PK\x03\x04");  // within the last 29 bytes: no room for a header
+    for (const std::string& bytes : {std::string("PK\x03\x04", 4), std::string(29, '\0'), std::string(5000, 'P'), tail}) {
+        ScannedBytes scan(bytes);
+        EXPECT_TRUE(scan.ok);
+        EXPECT_TRUE(scan.Entries().empty());
+    }
+}
+
+TEST(ArchiveScan, FailuresAreReportedWithTheirMessages)
+{
+    ScannedBytes empty("");
+    EXPECT_FALSE(empty.ok);
+    EXPECT_EQ(empty.notify.messages, std::vector<std::u16string>{u"file size zero .returning......."});
+    EXPECT_FALSE(empty.scanner.m_archiveFile.IsOpen());
+
+    readertest::RecordingNotify notify;
+    COlmArchiveScanner scanner;
+    scanner.m_hNotifyWnd = &notify;
+    scanner.m_entries.push_back({u"kept", 1, 2, 3});
+    EXPECT_FALSE(scanner.Scan(platform::FromPath(ScratchDir() / "missing.olm")));
+    EXPECT_EQ(notify.messages, std::vector<std::u16string>{u"cant open source file......."});
+    EXPECT_EQ(scanner.m_entries.size(), 1u);
+    EXPECT_FALSE(scanner.m_archiveFile.IsOpen());
+    EXPECT_FALSE(scanner.ExtractEntry({u"x", 0, 1, 1}, u""));
+}
+
+TEST(ArchiveScan, ProgressCoversBothPasses)
+{
+    ScannedBytes scan(MakeSampleOlm());
+    const auto& n = scan.notify;
+    ASSERT_EQ(n.ranges, (std::vector<std::pair<int, int>>{{0, 1000}}));
+    ASSERT_FALSE(n.positions.empty());
+    EXPECT_EQ(n.positions.back(), 1000);
+    // The header search climbs to 1000, then the entry building starts again at 0.
+    const auto restart = std::find(n.positions.begin(), n.positions.end(), 0);
+    ASSERT_NE(restart, n.positions.end());
+    EXPECT_TRUE(std::is_sorted(n.positions.begin(), restart));
+    EXPECT_TRUE(std::is_sorted(restart, n.positions.end()));
+    EXPECT_TRUE(std::all_of(n.positions.begin(), n.positions.end(), [](int p) { return p >= 0 && p <= 1000; }));
+}
+
+TEST(ArchiveScan, HeadersAcrossChunkBordersAreFound)
+{
+    // Entries whose headers start in the last 29 bytes of the first 1 MB
+    // chunk, and stored data holding the signature.
+    for (std::size_t before : {std::size_t{10}, std::size_t{29}, std::size_t{30}}) {
+        ZipWriter zip;
+        const std::size_t chunk = COlmArchiveScanner::kSearchBufferSize;
+        zip.AddRaw(std::string(chunk - before, '\0'));
+        const auto& a = zip.Add("a.txt", std::string("PK\x03\x04 inside", 11));
+        const OlmArchiveEntry first = Expected(a, u"a.txt");
+        const auto& b = zip.Add("b.txt", std::string(3 * chunk, 'b'));
+        const OlmArchiveEntry second = Expected(b, u"b.txt");
+        zip.AddRaw(std::string(chunk / 2, '\0'));
+        const OlmArchiveEntry third = Expected(zip.Add("c.txt", "c"), u"c.txt");
+        ScannedBytes scan(zip.Finish(false));
+        ASSERT_TRUE(scan.ok);
+        EXPECT_EQ(scan.Entries(), (std::vector<OlmArchiveEntry>{first, second, third})) << before;
+    }
+}
+
+TEST(ArchiveScan, ImplausibleHeadersAreSkippedThirtyBytesOn)
+{
+    struct Case {
+        const char* name;
+        std::string header;
+    };
+    const Case cases[] = {
+        {"name_1025", Header(20, 0, 0, 0, 1025, 0)},
+        {"flags_8000", Header(20, 0x8000, 0, 0, 0, 0)},
+        {"version_8000", Header(0x8000, 0, 0, 0, 0, 0)},
+        {"extra_8000", Header(20, 0, 0, 0, 0, 0x8000)},
+    };
+    for (const Case& c : cases) {
+        ZipWriter zip;
+        zip.AddRaw(c.header);
+        const OlmArchiveEntry real = Expected(zip.Add("real.txt", "data"), u"real.txt");
+        ScannedBytes scan(zip.Finish());
+        ASSERT_TRUE(scan.ok);
+        EXPECT_EQ(scan.Entries(), std::vector<OlmArchiveEntry>{real}) << c.name;
+        EXPECT_EQ(scan.scanner.m_offsets, std::vector<std::uint64_t>{30}) << c.name;
+    }
+    // Version 46 and above is a plain header: name bytes as ISO 8859-1.
+    ZipEntryOptions v46;
+    v46.versionNeeded = 46;
+    ZipWriter zip;
+    const auto& w = zip.Add("\xC3\xA9", "x", v46);
+    ScannedBytes scan(zip.Finish());
+    EXPECT_EQ(scan.Entries(), std::vector<OlmArchiveEntry>{Expected(w, u"\u00C3\u00A9")});
+}
+
+struct DescriptorCase {
+    const char* name;
+    ZipDescriptor form;
+    ZipMethod method;
+};
+
+class DataDescriptor : public testing::TestWithParam<DescriptorCase> {};
+
+TEST_P(DataDescriptor, SizesComeFromAFittingDescriptor)
+{
+    ZipEntryOptions o;
+    o.descriptor = GetParam().form;
+    o.method = GetParam().method;
+    ZipWriter zip;
+    const std::string text = "descriptor content " + std::string(300, 'd');
+    const OlmArchiveEntry first = Expected(zip.Add("first.txt", text, o), u"first.txt");
+    const OlmArchiveEntry middle = Expected(zip.Add("middle.txt", "m"), u"middle.txt");
+    // The last entry has no header after it: its sizes stay 0.
+    const auto& last = zip.Add("last.txt", text, o);
+    ScannedBytes scan(zip.Finish(false));
+    ASSERT_TRUE(scan.ok);
+    ASSERT_EQ(scan.Entries().size(), 3u);
+    EXPECT_EQ(scan.Entries()[0], first);
+    EXPECT_EQ(scan.Entries()[1], middle);
+    EXPECT_EQ(scan.Entries()[2], (OlmArchiveEntry{u"last.txt", last.dataOffset, 0, 0}));
+    EXPECT_EQ(Content(*scan.Extract(0)), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, DataDescriptor,
+    testing::Values(DescriptorCase{"signed32_stored", ZipDescriptor::Signed32, ZipMethod::Stored},
+                    DescriptorCase{"signed32_deflated", ZipDescriptor::Signed32, ZipMethod::Deflated},
+                    DescriptorCase{"signed64_deflated", ZipDescriptor::Signed64, ZipMethod::Deflated},
+                    DescriptorCase{"bare32_deflated", ZipDescriptor::Bare32, ZipMethod::Deflated},
+                    DescriptorCase{"bare64_stored", ZipDescriptor::Bare64, ZipMethod::Stored}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(DataDescriptorRules, OnlyAFittingDescriptorCounts)
+{
+    const std::string text(200, 't');
+    ZipEntryOptions deflated;
+    deflated.method = ZipMethod::Deflated;
+    const std::string packed = RawDeflate(text);
+
+    // bsdtar's form: uncompressed size in the header, compressed size 0.
+    ZipEntryOptions known = deflated;
+    known.descriptor = ZipDescriptor::Signed32;
+    known.headerUncompressedSize = static_cast<std::uint32_t>(text.size());
+    // Bit 11 alone with a real descriptor behind the data.
+    ZipEntryOptions utf8Only = deflated;
+    utf8Only.descriptor = ZipDescriptor::Signed32;
+    utf8Only.flags = 0x0800;
+    // A folder entry with bit 11 and zero sizes: the 16 bytes before the next
+    // header are its own header, not a descriptor.
+    ZipEntryOptions folder;
+    folder.flags = 0x0808;
+
+    ZipWriter zip;
+    const OlmArchiveEntry a = Expected(zip.Add("known.txt", text, known), u"known.txt");
+    const OlmArchiveEntry b = Expected(zip.Add("utf8only.txt", text, utf8Only), u"utf8only.txt");
+    const auto& f = zip.Add("folder/", "", folder);
+    // A descriptor whose compressed size does not match the distance: ignored.
+    ZipEntryOptions lying = deflated;
+    lying.headerCompressedSize = 0;
+    lying.headerUncompressedSize = 0;
+    lying.flags = 0x0008;
+    const auto& l = zip.Add("lying.txt", text, lying);
+    std::string fake;
+    PutU32(fake, 0x08074B50);
+    PutU32(fake, 0);
+    PutU32(fake, static_cast<std::uint32_t>(packed.size() + 1));
+    PutU32(fake, static_cast<std::uint32_t>(text.size()));
+    zip.AddRaw(fake);
+    zip.Add("end.txt", "e");
+    ScannedBytes scan(zip.Finish(false));
+    ASSERT_TRUE(scan.ok);
+    ASSERT_EQ(scan.Entries().size(), 5u);
+    EXPECT_EQ(scan.Entries()[0], a);
+    EXPECT_EQ(scan.Entries()[1], b);
+    EXPECT_EQ(scan.Entries()[2], (OlmArchiveEntry{u"folder/", f.dataOffset, 0, 0}));
+    EXPECT_EQ(scan.Entries()[3], (OlmArchiveEntry{u"lying.txt", l.dataOffset, 0, 0}));
+}
+
+TEST(ArchiveScan, HeadersInsideZeroSizeEntriesAreListed)
+{
+    ZipWriter inner;
+    const auto innerA = inner.Add("inner/a.txt", "alpha");
+    const auto innerB = inner.Add("inner/b.txt", "beta");
+    const std::string nested = inner.Finish();
+
+    ZipEntryOptions zeroSizes;
+    zeroSizes.headerCompressedSize = 0;
+    zeroSizes.headerUncompressedSize = 0;
+    ZipWriter outer;
+    const auto& holder = outer.Add("nested.zip", nested, zeroSizes);
+    const auto& after = outer.Add("after.txt", "after");
+    ScannedBytes scan(outer.Finish());
+    ASSERT_TRUE(scan.ok);
+    const std::uint64_t base = holder.dataOffset;
+    const std::vector<OlmArchiveEntry> expected = {
+        {u"nested.zip", holder.dataOffset, 0, 0},
+        {u"inner/a.txt", base + innerA.dataOffset, 5, 5},
+        {u"inner/b.txt", base + innerB.dataOffset, 4, 4},
+        Expected(after, u"after.txt"),
+    };
+    EXPECT_EQ(scan.Entries(), expected);
+    EXPECT_EQ(Content(*scan.Extract(2)), "beta");
+}
+
+TEST(Zip64, SizesComeFromTheFirstExtraBlock)
+{
+    struct Case {
+        const char* name;
+        ZipEntryOptions options;
+        std::uint64_t compressed;
+        std::uint64_t uncompressed;
+    };
+    std::vector<Case> cases;
+    ZipEntryOptions o;
+    o.zip64 = true;
+    cases.push_back({"full_block", o, 4, 4});
+    // An 8-byte block replaces the first marked size only.
+    o.extraField = std::string("\x01\x00\x08\x00", 4) + std::string("\x04\0\0\0\0\0\0\0", 8);
+    o.headerCompressedSize = 4;
+    cases.push_back({"short_block_uncompressed_marked", o, 4, 4});
+    o.headerCompressedSize = 0xFFFFFFFF;
+    cases.push_back({"short_block_both_marked", o, 0xFFFFFFFF, 4});
+    o.headerUncompressedSize = 4;
+    cases.push_back({"short_block_compressed_marked", o, 4, 4});
+    // A block that claims 16 bytes but is cut by the extra field's length.
+    o = {};
+    o.zip64 = true;
+    o.extraField = std::string("\x01\x00\x10\x00", 4) + std::string("\x04\0\0\0\0\0\0\0\x09\0\0\0", 12);
+    cases.push_back({"cut_block", o, 0xFFFFFFFF, 4});
+    // The first block is not ZIP64: the header's sizes stay.
+    o = {};
+    o.zip64 = true;
+    o.extraField = std::string("UT\x05\x00\x01\x02\x03\x04\x05", 9) + std::string("\x01\x00\x10\x00", 4) +
+                   std::string("\x04\0\0\0\0\0\0\0\x04\0\0\0\0\0\0\0", 16);
+    cases.push_back({"not_first_block", o, 0xFFFFFFFF, 0xFFFFFFFF});
+
+    for (const Case& c : cases) {
+        ZipWriter zip;
+        const auto& w = zip.Add("d\xC3\xA9.xml", "data", c.options);
+        const auto& next = zip.Add("next.txt", "n");
+        ScannedBytes scan(zip.Finish());
+        ASSERT_TRUE(scan.ok) << c.name;
+        ASSERT_FALSE(scan.Entries().empty()) << c.name;
+        EXPECT_EQ(scan.Entries()[0], (OlmArchiveEntry{u"d\u00E9.xml", w.dataOffset, c.compressed, c.uncompressed}))
+            << c.name;
+        EXPECT_EQ(scan.Entries().back(), Expected(next, u"next.txt")) << c.name;
+    }
+}
+
+TEST(HostileSizes, TheSearchAlwaysMovesForwardAndKeepsGoing)
+{
+    struct Case {
+        const char* name;
+        ZipEntryOptions options;
+    };
+    std::vector<Case> cases;
+    ZipEntryOptions o;
+    o.zip64 = true;
+    o.zip64CompressedSize = ~std::uint64_t{0} - 15;  // 2^64 - 16: would wrap the position
+    cases.push_back({"zip64_wraps", o});
+    o.zip64CompressedSize = ~std::uint64_t{0};
+    cases.push_back({"zip64_max", o});
+    o.zip64CompressedSize = std::uint64_t{1} << 40;
+    cases.push_back({"zip64_past_end", o});
+    o = {};
+    o.headerCompressedSize = 0xFFFFFFF0;
+    cases.push_back({"plain_past_end", o});
+    o = {};
+    o.headerCompressedSize = 0xFFFFFFFF;  // a ZIP64 marker without a block to read
+    cases.push_back({"marker_without_block", o});
+
+    for (const Case& c : cases) {
+        ZipWriter zip;
+        zip.Add("hostile.bin", "0123456789", c.options);
+        const auto& next = zip.Add("next.txt", "still found");
+        ScannedBytes scan(zip.Finish());
+        ASSERT_TRUE(scan.ok) << c.name;
+        ASSERT_EQ(scan.Entries().size(), 2u) << c.name;
+        EXPECT_EQ(scan.Entries()[1], Expected(next, u"next.txt")) << c.name;
+        EXPECT_TRUE(std::is_sorted(scan.scanner.m_offsets.begin(), scan.scanner.m_offsets.end())) << c.name;
+        for (std::size_t i = 0; i < scan.Entries().size(); ++i) scan.Extract(i);  // must not run away
+    }
+}
+
+TEST(ArchiveScan, HeadersCutByTheEndOfTheFile)
+{
+    // A plain header whose name runs past the end gives no entry; a ZIP64
+    // header gives an entry with an empty name.
+    const std::string plain = Header(20, 0, 0, 0, 50, 0) + "short";
+    ScannedBytes a(plain);
+    EXPECT_TRUE(a.ok);
+    EXPECT_TRUE(a.Entries().empty());
+    EXPECT_EQ(a.scanner.m_offsets.size(), 1u);
+
+    const std::string zip64 = Header(45, 0x0800, 0xFFFFFFFF, 0xFFFFFFFF, 50, 20) + "short";
+    ScannedBytes b(zip64);
+    EXPECT_TRUE(b.ok);
+    EXPECT_EQ(b.Entries(), (std::vector<OlmArchiveEntry>{{u"", 100, 0xFFFFFFFF, 0xFFFFFFFF}}));
+}
+
+TEST(ArchiveScan, ASecondScanReplacesTheArchiveAndAppendsEntries)
+{
+    ZipWriter one;
+    one.Add("one.txt", "first archive");
+    ZipWriter two;
+    two.Add("two.txt", "second");
+    ScannedBytes scan(one.Finish());
+    ScratchFile second("second.zip", two.Finish());
+    ASSERT_TRUE(scan.scanner.Scan(platform::FromPath(second.Path())));
+    ASSERT_EQ(scan.Entries().size(), 2u);
+    EXPECT_EQ(scan.Entries()[0].name, u"one.txt");
+    EXPECT_EQ(scan.Entries()[1].name, u"two.txt");
+    EXPECT_EQ(scan.scanner.m_offsets, std::vector<std::uint64_t>{0});
+    EXPECT_EQ(Content(*scan.Extract(1)), "second");
+}
+
+TEST(Utf8ToWide, StopsAtTheFirstNul)
+{
+    EXPECT_EQ(COlmArchiveScanner::Utf8ToWide(std::string("Caf\xC3\xA9\0rest", 10)), u"Caf\u00E9");
+    EXPECT_EQ(COlmArchiveScanner::Utf8ToWide("\xE9"), u"\uFFFD");
+}
+
+} // namespace

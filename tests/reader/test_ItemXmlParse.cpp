@@ -1,0 +1,204 @@
+// Parsing an extracted item file: line ends, encodings, nesting and bad input.
+#include "ItemXmlFixture.h"
+
+#include "reader/XmlPrescan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+using itemtest::Parse;
+
+namespace {
+
+// The element texts of the root's children, joined by "|".
+std::string Texts(const COlmItemReader& reader)
+{
+    std::string out;
+    const TiXmlElement* root = reader.m_document.RootElement();
+    if (root == nullptr) return "<no root>";
+    for (const TiXmlElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
+        if (!out.empty()) out += '|';
+        out += e->Value();
+        out += '=';
+        out += e->GetText() != nullptr ? e->GetText() : "(null)";
+    }
+    return out;
+}
+
+std::string Nested(int depth, const std::string& open, const std::string& close)
+{
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += open;
+    for (int i = 0; i < depth; ++i) s += close;
+    return s;
+}
+
+TEST(ItemXmlParse, LineEndsOfEveryKindGiveTheSameDocument)
+{
+    // CDATA keeps white space, so it shows the line ends the parser saw.
+    for (const char* eol : {"\n", "\r\n", "\r"}) {
+        const std::string xml = std::string("<a>") + eol + "<b><![CDATA[x" + eol + "y" + eol + eol + "z]]></b>" + eol
+                              + "<c>p" + eol + "q</c></a>";
+        COlmItemReader reader;
+        ASSERT_EQ(Parse(reader, xml), 1) << "eol " << int(eol[0]);
+        EXPECT_EQ(Texts(reader), "b=x\ny\n\nz|c=p q");
+    }
+}
+
+TEST(ItemXmlParse, StopsAtAZeroByteAndAtLength)
+{
+    COlmItemReader reader;
+    const std::string withZero("<a><b>1</b></a>\0<c/>", 20);
+    ASSERT_EQ(Parse(reader, withZero), 1);
+    EXPECT_EQ(Texts(reader), "b=1");
+
+    // Only `length` bytes count, whatever follows them in the buffer.
+    EntryBuffer buffer = itemtest::Entry("<a><b>2</b></a><trailing");
+    ASSERT_EQ(reader.ParseItemXml(std::move(buffer), 15), 1);
+    EXPECT_EQ(Texts(reader), "b=2");
+}
+
+TEST(ItemXmlParse, UndeclaredTextIsUtf8AndADeclaredOneKeepsItsEncoding)
+{
+    COlmItemReader reader;
+    // Real exports have no declaration: references become UTF-8.
+    ASSERT_EQ(Parse(reader, "<a><b>&#8364; &#xE9;</b></a>"), 1);
+    EXPECT_EQ(Texts(reader), "b=\xE2\x82\xAC \xC3\xA9");
+    ASSERT_EQ(Parse(reader, "\xEF\xBB\xBF<a><b>&#233;</b></a>"), 1);
+    EXPECT_EQ(Texts(reader), "b=\xC3\xA9");
+    ASSERT_EQ(Parse(reader, "<?xml version=\"1.0\" encoding=\"utf-8\"?><a><b>&#233;</b></a>"), 1);
+    EXPECT_EQ(Texts(reader), "b=\xC3\xA9");
+    ASSERT_EQ(Parse(reader, "<?xml version=\"1.0\"?><a><b>&#233;</b></a>"), 1);
+    EXPECT_EQ(Texts(reader), "b=\xC3\xA9");
+    // A legacy declaration keeps one byte per reference.
+    ASSERT_EQ(Parse(reader, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a><b>&#233;</b></a>"), 1);
+    EXPECT_EQ(Texts(reader), "b=\xE9");
+}
+
+TEST(ItemXmlParse, AFailedParseLeavesNothingForTheNextFile)
+{
+    COlmItemReader reader;
+    EXPECT_EQ(Parse(reader, "<old><b>1</b>"), 0);
+    ASSERT_EQ(Parse(reader, "<new><c>2</c></new>"), 1);
+    EXPECT_STREQ(reader.m_document.RootElement()->Value(), "new");
+    EXPECT_EQ(Texts(reader), "c=2");
+    EXPECT_EQ(reader.ClearDocument(), 1);
+    EXPECT_EQ(reader.m_document.FirstChild(), nullptr);
+}
+
+struct BadInput {
+    const char* name;
+    std::string text;
+};
+
+class ItemXmlBadInput : public testing::TestWithParam<BadInput> {};
+
+// None of these may crash, nor may reading what the failed parse left.
+TEST_P(ItemXmlBadInput, FailsToParse)
+{
+    COlmItemReader reader;
+    EXPECT_EQ(Parse(reader, GetParam().text), 0);
+    reader.ReadMail();
+    EXPECT_EQ(reader.ClearDocument(), 1);
+    EXPECT_EQ(*reader.ReadMail(), MessageRecord{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ItemXmlBadInput,
+    testing::Values(BadInput{"empty", ""},
+                    BadInput{"zero_filled", std::string(4096, '\0')},
+                    BadInput{"blank", "  \r\n\t "},
+                    BadInput{"not_xml", "From: someone\r\nSubject: plain mail\r\n\r\nbody"},
+                    BadInput{"truncated_in_text", "<emails><email><OPFMessageCopySubject>Hal"},
+                    BadInput{"truncated_in_tag", "<emails><email><OPFMessageCopySubj"},
+                    BadInput{"truncated_in_attribute", "<emails><email><a x=\"1"},
+                    BadInput{"truncated_in_reference", "<emails><email><a>&#x4"},
+                    BadInput{"truncated_in_utf8", "<emails><email><a>\xE6\x97"},
+                    BadInput{"mismatched_end", "<emails><email></emails></email>"},
+                    BadInput{"nested_too_deep", Nested(100000, "<a>", "</a>")},
+                    BadInput{"nested_too_deep_empty_names", Nested(5000, "<x y='1'>", "</x>")},
+                    BadInput{"unclosed_deep", Nested(100000, "<a>", "")}),
+    [](const testing::TestParamInfo<BadInput>& p) { return p.param.name; });
+
+TEST(ItemXmlParse, NestingUpToTheBoundIsRead)
+{
+    // A mail whose subject lies `depth` levels down, the root included.
+    const auto mail = [](std::size_t depth) {
+        const int wrappers = static_cast<int>(depth) - 2;
+        return "<r>" + Nested(wrappers, "<w>", "").append("<OPFMessageCopySubject>deep</OPFMessageCopySubject>")
+             + Nested(wrappers, "", "</w>") + "</r>";
+    };
+    COlmItemReader reader;
+    ASSERT_EQ(Parse(reader, mail(reader::kMaxXmlNesting)), 1);
+    EXPECT_EQ(reader.ReadMail()->subject, "deep");
+    EXPECT_EQ(Parse(reader, mail(reader::kMaxXmlNesting + 1)), 0);
+}
+
+TEST(ItemXmlParse, UnknownElementsGiveAnEmptyRecord)
+{
+    std::string xml = "<emails><email>";
+    for (int i = 0; i < 2000; ++i) xml += "<X" + std::to_string(i) + " a='1'><Y>t</Y></X" + std::to_string(i) + ">";
+    xml += "</email></emails>";
+    COlmItemReader reader;
+    ASSERT_EQ(Parse(reader, xml), 1);
+    EXPECT_EQ(*reader.ReadMail(), MessageRecord{});
+}
+
+// Markup the parser never sees as elements must not count toward the bound,
+// and markup it does see must count even where it hides from a naive scan.
+struct NestingCase {
+    const char* name;
+    std::string text;
+    std::size_t depth;
+};
+
+class XmlNesting : public testing::TestWithParam<NestingCase> {};
+
+std::size_t ElementDepth(const TiXmlNode& node)
+{
+    std::size_t deepest = 0;
+    for (const TiXmlElement* e = node.FirstChildElement(); e; e = e->NextSiblingElement())
+        deepest = std::max(deepest, 1 + ElementDepth(*e));
+    return deepest;
+}
+
+TEST_P(XmlNesting, CountsWhatTheParserNests)
+{
+    const NestingCase& c = GetParam();
+    std::string text = c.text;
+    text.append(4, '\0');
+    EXPECT_EQ(reader::MeasureXmlNesting(text.c_str(), true, 1000), c.depth);
+    TiXmlDocument document;
+    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    EXPECT_FALSE(document.Error()) << document.ErrorDesc();
+    EXPECT_EQ(ElementDepth(document), c.depth);
+}
+
+const std::string kDeep = Nested(300, "<a>", "</a>");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XmlNesting,
+    testing::Values(
+        NestingCase{"flat", "<r><a/><b>t</b></r>", 2},
+        NestingCase{"comment", "<r><!--" + kDeep + "--></r>", 1},
+        NestingCase{"cdata", "<r><![CDATA[" + kDeep + "]]></r>", 1},
+        NestingCase{"quoted", "<r x='" + kDeep + "'/>", 1},
+        NestingCase{"quoted_end_tags", "<r><a x='</a></a>'><a x=\"/>\"><b/></a></a></r>", 4},
+        NestingCase{"utf8_lead_swallows_end_tag", "<r><a>\xE0</a><a>\xE0</a><a>x</a></a></a></r>", 4},
+        NestingCase{"reference_hides_markup", "<r><a>&#x<b><c>x1;</a></r>", 2},
+        NestingCase{"unknown_ends_at_first_gt", "<r><?pi x ?><!DOCTYPE a><a><b/></a></r>", 3},
+        NestingCase{"text_after_root_ends", "<r/>text<a><a><a></a></a></a>", 1}),
+    [](const testing::TestParamInfo<NestingCase>& p) { return p.param.name; });
+
+TEST(XmlNesting, Utf8StepsDependOnTheEncoding)
+{
+    // In a legacy document the byte E0 is one character, so "</a>" closes.
+    std::string text = "<r><a>\xE0</a><a>\xE0</a></a></r>";
+    text.append(4, '\0');
+    EXPECT_EQ(reader::MeasureXmlNesting(text.c_str(), true, 100), 3u);
+    EXPECT_EQ(reader::MeasureXmlNesting(text.c_str(), false, 100), 2u);
+}
+
+} // namespace

@@ -1,0 +1,160 @@
+#!/usr/bin/env python3
+"""olm-inspect list and cat against Python's zipfile, an independent reader
+that trusts the central directory: names, sizes, data offsets and contents,
+on the sample archive and on archives written by common zip tools."""
+
+import argparse
+import io
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import zipfile
+
+FAILURES = []
+
+
+def fail(archive, message):
+    FAILURES.append(f"{os.path.basename(archive)}: {message}")
+
+
+def local_header(data, offset):
+    """(version needed, compressed, uncompressed, name length, extra length)
+    of the local header at offset."""
+    sig, version, _flags, _method, _t, _d, _crc, c, u, n, e = struct.unpack_from("<IHHHHHIIIHH", data, offset)
+    assert sig == 0x04034B50
+    return version, c, u, n, e
+
+
+def expected_name(info, version):
+    # Raw name bytes, decoded as the scan does: UTF-8 in a version-45 header,
+    # ISO 8859-1 otherwise.
+    raw = info.filename.encode("utf-8" if info.flag_bits & 0x800 else "cp437")
+    raw = raw.split(b"\0")[0]
+    return raw.decode("utf-8", "replace") if version == 45 else raw.decode("latin-1")
+
+
+def run(cmd):
+    return subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
+
+
+def compare(inspect, archive, sizes_of_last=True):
+    data = open(archive, "rb").read()
+    with zipfile.ZipFile(archive) as z:
+        infos = sorted(z.infolist(), key=lambda i: i.header_offset)
+        listed = run([inspect, "list", archive])
+        if listed.returncode != 0:
+            fail(archive, f"list exited {listed.returncode}: {listed.stderr.decode(errors='replace')}")
+            return
+        rows = [line.split("\t", 4) for line in listed.stdout.decode("utf-8").splitlines()]
+        if len(rows) != len(infos):
+            fail(archive, f"{len(rows)} entries listed, zipfile has {len(infos)}")
+            return
+        for i, (info, row) in enumerate(zip(infos, rows)):
+            version, c, u, n, e = local_header(data, info.header_offset)
+            want = [str(i), str(info.header_offset + 30 + n + e), str(info.compress_size), str(info.file_size),
+                    expected_name(info, version)]
+            last_unsized = i == len(infos) - 1 and not sizes_of_last
+            if last_unsized:
+                want[2], want[3] = str(c), str(u)  # what its local header says
+            if row != want:
+                fail(archive, f"entry {i}: listed {row}, expected {want}")
+                continue
+            if last_unsized:
+                continue
+            content = run([inspect, "cat", archive, str(i)])
+            if content.returncode != 0 or content.stdout != z.read(info):
+                fail(archive, f"entry {i} ({info.filename}): cat differs (exit {content.returncode})")
+
+
+def python_archives(work):
+    texts = {
+        "Local/com.microsoft.__Messages/Inbox/message_00000.xml": ("<emails><email/></emails>\r\n" * 400).encode(),
+        "Caf\u00e9 Notes/\u65e5\u672c.txt": "gr\u00fc\u00dfe \u65e5\u672c\n".encode() * 50,
+        "empty.txt": b"",
+        "binary.bin": bytes(range(256)) * 300,
+        "folder/": b"",
+    }
+    made = []
+    for label, compression, force64 in (("stored", zipfile.ZIP_STORED, False),
+                                        ("deflated", zipfile.ZIP_DEFLATED, False),
+                                        ("zip64-stored", zipfile.ZIP_STORED, True),
+                                        ("zip64-deflated", zipfile.ZIP_DEFLATED, True)):
+        path = os.path.join(work, f"python-{label}.zip")
+        with zipfile.ZipFile(path, "w", compression) as z:
+            for name, content in texts.items():
+                info = zipfile.ZipInfo(name, date_time=(2018, 6, 21, 3, 26, 46))
+                info.compress_type = compression
+                with z.open(info, "w", force_zip64=force64) as f:
+                    f.write(content)
+        made.append(path)
+    return made, texts
+
+
+def tool_archives(work, texts):
+    """Archives made by Info-ZIP zip and bsdtar, when they are installed:
+    (path, whether the last entry's sizes are in its local header)."""
+    tree = os.path.join(work, "tree")
+    shutil.rmtree(tree, ignore_errors=True)
+    for name, content in texts.items():
+        path = os.path.join(tree, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        if not name.endswith("/"):
+            open(path, "wb").write(content)
+    made = []
+    if shutil.which("zip"):
+        path = os.path.join(work, "infozip.zip")
+        if os.path.exists(path):
+            os.remove(path)
+        subprocess.run(["zip", "-q", "-r", path, "."], cwd=tree, check=True)
+        made.append((path, True))
+    if shutil.which("bsdtar"):
+        # bsdtar writes data descriptors; the last entry has no local header
+        # after it to find its descriptor by, so its sizes stay 0.
+        path = os.path.join(work, "bsdtar.zip")
+        subprocess.run(["bsdtar", "--format", "zip", "-cf", path, "."], cwd=tree, check=True)
+        made.append((path, False))
+    return made
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--inspect", required=True)
+    parser.add_argument("--make-sample", required=True)
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+    os.makedirs(args.work, exist_ok=True)
+
+    sample = os.path.join(args.work, "Sample.olm")
+    subprocess.run([args.make_sample, "--out", sample], check=True)
+    compare(args.inspect, sample)
+    made, texts = python_archives(args.work)
+    for path in made:
+        compare(args.inspect, path)
+    for path, sized in tool_archives(args.work, texts):
+        compare(args.inspect, path, sizes_of_last=sized)
+
+    # Failures: one line on standard error and exit status 1.
+    missing = run([args.inspect, "list", os.path.join(args.work, "missing.olm")])
+    if missing.returncode != 1 or missing.stderr.decode().count("\n") != 1 or b"cant open source file" not in missing.stderr:
+        fail("missing.olm", f"list of a missing file: exit {missing.returncode}, {missing.stderr!r}")
+    out_of_range = run([args.inspect, "cat", sample, "100000"])
+    if out_of_range.returncode != 1 or out_of_range.stderr.decode().count("\n") != 1:
+        fail("Sample.olm", f"cat of a missing entry: exit {out_of_range.returncode}")
+    huge = os.path.join(args.work, "huge-claim.zip")
+    with open(huge, "wb") as f:  # a stored entry claiming 4 GiB - 2
+        f.write(struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 0, 0, 0, 0, 0xFFFFFFFE, 0xFFFFFFFE, 1, 0) + b"a")
+        f.write(b"\0" * 40)
+    too_big = run([args.inspect, "cat", huge, "0"])
+    if too_big.returncode != 1 or too_big.stderr.decode().count("\n") != 1:
+        fail("huge-claim.zip", f"cat of an absurd entry: exit {too_big.returncode}")
+
+    for line in FAILURES:
+        print(line, file=sys.stderr)
+    print(f"{len(FAILURES)} failures")
+    return 1 if FAILURES else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,234 @@
+// olm-inspect items and preview: an item file read into records as the
+// listing and the preview read it, and a mail's preview file.
+#include "tools/olm-inspect/InspectCommands.h"
+
+#include "platform/File.h"
+#include "platform/Text.h"
+#include "reader/COlmItemReader.h"
+#include "reader/OlmText.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+
+namespace {
+
+enum class ItemFile { Mail, Contacts, Groups, Notes, Calendar };
+
+// By the entry name: the three collection names count only past its start.
+ItemFile KindOf(const std::u16string& name)
+{
+    const auto pastStart = [&](std::u16string_view what) {
+        const auto at = name.find(what);
+        return at != std::u16string::npos && at > 0;
+    };
+    if (pastStart(u"Contacts.xml")) return ItemFile::Contacts;
+    if (pastStart(u"Groups.xml")) return ItemFile::Groups;
+    if (pastStart(u"Calendar.xml")) return ItemFile::Calendar;
+    if (name.find(u"Notes.xml") != std::u16string::npos) return ItemFile::Notes;
+    return ItemFile::Mail;
+}
+
+void AppendJsonString(std::string& out, std::string_view utf8)
+{
+    out += '"';
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+void AppendText(std::string& out, const std::optional<std::string>& text)
+{
+    if (text)
+        AppendJsonString(out, platform::Utf16ToUtf8(Utf8ToCString(text->c_str())));
+    else
+        out += "null";
+}
+
+// One JSON object per record: its fields in order, under their own names.
+class JsonRecord {
+public:
+    template <class Record>
+    std::string operator()(const Record& record)
+    {
+        m_out = "{";
+        ForEachField(record, *this);
+        return m_out + "}\n";
+    }
+
+    void operator()(const char* name, const std::optional<std::string>& text)
+    {
+        Key(name);
+        AppendText(m_out, text);
+    }
+
+    void operator()(const char* name, const std::optional<platform::FILETIME>& date)
+    {
+        Key(name);
+        if (!date) {
+            m_out += "null";
+            return;
+        }
+        const platform::CivilTime t = platform::FileTimeToCivil(*date);
+        char text[40];
+        std::snprintf(text, sizeof text, "\"%04d-%02d-%02dT%02d:%02d:%02d\"", t.year, t.month, t.day, t.hour,
+                      t.minute, t.second);
+        m_out += text;
+    }
+
+    template <class Integer>
+        requires std::is_integral_v<Integer>
+    void operator()(const char* name, Integer value)
+    {
+        Key(name);
+        m_out += std::to_string(value);
+    }
+
+    void operator()(const char* name, const std::optional<std::vector<AttachmentEntry>>& list)
+    {
+        Key(name);
+        if (!list) {
+            m_out += "null";
+            return;
+        }
+        m_out += '[';
+        for (const AttachmentEntry& a : *list) {
+            if (m_out.back() != '[') m_out += ',';
+            m_out += "{\"name\":";
+            AppendText(m_out, a.name);
+            m_out += ",\"contentType\":";
+            AppendText(m_out, a.contentType);
+            m_out += ",\"contentId\":";
+            AppendText(m_out, a.contentId);
+            m_out += ",\"url\":";
+            AppendText(m_out, a.url);
+            m_out += '}';
+        }
+        m_out += ']';
+    }
+
+    void operator()(const char* name, const std::optional<std::vector<EmailAddressEntry>>& list)
+    {
+        Key(name);
+        if (!list) {
+            m_out += "null";
+            return;
+        }
+        m_out += '[';
+        for (const EmailAddressEntry& m : *list) {
+            if (m_out.back() != '[') m_out += ',';
+            m_out += "{\"name\":";
+            AppendJsonString(m_out, platform::Utf16ToUtf8(m.name));
+            m_out += ",\"type\":";
+            AppendJsonString(m_out, platform::Utf16ToUtf8(m.type));
+            m_out += ",\"address\":";
+            AppendJsonString(m_out, platform::Utf16ToUtf8(m.address));
+            m_out += '}';
+        }
+        m_out += ']';
+    }
+
+private:
+    void Key(const char* name)
+    {
+        if (m_out.size() > 1) m_out += ',';
+        AppendJsonString(m_out, name);
+        m_out += ':';
+    }
+
+    std::string m_out;
+};
+
+// Scans, extracts and parses entry args[1] of archive args[0] into reader.
+bool LoadItemFile(const std::vector<std::string>& args, COlmItemReader& reader, std::size_t& index)
+{
+    if (!inspect::ScanArchive(args[0], reader.m_scanner) || !inspect::ParseIndex(args[1], reader.m_scanner, index))
+        return false;
+    auto buffer = inspect::Extract(reader.m_scanner, index);
+    if (!buffer) return false;
+    const auto length = static_cast<int>(reader.m_scanner.m_entries[index].uncompressedSize & 0xFFFFFFFFu);
+    if (reader.ParseItemXml(std::move(*buffer), length) == 0) {
+        inspect::Fail("entry " + args[1] + " is not a well-formed item file");
+        return false;
+    }
+    return true;
+}
+
+// Reads every element of a collection file into record with read, printing each.
+template <class Record>
+std::string ReadCollection(COlmItemReader& reader, Record& record, int (COlmItemReader::*read)(const TiXmlElement*),
+                           int (*release)(Record*))
+{
+    std::string out;
+    const TiXmlElement* root = reader.m_document.RootElement();
+    for (const TiXmlElement* e = root != nullptr ? root->FirstChildElement() : nullptr; e != nullptr;
+         e = e->NextSiblingElement()) {
+        (reader.*read)(e);
+        out += JsonRecord()(record);
+        release(&record);
+    }
+    return out;
+}
+
+int RunItems(const std::vector<std::string>& args)
+{
+    if (args.size() != 2) return inspect::Usage("items");
+    COlmItemReader reader;
+    std::size_t index = 0;
+    if (!LoadItemFile(args, reader, index)) return 1;
+    std::string out;
+    switch (KindOf(reader.m_scanner.m_entries[index].name)) {
+    case ItemFile::Mail:
+        out = JsonRecord()(*reader.ReadMail());
+        COlmItemReader::FreeMessageRecord(&reader.m_message);
+        break;
+    case ItemFile::Contacts:
+        out = ReadCollection(reader, reader.m_contact, &COlmItemReader::ReadContactElements,
+                             &COlmItemReader::FreeContactRecord);
+        break;
+    case ItemFile::Groups:
+        out = ReadCollection(reader, reader.m_contact, &COlmItemReader::ReadGroupElements,
+                             &COlmItemReader::FreeContactRecord);
+        break;
+    case ItemFile::Notes:
+        out = ReadCollection(reader, reader.m_message, &COlmItemReader::ReadNoteElements,
+                             &COlmItemReader::FreeMessageRecord);
+        break;
+    case ItemFile::Calendar:
+        out = ReadCollection(reader, reader.m_calendar, &COlmItemReader::ReadCalendarElements,
+                             &COlmItemReader::FreeCalendarRecord);
+        break;
+    }
+    reader.ClearDocument();
+    if (!inspect::WriteOut(out.data(), out.size()) || std::fflush(stdout) != 0)
+        return inspect::Fail("cannot write the records");
+    return 0;
+}
+
+int RunPreview(const std::vector<std::string>& args)
+{
+    if (args.size() != 3) return inspect::Usage("preview");
+    COlmItemReader reader;
+    std::size_t index = 0;
+    if (!LoadItemFile(args, reader, index)) return 1;
+    const MessageRecord* mail = reader.ReadMail();
+    if (COlmItemReader::WriteHtmlBodyFile(platform::FromPath(std::filesystem::path(args[2])), mail) == 0)
+        return inspect::Fail(args[2] + ": cannot write the preview file");
+    return 0;
+}
+
+const InspectCommandRegistration itemsCommand{{"items", "ARCHIVE INDEX", &RunItems}};
+const InspectCommandRegistration previewCommand{{"preview", "ARCHIVE INDEX OUT", &RunPreview}};
+
+} // namespace
