@@ -1,6 +1,7 @@
 // Starts the main window as the program does, waits for it to settle and
 // saves a picture of it. Usage: app-shot OUT.png [WAIT_MS] [--sample]
-// (--sample puts a few folders, log lines and a caption in, to judge the look)
+// (--sample puts a few folders, log lines and a caption in, to judge the look;
+// --widget NAME saves only the child with that object name)
 #include "app/CInstanceMutex.h"
 #include "app/CMainFrame.h"
 #include "app/CRibbonStatusBarCls.h"
@@ -58,7 +59,13 @@ int main(int argc, char** argv)
         frame->GetStatusBar()->m_wndProgress->show();
     }
     QTimer::singleShot(wait, [&] {
-        const bool saved = frame->grab().save(out);
+        QWidget* target = frame;
+        const qsizetype named = QCoreApplication::arguments().indexOf("--widget");
+        if (named >= 0 && named + 1 < QCoreApplication::arguments().size()) {
+            target = frame->findChild<QWidget*>(QCoreApplication::arguments().at(named + 1));
+            if (target == nullptr) target = frame;
+        }
+        const bool saved = target->grab().save(out);
         std::printf("%s %s\n", saved ? "saved" : "could not save", qPrintable(out));
         app.m_shell.endProcess(saved ? 0 : 1);
     });
