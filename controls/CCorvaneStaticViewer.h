@@ -3,7 +3,9 @@
 
 #include <QFont>
 #include <QList>
+#include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class CCorvaneWebBrowser;
@@ -39,7 +41,8 @@ public:
         QString value;
     };
 
-    // Values of m_nLayout: the browser's place from creation to the first reset, and after it.
+    // Values of m_nLayout, the browser's place: over the whole pane from
+    // creation to the first reset, below the header panel after it.
     static constexpr int kLayoutBelowHeader = 0; // browser under the header panel
     static constexpr int kLayoutFill = 1;        // browser over the whole pane
 
@@ -52,7 +55,10 @@ public:
     // page and stays shown or hidden as it was.
     void ResetContents();
 
-    // The browser shows a local file (a path, or a file:// or about: URL).
+    // The browser shows a local file: a path (taken as a file name through
+    // QUrl::fromLocalFile), a file:// or an about: URL; empty shows an empty
+    // page. Loading goes on after the call returns; a file that cannot be
+    // loaded (missing, outside the preview folder) leaves an empty page.
     void ShowDocument(const QString& pathOrUrl);
 
     // Shows or hides the browser, and the text box with the Name/Value list.
@@ -81,10 +87,11 @@ public:
     void SetNotesText(const QString& text);
     QString GetNotesText() const;
 
-    // The allowed folder of the browser (the private temporary subfolder).
+    // The only folder whose files the browser may load: the private temporary
+    // subfolder. Until it is set, the browser shows no file at all.
     void SetPreviewFolder(const QString& folder);
 
-    // UI thread: the children, the layout value and the header panel.
+    // UI thread: the children, the layout value and the header panel's rectangle.
     QListWidget* Attachments() const { return m_wndAttachments; }
     QTableWidget* Properties() const { return m_wndProperties; }
     QPlainTextEdit* Notes() const { return m_wndNotes; }

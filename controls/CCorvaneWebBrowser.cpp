@@ -2,7 +2,6 @@
 #include "controls/CCorvaneWebBrowser.h"
 
 #include <QChildEvent>
-#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -15,6 +14,8 @@
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
+
+#include <utility>
 
 namespace controls {
 
@@ -158,6 +159,22 @@ bool IsSystemKey(const QEvent* event)
     return (key->modifiers() & Qt::AltModifier) || key->key() == Qt::Key_Alt || key->key() == Qt::Key_F10;
 }
 
+// Keeps right-button presses and system keys from the page; true when the
+// event is taken. The window's own shortcuts still see system keys: a
+// shortcut override is left unaccepted.
+bool KeepFromPage(QEvent* event)
+{
+    if (IsRightButton(event)) {
+        event->accept();
+        return true;
+    }
+    if (IsSystemKey(event)) {
+        event->setAccepted(event->type() != QEvent::ShortcutOverride);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 } // namespace controls
 
@@ -228,7 +245,7 @@ bool CCorvaneWebBrowser::event(QEvent* event)
     // The page is drawn by a child widget that the view creates (and may
     // replace); every such child gets the same filter as the view.
     if (event->type() == QEvent::ChildAdded) WatchChild(static_cast<QChildEvent*>(event)->child());
-    if (controls::IsRightButton(event) || controls::IsSystemKey(event)) return true;
+    if (controls::KeepFromPage(event)) return true;
     return QWebEngineView::event(event);
 }
 
@@ -239,10 +256,7 @@ void CCorvaneWebBrowser::WatchChild(QObject* child)
 
 bool CCorvaneWebBrowser::eventFilter(QObject* watched, QEvent* event)
 {
-    if (controls::IsRightButton(event) || controls::IsSystemKey(event)) {
-        event->accept();
-        return true;
-    }
+    if (controls::KeepFromPage(event)) return true;
     return QWebEngineView::eventFilter(watched, event);
 }
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -244,14 +245,19 @@ void TestPreviewBrowser::rightButtonAndAltKeysNeverReachThePage()
              "  document.addEventListener(type, e => window.seen.push(type + ':' +"
              "    (e.button ?? '') + (e.key ?? '') + (e.altKey ? '+alt' : '')), true);");
     QWidget* surface = browser.focusProxy();
+    // The window's own Alt shortcuts still work while the page has the focus.
+    QShortcut shortcut(QKeySequence(Qt::ALT | Qt::Key_S), &browser);
+    QSignalSpy activated(&shortcut, &QShortcut::activated);
     QTest::mouseClick(surface, Qt::RightButton, {}, QPoint(50, 50));
     QTest::keyClick(surface, Qt::Key_K, Qt::AltModifier); // would focus the box (access key)
+    QTest::keyClick(surface, Qt::Key_S, Qt::AltModifier);
     QTest::keyClick(surface, Qt::Key_F10);
     QTest::keyClick(surface, Qt::Key_A);
     QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(5, 5));
     QTRY_COMPARE(Evaluate(browser.page(), "window.seen.join(' ')").toString(),
                  QStringLiteral("keydown:a mousedown:0 mouseup:0"));
     QCOMPARE(Evaluate(browser.page(), "document.getElementById('box').value").toString(), QString());
+    QCOMPARE(activated.size(), 1);
     QCOMPARE(QApplication::activePopupWidget(), nullptr);
 }
 
