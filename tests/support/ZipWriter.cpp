@@ -100,7 +100,7 @@ void ZipWriter::AddRaw(std::string_view bytes)
     Put(bytes);
 }
 
-const ZipWrittenEntry& ZipWriter::Add(std::string_view name, std::string_view content,
+ZipWrittenEntry ZipWriter::Add(std::string_view name, std::string_view content,
                                       const ZipEntryOptions& o)
 {
     ZipWrittenEntry e;
@@ -170,8 +170,8 @@ const ZipWrittenEntry& ZipWriter::Add(std::string_view name, std::string_view co
         }
         Put(d);
     }
-    m_entries.push_back(std::move(e));
-    return m_entries.back();
+    m_entries.push_back(e);
+    return e;
 }
 
 std::string ZipWriter::Finish(bool centralDirectory)

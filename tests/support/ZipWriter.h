@@ -73,8 +73,9 @@ public:
     ZipWriter(const ZipWriter&) = delete;
     ZipWriter& operator=(const ZipWriter&) = delete;
 
-    // Appends one entry: local header, name, extra field, data, descriptor.
-    const ZipWrittenEntry& Add(std::string_view name, std::string_view content,
+    // Appends one entry: local header, name, extra field, data, descriptor;
+    // returns where it landed.
+    ZipWrittenEntry Add(std::string_view name, std::string_view content,
                                const ZipEntryOptions& options = {});
     // Appends bytes as they are (between entries, or a damaged tail).
     void AddRaw(std::string_view bytes);
