@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds a release build, makes the sample archive
-# and starts the main job on it.
+# and starts the program.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
@@ -12,4 +12,4 @@ cmake --build build/release -j "$(lumeris_jobs)"
 mkdir -p sample
 build/release/tools/make-sample-olm --out sample/Sample.olm
 echo "Sample archive: $(pwd)/sample/Sample.olm"
-build/release/tools/olm-inspect list sample/Sample.olm
+exec build/release/app/lumeris "$@"

@@ -1,0 +1,46 @@
+// The program's settings in one place.
+#include "app/AppSettings.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+
+namespace app {
+namespace {
+
+QUrl PageUrl(const char* key, const char* shippedName)
+{
+    const QString stored = QSettings().value(key).toString();
+    if (!stored.isEmpty()) return QUrl::fromUserInput(stored);
+    return QUrl::fromLocalFile(ShippedPagesDir() + '/' + shippedName);
+}
+
+} // namespace
+
+unsigned LoadApplicationLook()
+{
+    bool ok = false;
+    const unsigned id = QSettings().value(kApplicationLookKey, kDefaultApplicationLook).toUInt(&ok);
+    return ok ? id : kDefaultApplicationLook;
+}
+
+void StoreApplicationLook(unsigned id)
+{
+    QSettings().setValue(kApplicationLookKey, id);
+}
+
+QString ShippedPagesDir()
+{
+    return QCoreApplication::applicationDirPath() + "/pages";
+}
+
+QUrl HelpPageUrl()
+{
+    return PageUrl(kHelpPageKey, "help.html");
+}
+
+QUrl WebPageUrl()
+{
+    return PageUrl(kWebPageKey, "lumeris.html");
+}
+
+} // namespace app

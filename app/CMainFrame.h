@@ -1,0 +1,185 @@
+// The main window: ribbon, caption bar, status bar with progress, the folder
+// and output panes around the item view; the hub of the frame messages, the
+// busy rule, the private temporary folder and closing.
+#pragma once
+
+#include "controls/CCheckTreeCtrl.h"
+#include "reader/COlmItemReader.h"
+#include "reader/IScanNotify.h"
+
+#include <QMainWindow>
+#include <QMessageBox>
+
+#include <map>
+#include <mutex>
+#include <string>
+
+class CCaptionBar;
+class CCorvaneGridCtrl;
+class CCorvaneListCtrl;
+class CCorvaneStaticViewer;
+class CFileView;
+class COutputWnd;
+class CRibbonBarCls;
+class CRibbonStatusBarCls;
+class CTabWnd;
+class CTessalyView;
+class QAction;
+class QActionGroup;
+
+class CMainFrame : public QMainWindow, public IScanNotify {
+    Q_OBJECT
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // Builds the view, splash, look, ribbon, status bar, panes and caption bar;
+    // false when a bar or pane cannot be made. User-interface thread.
+    bool Create();
+    // The frame offers no menu of its docks and bars.
+    QMenu* createPopupMenu() override { return nullptr; }
+
+    // --- Panes and controls, registered by the panes when they are made.
+    void SetOutputWnd(COutputWnd* pane) { m_pOutputWnd = pane; }
+    COutputWnd* GetOutputWnd() const { return m_pOutputWnd; }
+    // The output pane's controls, or null while no output pane is registered.
+    CTabWnd* GetOutputTabs() const;
+    CCorvaneListCtrl* GetLogList() const;
+    CCorvaneStaticViewer* GetFileViewer() const;
+    void SetFileView(CFileView* pane) { m_pFileView = pane; }
+    CFileView* GetFileView() const { return m_pFileView; }
+    // The folder pane's tree, or null while no folder pane is registered.
+    CCheckTreeCtrl* GetFolderTree() const;
+    void SetGridView(CTessalyView* view) { m_pGridView = view; }
+    CTessalyView* GetGridView() const { return m_pGridView; }
+    CCorvaneGridCtrl* GetGrid() const { return m_pGrid; }
+
+    CRibbonBarCls* GetRibbonBar() const { return m_wndRibbonBar; }
+    CRibbonStatusBarCls* GetStatusBar() const { return m_wndStatusBar; }
+    CCaptionBar* GetCaptionBar() const { return m_wndCaptionBar; }
+    // The command with the id (ribbon buttons, looks, caption bar), or null.
+    QAction* GetCommand(int id) const;
+
+    // The grid rows hold their locators by value, so nothing is left to free;
+    // the callers' order of steps stays. Always TRUE.
+    bool FreeRowLocators() { return true; }
+
+    // --- Frame messages. Any thread: the handler runs on the user-interface
+    // thread and the caller waits for it (a direct call when already there).
+    // WM_FOLDER_CLICKED: refused while work runs (0; the folder being listed
+    // is selected again), else the folder's listing starts (1).
+    int OnFolderClicked(HTREEITEM item, unsigned hitFlags);
+    // WM_FOLDER_RCLICKED: nothing acts on it.
+    void OnFolderRClicked();
+    // WM_PROGRESS_RANGE: the range lo..hi (full values), position 0.
+    void OnProgressRange(int lo, int hi) override;
+    // WM_PROGRESS_POS: the position, only when pos > 0.
+    void OnProgressPos(int pos) override;
+    // Shows or hides the status bar's progress control (not a message: the
+    // commands and workers do it themselves).
+    void ShowProgress(bool visible);
+    // The archive scanner's failures: a box with the exclamation icon.
+    void OnScanMessage(const std::u16string& text) override;
+    // WM_ITEM_CLICKED: refused while work runs (0), else the preview starts (1).
+    int OnItemClicked(int rowId);
+    // WM_ITEM_RCLICKED: while busy "Please wait for the running process." (0); else 1.
+    int OnItemRClicked(int rowId);
+    // WM_SHOW_OUTPUT_TAB: 0 "Log Window", 1 "File Viewer".
+    void OnShowOutputTab(int tab);
+    // WM_SET_CAPTION_TEXT, WM_SHOW_PREVIEW_FILE, WM_APPEND_LOG_LINE: the text
+    // travels with the call.
+    void OnSetCaptionText(const std::u16string& text);
+    void OnShowPreviewFile(const std::u16string& path);
+    void OnAppendLogLine(const std::u16string& line);
+
+    // A message box over the frame (caption "Lumeris"); any thread, the caller
+    // waits for the answer.
+    // The item reader with the archive scanner and entry list, owned for the
+    // frame's whole life; one worker at a time uses it (the busy rule).
+    COlmItemReader m_itemReader;
+
+    QMessageBox::StandardButton ShowMessage(const QString& text,
+                                            QMessageBox::Icon icon = QMessageBox::Information,
+                                            QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+    // The busy rule of every command that starts or changes work: true, after
+    // "Please stop the running process to continue the process.", while an
+    // operation runs or a stopped worker has not ended yet.
+    bool RefuseWhileBusy();
+
+    // --- Commands (user-interface thread).
+    void OnApplicationLook(int id);
+    void OnUpdateApplicationLook();
+    void OnViewCaptionBar();
+    void OnFileOpen();
+    void OnStopProcess();
+    void OnUpdateStopProcess();
+    void OnSaveCheckedFolders();
+    void OnExportHtml();
+    void OnSaveLog();
+    void OnLoadSnapshot();
+    void OnSaveSnapshot();
+    void OnOpenHelpPage();
+    void OnAbout();
+    // Closing: refused while busy, asked, then the stopped worker is awaited,
+    // the temporary subfolder removed, the product page opened and the program
+    // ended. true when it ended.
+    bool OnClose();
+
+    // --- The private temporary subfolder. Any thread.
+    // Its path ending in '/', created (for this user alone) when missing. Empty,
+    // after telling the user once, when it exists but may not be used (a link,
+    // not a folder, another user's).
+    std::u16string GetTempFolder();
+    // Deletes everything inside folder, links removed and never followed.
+    void DeleteFolderContents(const std::u16string& folder);
+    // Removes the subfolder with everything in it.
+    void RemoveTempFolder();
+    // A fresh blank page "Tmp<hex>.html" in the subfolder; its path even when
+    // writing failed, empty when the subfolder may not be used.
+    std::u16string CreateBlankPreviewFile();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    QAction* AddCommand(int id, const QString& text, const QString& tooltip, void (CMainFrame::*handler)());
+    void CreateCommands();
+    void InitRibbon();
+    bool CreateDockingWindows();
+    void SetDockingWindowIcons(bool hiColorIcons);
+    bool CreateCaptionBar();
+    void ShowSplash();
+    bool TreeHolds(HTREEITEM item) const;
+
+    CRibbonBarCls* m_wndRibbonBar = nullptr;
+    CRibbonStatusBarCls* m_wndStatusBar = nullptr;
+    COutputWnd* m_wndOutput = nullptr;
+    CCaptionBar* m_wndCaptionBar = nullptr;
+    CFileView* m_wndFileView = nullptr;
+    QWidget* m_topBars = nullptr;  // the ribbon and the caption bar, stacked
+
+    COutputWnd* m_pOutputWnd = nullptr;
+    CFileView* m_pFileView = nullptr;
+    CTessalyView* m_pGridView = nullptr;
+    // Cached at the end of creation; they never change afterwards.
+    CCorvaneStaticViewer* m_pFileViewer = nullptr;
+    CCorvaneListCtrl* m_pLogList = nullptr;
+    CTabWnd* m_pOutputTabs = nullptr;
+    CCorvaneGridCtrl* m_pGrid = nullptr;
+    CCheckTreeCtrl* m_pFolderTree = nullptr;
+    // The folder listed or being listed; may outlive its tree item, so it is
+    // only compared, never followed, until the tree is known to hold it.
+    HTREEITEM m_hListedFolder = nullptr;
+    int m_nSelectedRow = 0;  // grid row id handed to the preview
+
+    std::map<int, QAction*> m_commands;
+    QActionGroup* m_looks = nullptr;
+    bool m_bClosing = false;
+    bool m_bDocksSized = false;
+
+    std::mutex m_tempFolderMutex;
+    std::u16string m_strReportedTempFolder;  // guarded by m_tempFolderMutex
+    std::u16string m_strPreviewFolder;       // guarded by m_tempFolderMutex
+};

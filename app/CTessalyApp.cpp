@@ -1,0 +1,132 @@
+// The application object: start-up, busy flag, workers and desktop services.
+#include "app/CTessalyApp.h"
+
+#include "app/AppSettings.h"
+#include "app/AppTexts.h"
+#include "app/CInstanceMutex.h"
+#include "app/CMainFrame.h"
+#include "app/CTessalyDoc.h"
+#include "platform/qt/UiThread.h"
+
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QIcon>
+
+#include <unistd.h>
+
+namespace {
+
+QMessageBox::StandardButton ShowBox(QWidget* parent, const QString& text, QMessageBox::Icon icon,
+                                    QMessageBox::StandardButtons buttons)
+{
+    QMessageBox box(icon, app::text::kProductTitle, text, buttons, parent);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+} // namespace
+
+void CTessalyApp::PrepareProcess()
+{
+    // The preview's web engine shares GL contexts with the widgets.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The web engine's own sandbox cannot start as root; the preview stays
+    // locked down without it (no scripts, no remote loads, one folder).
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+}
+
+CTessalyApp::CTessalyApp(int& argc, char** argv) : QApplication(argc, argv)
+{
+    m_shell.messageBox = ShowBox;
+    m_shell.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    m_shell.endProcess = [](int code) { QCoreApplication::exit(code); };
+}
+
+CTessalyApp::~CTessalyApp()
+{
+    // A worker may still wait on this thread for a hand-over: let it finish
+    // through the event loop before the window and the threads go.
+    WaitForWorkers();
+    m_pMainWnd.reset();
+    m_pDocument.reset();
+    for (const auto& worker : m_workers) {
+        if (worker) worker->wait();
+    }
+}
+
+bool CTessalyApp::InitInstance(const CInstanceMutex& instance)
+{
+    setOrganizationName(app::kSettingsKey);
+    setApplicationName(app::kApplicationName);
+    setWindowIcon(QIcon(":/images/app-icon.svg"));
+
+    if (instance.IsAlreadyRunning()) {
+        MessageBox(nullptr, app::text::kAnotherInstance);
+        return false;
+    }
+
+    m_pDocument = std::make_unique<CTessalyDoc>();
+    if (!m_pDocument->OnNewDocument()) return false;
+    m_pMainWnd = std::make_unique<CMainFrame>();
+    if (!m_pMainWnd->Create()) {
+        m_pMainWnd.reset();
+        return false;
+    }
+    m_pMainWnd->show();
+    m_pMainWnd->showMaximized();
+    return true;
+}
+
+void CTessalyApp::SetBusy(int value)
+{
+    if (m_bBusy.exchange(value) != value) emit busyChanged();
+}
+
+void CTessalyApp::StartWorker(std::function<void()> proc)
+{
+    m_liveWorkers.fetch_add(1);
+    QThread* thread = QThread::create([this, proc = std::move(proc)] {
+        struct Ended {
+            CTessalyApp* app;
+            ~Ended()
+            {
+                app->m_liveWorkers.fetch_sub(1);
+                emit app->workerEnded();
+            }
+        } ended{this};
+        proc();
+    });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    ui::Send(this, [this, thread] {
+        std::erase_if(m_workers, [](const QPointer<QThread>& w) { return w.isNull(); });
+        m_workers.emplace_back(thread);
+    });
+    thread->start();
+}
+
+void CTessalyApp::WaitForWorkers()
+{
+    QEventLoop loop;
+    connect(this, &CTessalyApp::workerEnded, &loop, [this, &loop] {
+        if (LiveWorkers() == 0) loop.quit();
+    });
+    if (LiveWorkers() > 0) loop.exec();
+}
+
+QMessageBox::StandardButton CTessalyApp::MessageBox(QWidget* parent, const QString& text,
+                                                    QMessageBox::Icon icon,
+                                                    QMessageBox::StandardButtons buttons)
+{
+    return ui::Send(this, [&] { return m_shell.messageBox(parent, text, icon, buttons); });
+}
+
+bool CTessalyApp::OpenUrl(const QUrl& url)
+{
+    return ui::Send(this, [&] { return m_shell.openUrl(url); });
+}
+
+CTessalyApp& theApp()
+{
+    return *static_cast<CTessalyApp*>(QCoreApplication::instance());
+}

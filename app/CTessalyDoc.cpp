@@ -1,0 +1,2 @@
+// The document: holds nothing.
+#include "app/CTessalyDoc.h"
