@@ -95,11 +95,10 @@ std::optional<FILETIME> UnixSecondsToFileTime(std::int64_t seconds)
     return since1601 * kTicksPerSecond;
 }
 
-std::optional<CivilTime> UtcToLocal(FILETIME utc)
+namespace {
+
+CivilTime FromTm(const std::tm& tm)
 {
-    const std::time_t seconds = static_cast<std::time_t>(FileTimeToUnixSeconds(utc));
-    std::tm tm{};
-    if (localtime_r(&seconds, &tm) == nullptr) return std::nullopt;
     CivilTime t;
     t.year = tm.tm_year + 1900;
     t.month = tm.tm_mon + 1;
@@ -107,8 +106,19 @@ std::optional<CivilTime> UtcToLocal(FILETIME utc)
     t.hour = tm.tm_hour;
     t.minute = tm.tm_min;
     t.second = tm.tm_sec;
-    t.millisecond = static_cast<int>(utc % kTicksPerSecond / 10'000);
     t.dayOfWeek = tm.tm_wday;
+    return t;
+}
+
+} // namespace
+
+std::optional<CivilTime> UtcToLocal(FILETIME utc)
+{
+    const std::time_t seconds = static_cast<std::time_t>(FileTimeToUnixSeconds(utc));
+    std::tm tm{};
+    if (localtime_r(&seconds, &tm) == nullptr) return std::nullopt;
+    CivilTime t = FromTm(tm);
+    t.millisecond = static_cast<int>(utc % kTicksPerSecond / 10'000);
     return t;
 }
 
@@ -117,15 +127,7 @@ CivilTime NowLocal()
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
     localtime_r(&now, &tm);
-    CivilTime t;
-    t.year = tm.tm_year + 1900;
-    t.month = tm.tm_mon + 1;
-    t.day = tm.tm_mday;
-    t.hour = tm.tm_hour;
-    t.minute = tm.tm_min;
-    t.second = tm.tm_sec;
-    t.dayOfWeek = tm.tm_wday;
-    return t;
+    return FromTm(tm);
 }
 
 std::string FormatCivil(const CivilTime& t, const char* format)
