@@ -62,7 +62,7 @@ public:
     template <class Record>
     std::string operator()(const Record& record)
     {
-        m_out = "{";
+        m_out.assign(1, '{');
         ForEachField(record, *this);
         return m_out + "}\n";
     }
