@@ -338,24 +338,6 @@ void CMainFrame::OnViewCaptionBar()
 
 // --- Frame messages
 
-int CMainFrame::OnFolderClicked(HTREEITEM item, unsigned /*hitFlags*/)
-{
-    return ui::Send(this, [&] {
-        if (theApp().IsWorkPending()) {
-            if (m_pFolderTree != nullptr && TreeHolds(m_hListedFolder)) {
-                m_pFolderTree->ChooseItem(m_hListedFolder);
-                m_pFolderTree->SelectDropTarget(m_hListedFolder);
-                m_pFolderTree->SetItemState(m_hListedFolder, CCheckTreeCtrl::TVIS_SELECTED,
-                                            CCheckTreeCtrl::TVIS_SELECTED);
-            }
-            ShowMessage(text::kStopToContinue);
-            return 0;
-        }
-        m_hListedFolder = item;
-        return 1;
-    });
-}
-
 bool CMainFrame::TreeHolds(HTREEITEM item) const
 {
     if (item == nullptr || m_pFolderTree == nullptr) return false;
@@ -392,15 +374,6 @@ void CMainFrame::ShowProgress(bool visible)
 void CMainFrame::OnScanMessage(const std::u16string& text)
 {
     ShowMessage(ui::ToQString(text), QMessageBox::Warning);
-}
-
-int CMainFrame::OnItemClicked(int rowId)
-{
-    return ui::Send(this, [&] {
-        if (RefuseWhileBusy()) return 0;
-        m_nSelectedRow = rowId;
-        return 1;
-    });
 }
 
 int CMainFrame::OnItemRClicked(int /*rowId*/)

@@ -60,6 +60,20 @@ public:
     // The command with the id (ribbon buttons, looks, caption bar), or null.
     QAction* GetCommand(int id) const;
 
+    // --- Folder listing and item preview (their workers are friends below).
+    // Dispatches every event waiting for this thread; user-interface thread.
+    void FlushPendingMessages();
+    // A record text for display: the one rule of Utf8ToCString; null gives "".
+    static std::u16string Utf8ToString(const char* text);
+    // The preview pane's Name/Value list from the reader's record, in one
+    // hand-over; 0 when an exception ended the build (its rows so far stay).
+    // The preview worker's thread.
+    int FillContactProperties();
+    int FillCalendarProperties();
+    int FillGroupMembers();
+    // The mail record read last (the reader's own record).
+    MessageRecord* m_pCurrentMessage = nullptr;
+
     // The grid rows hold their locators by value, so nothing is left to free;
     // the callers' order of steps stays. Always TRUE.
     bool FreeRowLocators() { return true; }
@@ -144,6 +158,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    friend int LoadFolderItemsThreadProc(CMainFrame* frame);
+    friend int PreviewItemThreadProc(CMainFrame* frame);
+
     QAction* AddCommand(int id, const QString& text, const QString& tooltip, void (CMainFrame::*handler)());
     void CreateCommands();
     void InitRibbon();
@@ -183,3 +200,10 @@ private:
     std::u16string m_strReportedTempFolder;  // guarded by m_tempFolderMutex
     std::u16string m_strPreviewFolder;       // guarded by m_tempFolderMutex
 };
+
+// The folder listing's worker: lists the items of the frame's listed folder
+// into the grid. 1, or 0 when it ended at the top-level "Local" folder.
+int LoadFolderItemsThreadProc(CMainFrame* frame);
+// The item preview's worker: shows the frame's selected grid row in the
+// preview pane. 1, or 0 when it ended after "Exception Thrown".
+int PreviewItemThreadProc(CMainFrame* frame);

@@ -1,0 +1,47 @@
+// How the listing and the preview show an item file: its kind by name, its
+// texts and its dates.
+#pragma once
+
+#include "controls/GridRow.h"
+#include "platform/FileTime.h"
+
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace app {
+
+// The kind of an item XML file, told by case-sensitive substrings of its
+// entry name: "Contacts.xml", "Groups.xml" and "Calendar.xml" count only
+// past position 0, "Notes.xml" anywhere; any other item file is one mail.
+enum class ItemFileKind { Contacts, Groups, Notes, Calendar, Mail };
+
+// The listing tests contacts, groups, notes, calendar in that order.
+ItemFileKind ListingKind(std::u16string_view name);
+// The preview tests contacts, calendar, groups, notes in that order.
+ItemFileKind PreviewKind(std::u16string_view name);
+
+// A record text for display, by the one rule of Utf8ToCString (UTF-8 when
+// the text holds a well-formed multi-byte sequence, else the ANSI code
+// page); a null text gives "".
+QString DisplayText(const std::optional<std::string>& text);
+
+inline constexpr char kInvalidDateTime[] = "Invalid DateTime";
+
+// A date taken as UTC, as local wall-clock time by the time-zone rules in
+// force at that date; nullopt when it cannot be converted or the local year
+// lies past 9999.
+std::optional<platform::CivilTime> LocalTimeOf(platform::FILETIME utc);
+
+// The grid's "Date/Time" cell: the local date-time, "Invalid DateTime" when
+// it cannot be converted, empty for a null date.
+controls::GridValue GridDateValue(const std::optional<platform::FILETIME>& date);
+
+// The property lists' forms of a present date, or "Invalid DateTime":
+// "%Y,%m,%d" (day form) and "%Y%m%dT%H%M%S" (stamp form), both local.
+QString DayFormat(platform::FILETIME date);
+QString StampFormat(platform::FILETIME date);
+
+} // namespace app

@@ -1,0 +1,375 @@
+// The folder listing: a folder click and the worker that lists the folder's
+// mails, contacts, groups, events and notes into the item grid.
+#include "app/AppTexts.h"
+#include "app/CMainFrame.h"
+#include "app/CTessalyApp.h"
+#include "app/ItemDisplay.h"
+#include "controls/CCorvaneGridCtrl.h"
+#include "controls/CCorvaneStaticViewer.h"
+#include "controls/CTabWnd.h"
+#include "platform/qt/QtText.h"
+#include "platform/qt/UiThread.h"
+#include "reader/OlmText.h"
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using controls::GridRow;
+using controls::GridValue;
+
+namespace {
+
+// Indices into the grid's cell image list.
+enum CellImage : int {
+    kImageGroup = 9,            // two people
+    kImageContact = 10,         // a contact card
+    kImageCalendar = 20,        // a calendar
+    kImageUnread = 51,          // a closed envelope
+    kImageRead = 52,            // an open envelope
+    kImageHighPriority = 53,    // a red hooked arrow
+    kImageNormalPriority = 54,  // a blue downward arrow
+    kImageAttachment = 56,      // a paper clip
+    kImageItem = 58,            // a blue hooked arrow
+};
+
+// Rows and the caption go to the user-interface thread at most this often:
+// a hand-over per row would cost more than reading the row.
+constexpr auto kHandOverInterval = std::chrono::milliseconds(25);
+
+bool Contains(std::u16string_view name, std::u16string_view what)
+{
+    return name.find(what) != std::u16string_view::npos;
+}
+
+// Whether the entry lies directly in the folder whose path parts are folder:
+// its non-empty "/"-separated parts are those of the folder and one more
+// (empty parts are passed over, as the folder tree passes them over).
+bool LiesDirectlyIn(std::u16string_view name, const std::vector<std::u16string>& folder)
+{
+    std::size_t matched = 0;
+    bool file = false;
+    std::size_t pos = 0;
+    while (pos <= name.size()) {
+        std::size_t end = name.find(u'/', pos);
+        if (end == std::u16string_view::npos) end = name.size();
+        const std::u16string_view part = name.substr(pos, end - pos);
+        pos = end + 1;
+        if (part.empty()) continue;
+        if (file) return false;  // a deeper entry
+        if (matched < folder.size()) {
+            if (part != folder[matched]) return false;
+            ++matched;
+        } else {
+            file = true;
+        }
+    }
+    return file;
+}
+
+GridValue TextCell(const std::optional<std::string>& text)
+{
+    if (!text) return {};
+    return app::DisplayText(text);
+}
+
+int PriorityImage(int priority)
+{
+    if (priority == 4) return kImageItem;
+    if (priority == 2) return kImageHighPriority;
+    return kImageNormalPriority;
+}
+
+// A mail or a note: its priority, read state, attachments, addresses,
+// subject and modification date.
+GridRow MessageRow(const MessageRecord& m)
+{
+    GridRow row;
+    row.cells[CCorvaneGridCtrl::ColSerial].image = PriorityImage(m.priority);
+    const bool read = m.isRead != 0;
+    row.cells[CCorvaneGridCtrl::ColItemType] = {QStringLiteral("Email"), read ? kImageRead : kImageUnread};
+    if (m.attachments) row.cells[CCorvaneGridCtrl::ColAttachment] = {QStringLiteral("Yes"), kImageAttachment};
+    row.cells[CCorvaneGridCtrl::ColTo].value = TextCell(m.toAddresses);
+    row.cells[CCorvaneGridCtrl::ColFrom].value = TextCell(m.fromAddresses);
+    row.cells[CCorvaneGridCtrl::ColSubject].value = TextCell(m.subject);
+    row.cells[CCorvaneGridCtrl::ColDateTime].value = app::GridDateValue(m.modDate);
+    return row;
+}
+
+GridRow ContactRow(const ContactRecord& c)
+{
+    GridRow row;
+    row.cells[CCorvaneGridCtrl::ColSerial].image = kImageItem;
+    row.cells[CCorvaneGridCtrl::ColItemType] = {QStringLiteral("Contact"), kImageContact};
+    if (c.addPicture) row.cells[CCorvaneGridCtrl::ColAttachment] = {QStringLiteral("Yes"), kImageAttachment};
+    const auto& name = c.commonName ? c.commonName : c.firstName ? c.firstName : c.displayName;
+    row.cells[CCorvaneGridCtrl::ColSubject].value = TextCell(name);
+    row.cells[CCorvaneGridCtrl::ColDateTime].value = app::GridDateValue(c.modDate);
+    return row;
+}
+
+GridRow GroupRow(const ContactRecord& g)
+{
+    GridRow row;
+    row.cells[CCorvaneGridCtrl::ColSerial].image = kImageItem;
+    row.cells[CCorvaneGridCtrl::ColItemType] = {QStringLiteral("Email"), kImageGroup};
+    if (g.addPicture) row.cells[CCorvaneGridCtrl::ColAttachment] = {QStringLiteral("Yes"), kImageAttachment};
+    row.cells[CCorvaneGridCtrl::ColSubject].value = TextCell(g.groupName);
+    row.cells[CCorvaneGridCtrl::ColDateTime].value = app::GridDateValue(g.modDate);
+    return row;
+}
+
+GridRow EventRow(const CalendarRecord& e)
+{
+    GridRow row;
+    row.cells[CCorvaneGridCtrl::ColSerial].image = kImageItem;
+    row.cells[CCorvaneGridCtrl::ColItemType] = {QStringLiteral("IPM.Appointment"), kImageCalendar};
+    row.cells[CCorvaneGridCtrl::ColSubject].value = TextCell(e.summary);
+    row.cells[CCorvaneGridCtrl::ColDateTime].value = app::GridDateValue(e.modDate);
+    return row;
+}
+
+// One listing of one folder, on the worker's thread.
+class FolderListing {
+public:
+    FolderListing(CMainFrame* frame, QString label, std::uint64_t start, std::vector<std::u16string> folder)
+        : m_frame(frame), m_grid(frame->GetGrid()), m_reader(frame->m_itemReader),
+          m_label(std::move(label)), m_start(start), m_folder(std::move(folder))
+    {
+    }
+
+    void Run()
+    {
+        std::uint32_t count = 0;
+        Walk([&count](std::uint64_t) { ++count; });
+        m_frame->ShowProgress(true);
+        m_frame->OnProgressRange(0, static_cast<int>(count));
+
+        m_lastHandOver = Clock::now();
+        Walk([this](std::uint64_t index) { ListFile(index); });
+        HandOver();
+
+        const QString text = m_rows > 0 ? QStringLiteral("%1 [%2] Items found. ").arg(m_label).arg(m_rows) : QString();
+        const QString log = m_rows > 0 ? text + QStringLiteral("Click on emails items to see preview.")
+                                       : QStringLiteral("Select another folder to recover items.");
+        m_frame->OnAppendLogLine(ui::FromQString(log));
+        m_frame->OnProgressPos(static_cast<int>(count));
+        m_frame->ShowProgress(false);
+        m_frame->OnSetCaptionText(ui::FromQString(text));
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    enum class Step { Item, Skip, Stop };
+
+    Step Classify(const std::u16string& name) const
+    {
+        if (Contains(name, u"com.microsoft.__Attachments")) return Step::Skip;
+        const bool xml = Contains(name, u".xml");
+        if (!xml && (Contains(name, u"Address Book") || Contains(name, u"Notes"))) return Step::Skip;
+        if (!xml) return Step::Stop;
+        // Items of a following folder are never this folder's.
+        if (!LiesDirectlyIn(name, m_folder)) return Step::Stop;
+        return Step::Item;
+    }
+
+    // The folder's item files: the entries after its start entry up to a
+    // stop, or until Stop clears the busy flag.
+    template <typename F>
+    void Walk(F&& onItemFile)
+    {
+        const std::vector<OlmArchiveEntry>& entries = m_reader.m_scanner.m_entries;
+        for (std::uint64_t i = m_start + 1; i < entries.size(); ++i) {
+            if (theApp().IsBusy() == 0) return;
+            const Step step = Classify(entries[i].name);
+            if (step == Step::Skip) continue;
+            if (step == Step::Stop) return;
+            onItemFile(i);
+        }
+    }
+
+    void ListFile(std::uint64_t index)
+    {
+        ++m_files;
+        if (m_files % 10 == 0) m_frame->OnProgressPos(static_cast<int>(m_files));
+
+        const OlmArchiveEntry entry = m_reader.m_scanner.m_entries[index];
+        std::optional<EntryBuffer> buffer;
+        try {
+            buffer = m_reader.m_scanner.ExtractEntry(entry, theApp().m_strOlmPath);
+        } catch (...) {
+            return;
+        }
+        if (!buffer) return;
+        const auto length = static_cast<int>(static_cast<std::uint32_t>(entry.uncompressedSize));
+        if (m_reader.ParseItemXml(std::move(*buffer), length) == 0) return;
+
+        switch (app::ListingKind(entry.name)) {
+        case app::ItemFileKind::Contacts:
+            ListElements(index, ROW_CONTACT_OR_EVENT, m_reader.m_contact, &COlmItemReader::ReadContactElements,
+                         &COlmItemReader::FreeContactRecord, ContactRow);
+            break;
+        case app::ItemFileKind::Groups:
+            ListElements(index, ROW_GROUP, m_reader.m_contact, &COlmItemReader::ReadGroupElements,
+                         &COlmItemReader::FreeContactRecord, GroupRow);
+            break;
+        case app::ItemFileKind::Notes:
+            ListElements(index, ROW_NOTE, m_reader.m_message, &COlmItemReader::ReadNoteElements,
+                         &COlmItemReader::FreeMessageRecord, MessageRow);
+            break;
+        case app::ItemFileKind::Calendar:
+            ListElements(index, ROW_CONTACT_OR_EVENT, m_reader.m_calendar, &COlmItemReader::ReadCalendarElements,
+                         &COlmItemReader::FreeCalendarRecord, EventRow);
+            break;
+        case app::ItemFileKind::Mail: {
+            MessageRecord* mail = m_reader.ReadMail();
+            m_frame->m_pCurrentMessage = mail;
+            AddRow(MessageRow(*mail), {index, 0, ROW_MAIL});
+            COlmItemReader::FreeMessageRecord(mail);
+            break;
+        }
+        }
+        m_reader.ClearDocument();
+
+        m_captionRows = m_rows;
+        m_captionPending = true;
+        if (Clock::now() - m_lastHandOver >= kHandOverInterval) HandOver();
+    }
+
+    // One row per child element of the root, whatever its name; a row is
+    // added with whatever the reader filled, also when it failed.
+    template <typename Record>
+    void ListElements(std::uint64_t index, RowItemKind kind, Record& record,
+                      int (COlmItemReader::*read)(const TiXmlElement*), int (*release)(Record*),
+                      GridRow (*build)(const Record&))
+    {
+        const TiXmlElement* root = m_reader.m_document.RootElement();
+        if (root == nullptr) return;
+        std::uint32_t ordinal = 0;
+        for (const TiXmlElement* element = root->FirstChildElement(); element != nullptr;
+             element = element->NextSiblingElement()) {
+            if (theApp().IsBusy() == 0) return;
+            ++ordinal;
+            release(&record);
+            (m_reader.*read)(element);
+            AddRow(build(record), {index, ordinal, kind});
+            release(&record);
+        }
+    }
+
+    void AddRow(GridRow row, RowLocator locator)
+    {
+        ++m_rows;
+        row.cells[CCorvaneGridCtrl::ColSerial].value = static_cast<std::int64_t>(m_rows);
+        row.locator = locator;
+        m_pending.push_back(std::move(row));
+        if (Clock::now() - m_lastHandOver >= kHandOverInterval) HandOver();
+    }
+
+    // The rows made since the last hand-over, and the caption of the last
+    // file read, in one go.
+    void HandOver()
+    {
+        if (!m_pending.empty()) {
+            m_grid->AddRows(std::move(m_pending));
+            m_pending.clear();
+        }
+        if (m_captionPending) {
+            m_frame->OnSetCaptionText(ui::FromQString(QStringLiteral("%1 [%2]").arg(m_label).arg(m_captionRows)));
+            m_captionPending = false;
+        }
+        m_lastHandOver = Clock::now();
+    }
+
+    CMainFrame* m_frame;
+    CCorvaneGridCtrl* m_grid;
+    COlmItemReader& m_reader;
+    QString m_label;
+    std::uint64_t m_start;
+    std::vector<std::u16string> m_folder;  // the folder's path parts below the archive node
+
+    std::uint64_t m_files = 0;  // item files walked by the listing pass
+    int m_rows = 0;             // rows made, handed over or pending
+    std::vector<GridRow> m_pending;
+    int m_captionRows = 0;      // rows made when the last file was done
+    bool m_captionPending = false;
+    Clock::time_point m_lastHandOver;
+};
+
+} // namespace
+
+int CMainFrame::OnFolderClicked(HTREEITEM item, unsigned /*hitFlags*/)
+{
+    return ui::Send(this, [&] {
+        if (theApp().IsWorkPending()) {
+            if (m_pFolderTree != nullptr && TreeHolds(m_hListedFolder)) {
+                m_pFolderTree->ChooseItem(m_hListedFolder);
+                m_pFolderTree->SelectDropTarget(m_hListedFolder);
+                m_pFolderTree->SetItemState(m_hListedFolder, CCheckTreeCtrl::TVIS_SELECTED,
+                                            CCheckTreeCtrl::TVIS_SELECTED);
+            }
+            ShowMessage(app::text::kStopToContinue);
+            return 0;
+        }
+        m_hListedFolder = item;
+        theApp().SetBusy(1);
+        if (m_pFileViewer != nullptr) m_pFileViewer->ResetContents();
+        m_pGrid->RemoveAll();
+        m_pGrid->viewport()->update();
+        OnShowPreviewFile(CreateBlankPreviewFile());
+        OnShowOutputTab(CTabWnd::kLogWindowTab);
+        FlushPendingMessages();
+
+        const std::u16string label = ui::FromQString(m_pFolderTree->ItemText(item));
+        OnSetCaptionText(label);
+        OnAppendLogLine(u"Please wait while " + label + u" folder is scanning....");
+        theApp().StartWorker([this] { LoadFolderItemsThreadProc(this); });
+        return 1;
+    });
+}
+
+void CMainFrame::FlushPendingMessages()
+{
+    QCoreApplication::processEvents();
+}
+
+std::u16string CMainFrame::Utf8ToString(const char* text)
+{
+    return Utf8ToCString(text);
+}
+
+int LoadFolderItemsThreadProc(CMainFrame* frame)
+{
+    CCheckTreeCtrl* tree = frame->m_pFolderTree;
+    frame->m_pGrid->RemoveAll();
+    frame->FreeRowLocators();
+
+    const HTREEITEM folder = frame->m_hListedFolder;
+    const QString label = tree->ItemText(folder);
+    const std::uint64_t start = tree->GetItemData(folder);
+    const HTREEITEM parent = tree->GetParentItem(folder);
+    // The top-level "Local" folder holds only folders.
+    if (label == QLatin1String("Local") && parent != nullptr &&
+        tree->ItemText(parent) == ui::ToQString(theApp().m_strOlmPath)) {
+        theApp().SetBusy(0);
+        return 0;
+    }
+
+    // The folder's path: the labels from below the archive node down to it.
+    std::vector<std::u16string> path;
+    for (HTREEITEM item = folder; item != nullptr;) {
+        const HTREEITEM up = tree->GetParentItem(item);
+        if (up == nullptr) break;  // the archive node
+        path.insert(path.begin(), ui::FromQString(tree->ItemText(item)));
+        item = up;
+    }
+
+    FolderListing(frame, label, start, std::move(path)).Run();
+    theApp().SetBusy(0);
+    return 1;
+}

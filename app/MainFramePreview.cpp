@@ -1,0 +1,206 @@
+// The item preview: a grid-row click and the worker that shows the row's
+// mail, contact, group, event or note in the preview pane.
+#include "app/CMainFrame.h"
+#include "app/CTessalyApp.h"
+#include "app/ItemDisplay.h"
+#include "controls/CCorvaneGridCtrl.h"
+#include "controls/CCorvaneStaticViewer.h"
+#include "controls/CTabWnd.h"
+#include "platform/qt/UiThread.h"
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+constexpr char kExceptionThrown[] = "Exception Thrown";
+constexpr char kContactPicture[] = "ContactPicture.jpg";
+
+// The preview of one grid row, on the worker's thread.
+class ItemPreview {
+public:
+    ItemPreview(CMainFrame* frame, int rowId)
+        : m_frame(frame), m_viewer(frame->GetFileViewer()), m_reader(frame->m_itemReader), m_rowId(rowId)
+    {
+    }
+
+    // 1, or 0 after "Exception Thrown".
+    int Run()
+    {
+        const std::optional<controls::GridRow> row = m_frame->GetGrid()->FindRowById(m_rowId);
+
+        // The blank page stays until the subfolder is next emptied: the
+        // browser loads it after this call has returned.
+        m_frame->OnShowPreviewFile(m_frame->CreateBlankPreviewFile());
+        m_frame->OnShowOutputTab(CTabWnd::kFileViewerTab);
+        if (!row) return 1;
+
+        const auto cell = [&row](int column) {
+            return controls::GridValueText(row->cells[static_cast<std::size_t>(column)].value);
+        };
+        m_viewer->SetHeaderTexts({cell(CCorvaneGridCtrl::ColSubject), cell(CCorvaneGridCtrl::ColFrom),
+                                  cell(CCorvaneGridCtrl::ColTo), cell(CCorvaneGridCtrl::ColDateTime)});
+
+        const std::vector<OlmArchiveEntry>& entries = m_reader.m_scanner.m_entries;
+        if (row->locator.entryIndex >= entries.size()) return 1;
+        const OlmArchiveEntry entry = entries[row->locator.entryIndex];
+        if (entry.name.find(u".xml") == std::u16string::npos) return 1;
+
+        std::optional<EntryBuffer> buffer;
+        try {
+            buffer = m_reader.m_scanner.ExtractEntry(entry, theApp().m_strOlmPath);
+        } catch (...) {
+            return Failed();
+        }
+        const auto length = static_cast<int>(static_cast<std::uint32_t>(entry.uncompressedSize));
+        if (!buffer || m_reader.ParseItemXml(std::move(*buffer), length) == 0) return Failed();
+
+        m_ordinal = row->locator.ordinal;
+        switch (app::PreviewKind(entry.name)) {
+        case app::ItemFileKind::Contacts: ShowContact(); break;
+        case app::ItemFileKind::Calendar: ShowEvent(); break;
+        case app::ItemFileKind::Groups: ShowGroup(); break;
+        case app::ItemFileKind::Notes: ShowNote(); break;
+        case app::ItemFileKind::Mail: ShowMail(); break;
+        }
+        m_reader.ClearDocument();
+        return 1;
+    }
+
+private:
+    int Failed()
+    {
+        m_frame->ShowMessage(kExceptionThrown);
+        return 0;
+    }
+
+    // The row's element of a collection file: the ordinal-th child of the
+    // root, counted from 1; null when there is none.
+    const TiXmlElement* FindElement() const
+    {
+        const TiXmlElement* root = m_reader.m_document.RootElement();
+        if (root == nullptr) return nullptr;
+        std::uint32_t count = 0;
+        for (const TiXmlElement* element = root->FirstChildElement(); element != nullptr;
+             element = element->NextSiblingElement()) {
+            if (++count == m_ordinal) return element;
+        }
+        return nullptr;
+    }
+
+    void ShowNotesAndProperties()
+    {
+        m_viewer->ShowNotes(true);
+        m_viewer->SetNotesText({});
+        m_viewer->ShowProperties(true);
+        m_viewer->DeleteAllProperties();
+    }
+
+    void ShowContact()
+    {
+        ShowNotesAndProperties();
+        const TiXmlElement* element = FindElement();
+        if (element == nullptr) return;
+        ContactRecord& contact = m_reader.m_contact;
+        COlmItemReader::FreeContactRecord(&contact);
+        if (m_reader.ReadContactElements(element) == 1) m_frame->FillContactProperties();
+        m_viewer->SetNotesText(app::DisplayText(contact.notes ? contact.notes : contact.notesPlain));
+        if (contact.addPicture) m_viewer->AddAttachment(kContactPicture);
+        COlmItemReader::FreeContactRecord(&contact);
+    }
+
+    void ShowEvent()
+    {
+        ShowNotesAndProperties();
+        const TiXmlElement* element = FindElement();
+        if (element == nullptr) return;
+        CalendarRecord& event = m_reader.m_calendar;
+        COlmItemReader::FreeCalendarRecord(&event);
+        if (m_reader.ReadCalendarElements(element) == 1) m_frame->FillCalendarProperties();
+        m_viewer->SetNotesText(app::DisplayText(event.description ? event.description : event.descriptionPlain));
+        MakeCalendarFolder();
+        COlmItemReader::FreeCalendarRecord(&event);
+    }
+
+    void ShowGroup()
+    {
+        ShowNotesAndProperties();
+        const TiXmlElement* element = FindElement();
+        if (element == nullptr) return;
+        ContactRecord& group = m_reader.m_contact;
+        COlmItemReader::FreeContactRecord(&group);
+        if (m_reader.ReadGroupElements(element) == 1) m_frame->FillGroupMembers();
+        m_viewer->SetNotesText(app::DisplayText(group.notes ? group.notes : group.notesPlain));
+        COlmItemReader::FreeContactRecord(&group);
+    }
+
+    void ShowNote()
+    {
+        m_viewer->ShowNotes(true);
+        m_viewer->SetNotesText({});
+        m_viewer->ShowProperties(false);
+        const TiXmlElement* element = FindElement();
+        if (element == nullptr) return;
+        MessageRecord& note = m_reader.m_message;
+        COlmItemReader::FreeMessageRecord(&note);
+        m_reader.ReadNoteElements(element);
+        m_viewer->SetNotesText(app::DisplayText(note.body ? note.body : note.htmlBody));
+        COlmItemReader::FreeMessageRecord(&note);
+    }
+
+    void ShowMail()
+    {
+        MessageRecord* mail = m_reader.ReadMail();
+        m_frame->m_pCurrentMessage = mail;
+        if (mail->attachments) {
+            for (const AttachmentEntry& attachment : *mail->attachments) {
+                if (attachment.name) m_viewer->AddAttachment(app::DisplayText(attachment.name));
+            }
+        }
+        // A fresh file of our own in the private subfolder, replaced by the page.
+        const std::u16string page = m_frame->CreateBlankPreviewFile();
+        if (!page.empty() && COlmItemReader::WriteHtmlBodyFile(page, mail) == 1) {
+            m_viewer->SetPaneVisibility(true, false);
+            m_frame->OnShowPreviewFile(page);
+        }
+        COlmItemReader::FreeMessageRecord(mail);
+    }
+
+    // A folder "temp" in the system temporary folder, as every event preview
+    // has always left one; nothing is written into it.
+    static void MakeCalendarFolder()
+    {
+        std::error_code ec;
+        const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+        if (ec) return;
+        std::filesystem::create_directory(base / "temp", ec);
+    }
+
+    CMainFrame* m_frame;
+    CCorvaneStaticViewer* m_viewer;
+    COlmItemReader& m_reader;
+    int m_rowId;
+    std::uint32_t m_ordinal = 0;
+};
+
+} // namespace
+
+int CMainFrame::OnItemClicked(int rowId)
+{
+    return ui::Send(this, [&] {
+        if (RefuseWhileBusy()) return 0;
+        m_nSelectedRow = rowId;
+        theApp().SetBusy(1);
+        if (m_pFileViewer != nullptr) m_pFileViewer->ResetContents();
+        DeleteFolderContents(GetTempFolder());
+        theApp().StartWorker([this] { PreviewItemThreadProc(this); });
+        return 1;
+    });
+}
+
+int PreviewItemThreadProc(CMainFrame* frame)
+{
+    const int result = ItemPreview(frame, frame->m_nSelectedRow).Run();
+    theApp().SetBusy(0);
+    return result;
+}

@@ -1,0 +1,253 @@
+// Folder listing through the main window: a click on a folder's label lists
+// its mails, contacts, groups, events and notes with their cells, images and
+// row locators; caption, log and progress follow; Stop ends it; a folder's
+// listing never runs into the items of the folder after it.
+#include "ListingFixture.h"
+
+#include "app/AppTexts.h"
+#include "app/CCaptionBar.h"
+#include "app/CRibbonStatusBarCls.h"
+#include "app/CommandIds.h"
+#include "controls/CCorvaneListCtrl.h"
+#include "controls/CCorvaneStaticViewer.h"
+#include "controls/CTabWnd.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QProgressBar>
+
+using namespace listingtest;
+
+class FolderListingTest : public QObject {
+    Q_OBJECT
+
+    CMainFrame* Frame() { return theApp().GetMainFrame(); }
+    CCheckTreeCtrl* Tree() { return Frame()->GetFolderTree(); }
+    CCorvaneGridCtrl* Grid() { return Frame()->GetGrid(); }
+    QProgressBar* Progress() { return Frame()->GetStatusBar()->m_wndProgress; }
+
+    HTREEITEM Folder(const QStringList& labels)
+    {
+        HTREEITEM item = labels.isEmpty() ? Tree()->GetRootItem() : FindFolder(Tree(), labels);
+        if (item == nullptr) qWarning() << "no folder" << labels;
+        return item;
+    }
+
+    // Clicks the folder's label and waits until the listing has ended.
+    void List(const QStringList& labels)
+    {
+        ClickFolderLabel(Tree(), Folder(labels));
+        QVERIFY(WaitForWork());
+    }
+
+    // "text@image" per cell, then "entry:ordinal:kind".
+    static QString Summary(const controls::GridRow& row)
+    {
+        QStringList parts;
+        for (const controls::GridCell& cell : row.cells) {
+            QString text = controls::GridValueText(cell.value);
+            if (cell.image >= 0) text += QStringLiteral("@%1").arg(cell.image);
+            parts << text;
+        }
+        parts << QStringLiteral("%1:%2:%3").arg(row.locator.entryIndex).arg(row.locator.ordinal).arg(int(row.locator.kind));
+        return parts.join(u'|');
+    }
+
+    QStringList Rows()
+    {
+        QStringList rows;
+        for (int id = 0; id < Grid()->GetRowCount(); ++id) rows << Summary(*Grid()->FindRowById(id));
+        return rows;
+    }
+
+    QStringList LogLines() { return Frame()->GetLogList()->GetAllLines(); }
+    QString Caption() { return Frame()->GetCaptionBar()->Text(); }
+
+private slots:
+    void initTestCase()
+    {
+        UseCentralEuropeanTime();
+        m_instance = apptest::StartMainWindow("listing");
+        QVERIFY(m_instance != nullptr);
+        m_archive = std::filesystem::path(apptest::TempBase().path().toStdString()) / "listing.olm";
+        WriteArchive(m_archive);
+        QVERIFY(QTest::qWaitForWindowExposed(Frame()));
+        QVERIFY(OpenArchive(Frame(), platform::FromPath(m_archive)));
+        m_modelTester = std::make_unique<QAbstractItemModelTester>(Grid()->model());
+    }
+
+    void init()
+    {
+        apptest::Shell().Clear();
+        Frame()->GetLogList()->DeleteAllItems();
+    }
+
+    void cleanup()
+    {
+        theApp().SetBusy(0);
+        QVERIFY(WaitForWork());
+    }
+
+    void listsEachKindOfItem_data()
+    {
+        QTest::addColumn<QStringList>("folder");
+        QTest::addColumn<QStringList>("rows");
+        // Mails: priority and read-state images, attachments (an empty list
+        // counts), local dates by the rules of each date (summer +2 h, winter
+        // +1 h). An attachment entry between them does not end the folder, a
+        // file that does not parse adds no row, and the contacts of the
+        // following "Address Book" folder are not listed.
+        QTest::newRow("mails") << QStringList{"Local", "Inbox"} << QStringList{
+            "1@58|Email@52|Yes@56|Jan M\u00fcller<jan@example.de>,Eva<eva@example.org>|Anna Berg<anna@example.com>|"
+            "Lunch plans|21/06/2018 12:30:00|6:0:3",
+            "2@53|Email@51||Anna Berg<anna@example.com>|Jan M\u00fcller<jan@example.de>|Gr\u00fc\u00dfe aus K\u00f6ln|"
+            "15/01/2018 11:30:00|7:0:3",
+            "3@54|Email@51|Yes@56|||No date||9:0:3",
+        };
+        // Contacts (common, else first, else display name) and groups.
+        QTest::newRow("contacts and groups") << QStringList{"Local", "Address Book"} << QStringList{
+            "1@58|Contact@10|Yes@56|||Ann|21/06/2018 12:30:00|12:1:0",
+            "2@58|Contact@10||||Dr. Eva|15/01/2018 11:30:00|12:2:0",
+            "3@58|Contact@10||||||12:3:0",
+            "4@58|Email@9||||Team|21/06/2018 12:30:00|13:1:1",
+            "5@58|Email@9||||Empty group||13:2:1",
+        };
+        // Events with a UTF-8 summary; a date past 9999 once local cannot be
+        // shown. The notes of the following "Notes" folder are not listed.
+        QTest::newRow("events") << QStringList{"Local", "Calendar"} << QStringList{
+            "1@58|IPM.Appointment@20||||R\u00e9union d'\u00e9quipe|21/06/2018 12:30:00|15:1:0",
+            "2@58|IPM.Appointment@20||||Odd|Invalid DateTime|15:2:0",
+        };
+        QTest::newRow("notes") << QStringList{"Local", "Notes"} << QStringList{
+            "1@54|Email@51||||Shopping|21/06/2018 12:30:00|17:1:2",
+            "2@54|Email@51||||Rich only||17:2:2",
+        };
+        // Numbering runs on over the files; ordinals count within one file.
+        QTest::newRow("mails then contacts") << QStringList{"Local", "Mixed"} << QStringList{
+            "1@54|Email@52|||Sender<sender@example.com>|First|01/03/2018 10:00:00|20:0:3",
+            "2@54|Email@52|||Sender<sender@example.com>|Second|01/03/2018 10:00:00|21:0:3",
+            "3@58|Contact@10|Yes@56|||Ann|21/06/2018 12:30:00|22:1:0",
+            "4@58|Contact@10||||Dr. Eva|15/01/2018 11:30:00|22:2:0",
+            "5@58|Contact@10||||||22:3:0",
+        };
+        // The archive node lists the top-level files after the first entry: a
+        // "Calendar.xml" at position 0 is one mail, a "Notes.xml" is notes.
+        QTest::newRow("archive node") << QStringList{} << QStringList{
+            "1@54|Email@51||||||1:0:3",
+            "2@54|Email@51||||Shopping|21/06/2018 12:30:00|2:1:2",
+            "3@54|Email@51||||Rich only||2:2:2",
+        };
+    }
+
+    void listsEachKindOfItem()
+    {
+        QFETCH(QStringList, folder);
+        QFETCH(QStringList, rows);
+        List(folder);
+        QCOMPARE(Rows(), rows);
+        // Typed cells: the number sorts as a number, the date as a date.
+        const controls::GridRow first = *Grid()->FindRowById(0);
+        QVERIFY(std::holds_alternative<std::int64_t>(first.cells[CCorvaneGridCtrl::ColSerial].value));
+
+        const QString label = Tree()->ItemText(Folder(folder));
+        const QString found = QStringLiteral("%1 [%2] Items found. ").arg(label).arg(rows.size());
+        QCOMPARE(Caption(), found);
+        QCOMPARE(LogLines(), (QStringList{"Please wait while " + label + " folder is scanning....",
+                                          found + "Click on emails items to see preview."}));
+        QVERIFY(Progress()->isHidden());
+        QCOMPARE(Frame()->GetOutputTabs()->GetActiveTab(), CTabWnd::kLogWindowTab);
+        QCOMPARE(theApp().IsBusy(), 0);
+    }
+
+    void datesKeepTheirOwnTimeZoneRules()
+    {
+        List({"Local", "Inbox"});
+        const auto date = Grid()->FindRowById(0)->cells[CCorvaneGridCtrl::ColDateTime].value;
+        QVERIFY(std::holds_alternative<platform::CivilTime>(date));
+        QCOMPARE(std::get<platform::CivilTime>(date).hour, 12);  // 10:30 UTC in summer
+        QCOMPARE(std::get<platform::CivilTime>(Grid()->FindRowById(1)->cells[CCorvaneGridCtrl::ColDateTime].value).hour,
+                 11);  // 10:30 UTC in winter
+    }
+
+    void topLevelLocalListsNothing()
+    {
+        List({"Local"});
+        QCOMPARE(Grid()->GetRowCount(), 0);
+        QCOMPARE(Caption(), QStringLiteral("Local"));
+        QCOMPARE(LogLines(), QStringList{"Please wait while Local folder is scanning...."});
+        QVERIFY(Progress()->isHidden());
+    }
+
+    void emptyFolder()
+    {
+        List({"Local", "Inbox"});
+        Frame()->GetLogList()->DeleteAllItems();
+        List({"Local", "Empty"});
+        QCOMPARE(Grid()->GetRowCount(), 0);  // the earlier rows are gone
+        QCOMPARE(Caption(), QString());
+        QCOMPARE(LogLines(), (QStringList{"Please wait while Empty folder is scanning....",
+                                          "Select another folder to recover items."}));
+        QCOMPARE(Progress()->maximum(), 0);
+    }
+
+    void progressEveryTenFiles()
+    {
+        std::vector<int> positions;
+        auto connection = connect(Progress(), &QProgressBar::valueChanged, this, [&](int value) {
+            if (value > 0) positions.push_back(value);
+        });
+        List({"Local", "Big"});
+        disconnect(connection);
+        QCOMPARE(Grid()->GetRowCount(), Layout::kBigMails);
+        QCOMPARE(positions, (std::vector<int>{10, 20, 25}));
+        QCOMPARE(Progress()->maximum(), Layout::kBigMails);
+    }
+
+    void stopEndsTheListingAfterTheFileInHand()
+    {
+        // Stop is pressed when the tenth file's position arrives.
+        apptest::Shell().answer = QMessageBox::Yes;
+        auto connection = connect(Progress(), &QProgressBar::valueChanged, this, [this](int value) {
+            if (value == 10) Frame()->GetCommand(app::ID_RIBBON_STOP)->trigger();
+        });
+        List({"Local", "Big"});
+        disconnect(connection);
+        QCOMPARE(apptest::Shell().Texts(), QStringList{app::text::kAskStop});
+        QCOMPARE(Grid()->GetRowCount(), 10);
+        QCOMPARE(Caption(), QStringLiteral("Big [10] Items found. "));
+        QCOMPARE(LogLines().last(), QStringLiteral("Big [10] Items found. Click on emails items to see preview."));
+        QVERIFY(Progress()->isHidden());
+        QCOMPARE(theApp().IsBusy(), 0);
+    }
+
+    void aFolderClickWhileListingIsRefused()
+    {
+        const HTREEITEM inbox = Folder({"Local", "Inbox"});
+        ClickFolderLabel(Tree(), inbox);
+        QCOMPARE(theApp().IsBusy(), 1);  // the worker waits for this thread
+        ClickFolderLabel(Tree(), Folder({"Local", "Big"}));
+        QCOMPARE(apptest::Shell().Texts(), QStringList{app::text::kStopToContinue});
+        QCOMPARE(Tree()->GetSelectedItem(), inbox);
+        QVERIFY(WaitForWork());
+        QCOMPARE(Grid()->GetRowCount(), 3);
+        QCOMPARE(Caption(), QStringLiteral("Inbox [3] Items found. "));
+    }
+
+    void aClickResetsThePreview()
+    {
+        CCorvaneStaticViewer* viewer = Frame()->GetFileViewer();
+        viewer->SetHeaderTexts({"Subject", "From", "To", "Date"});
+        viewer->AddAttachment("old.pdf");
+        List({"Local", "Notes"});
+        QCOMPARE(viewer->GetHeaderTexts().subject, QString());
+        QVERIFY(viewer->AttachmentNames().isEmpty());
+    }
+
+private:
+    std::unique_ptr<CInstanceMutex> m_instance;
+    std::filesystem::path m_archive;
+    std::unique_ptr<QAbstractItemModelTester> m_modelTester;
+};
+
+LUMERIS_APP_TEST_MAIN(FolderListingTest)
+#include "test_FolderListing.moc"

@@ -1,0 +1,294 @@
+// Item preview through the main window: a click on a grid row shows the
+// item's header, attachments, page, Name/Value list or text; the preview
+// files stay in the private subfolder; a damaged item says so.
+#include "ListingFixture.h"
+
+#include "app/AppTexts.h"
+#include "controls/CCorvaneStaticViewer.h"
+#include "controls/CCorvaneWebBrowser.h"
+#include "controls/CTabWnd.h"
+#include "platform/qt/QtText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+
+#include <fstream>
+
+using namespace listingtest;
+using Row = CCorvaneStaticViewer::PropertyRow;
+
+namespace {
+
+QByteArray Utf16LePage(const QString& text)
+{
+    QByteArray bytes("\xFF\xFE", 2);
+    for (QChar c : text) {
+        bytes.append(static_cast<char>(c.unicode() & 0xFF));
+        bytes.append(static_cast<char>(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class ItemPreviewTest : public QObject {
+    Q_OBJECT
+
+    CMainFrame* Frame() { return theApp().GetMainFrame(); }
+    CCorvaneGridCtrl* Grid() { return Frame()->GetGrid(); }
+    CCorvaneStaticViewer* Viewer() { return Frame()->GetFileViewer(); }
+    QString PreviewFolder() { return ui::ToQString(Frame()->GetTempFolder()); }
+
+    void List(const QStringList& labels)
+    {
+        ClickFolderLabel(Frame()->GetFolderTree(), FindFolder(Frame()->GetFolderTree(), labels));
+        QVERIFY(WaitForWork());
+    }
+
+    void Preview(int rowId)
+    {
+        ClickRow(Grid(), rowId);
+        QVERIFY(WaitForWork());
+        QCOMPARE(Frame()->GetOutputTabs()->GetActiveTab(), CTabWnd::kFileViewerTab);
+    }
+
+    QString Property(const QString& name)
+    {
+        for (const Row& row : Viewer()->GetProperties())
+            if (row.name == name) return row.value;
+        return QStringLiteral("<missing>");
+    }
+
+    // "name: value" per row of the Name/Value list.
+    QStringList Properties()
+    {
+        QStringList rows;
+        for (const Row& row : Viewer()->GetProperties()) rows << row.name + ": " + row.value;
+        return rows;
+    }
+
+    QStringList PreviewFiles() { return QDir(PreviewFolder()).entryList(QDir::Files); }
+
+private slots:
+    void initTestCase()
+    {
+        UseCentralEuropeanTime();
+        // The system temporary folder, where an event preview leaves "temp".
+        m_systemTemp = apptest::TempBase().path() + "/system";
+        QVERIFY(QDir().mkpath(m_systemTemp));
+        qputenv("TMPDIR", m_systemTemp.toLocal8Bit());
+
+        m_instance = apptest::StartMainWindow("preview");
+        QVERIFY(m_instance != nullptr);
+        m_archive = std::filesystem::path(apptest::TempBase().path().toStdString()) / "preview.olm";
+        WriteArchive(m_archive);
+        QVERIFY(QTest::qWaitForWindowExposed(Frame()));
+        QVERIFY(OpenArchive(Frame(), platform::FromPath(m_archive)));
+    }
+
+    void init() { apptest::Shell().Clear(); }
+
+    void cleanup()
+    {
+        theApp().SetBusy(0);
+        QVERIFY(WaitForWork());
+    }
+
+    void mailShowsHeaderAttachmentsAndPage()
+    {
+        List({"Local", "Inbox"});
+        Preview(0);
+        const auto header = Viewer()->GetHeaderTexts();
+        QCOMPARE(header.subject, QStringLiteral("Lunch plans"));
+        QCOMPARE(header.from, QStringLiteral("Anna Berg<anna@example.com>"));
+        QCOMPARE(header.to, QStringLiteral("Jan M\u00fcller<jan@example.de>,Eva<eva@example.org>"));
+        QCOMPARE(header.date, QStringLiteral("21/06/2018 12:30:00"));
+        // The attachment without a name is passed over; names are UTF-8.
+        QCOMPARE(Viewer()->AttachmentNames(), (QStringList{"Quarterly report.pdf", "Budget \u00dcbersicht.xlsx"}));
+        QVERIFY(Viewer()->Notes()->isHidden());
+        QVERIFY(Viewer()->Properties()->isHidden());
+        QVERIFY(!Viewer()->Browser()->isHidden());
+
+        // The browser shows the mail's page, a file of the private subfolder.
+        const QByteArray mailPage = Utf16LePage("<html><body><p>Caf\u00e9 at noon</p></body></html>");
+        QTRY_COMPARE_WITH_TIMEOUT(ReadFile(Viewer()->Browser()->url().toLocalFile()), mailPage, 10000);
+        const QFileInfo page(Viewer()->Browser()->url().toLocalFile());
+        QCOMPARE(page.absolutePath() + "/", PreviewFolder());
+        QVERIFY(page.fileName().startsWith("Tmp") && page.fileName().endsWith(".html"));
+        QCOMPARE(theApp().IsBusy(), 0);
+    }
+
+    void eachPreviewEmptiesTheSubfolderAndKeepsItsBlankPage()
+    {
+        List({"Local", "Inbox"});
+        Preview(0);
+        const QStringList mailFiles = PreviewFiles();
+        QCOMPARE(mailFiles.size(), 2);  // the blank page and the mail's page
+
+        List({"Local", "Notes"});
+        Preview(0);
+        // The earlier files are gone; the blank page is still there for the
+        // browser, which loads it after the worker has gone on.
+        const QStringList files = PreviewFiles();
+        QCOMPARE(files.size(), 1);
+        QVERIFY(!mailFiles.contains(files.front()));
+        QCOMPARE(ReadFile(PreviewFolder() + files.front()),
+                 Utf16LePage("<html><head><title></title></head><body></body></html>"));
+    }
+
+    void contactShowsItsSixtySixRows()
+    {
+        List({"Local", "Address Book"});
+        Preview(0);
+        QCOMPARE(Viewer()->GetProperties().size(), 66);
+        QCOMPARE(Property("Full Name"), QStringLiteral("Ann Berg Ann Berg "));
+        QCOMPARE(Property("Company"), QStringLiteral("Berg & S\u00f6hne"));
+        QCOMPARE(Property("Mobile Phone Number"), QStringLiteral("+49 170 1234567"));
+        QCOMPARE(Property("Note"), QStringLiteral("Met at the fair in M\u00fcnchen"));
+        QCOMPARE(Property("Birthday"), QStringLiteral("1965,07,04"));  // before 1970, shown
+        QCOMPARE(Property("Wedding Anniversary"), QStringLiteral("4501,05,06"));
+        QCOMPARE(Property("Age"), QStringLiteral("53"));
+        QCOMPARE(Property("Categories"), QStringLiteral("Family,Work"));
+        QCOMPARE(Property("Group Name"), QString());
+        QCOMPARE(Viewer()->GetNotesText(), QStringLiteral("Met at the fair in M\u00fcnchen"));
+        QCOMPARE(Viewer()->AttachmentNames(), QStringList{"ContactPicture.jpg"});
+        QVERIFY(!Viewer()->Notes()->isHidden());
+        QVERIFY(!Viewer()->Properties()->isHidden());
+        QCOMPARE(Viewer()->GetHeaderTexts().subject, QStringLiteral("Ann"));
+
+        // Only a display name and a last name: every other value is empty,
+        // and so are the text box and the attachment list.
+        Preview(1);
+        const QList<Row> rows = Viewer()->GetProperties();
+        QCOMPARE(rows.size(), 66);
+        for (const Row& row : rows) {
+            const QString expected = row.name == "Full Name"             ? QStringLiteral("Dr. Eva Nilsson ")
+                                     : row.name == "Display Name prefix" ? QStringLiteral("Dr. Eva")
+                                                                         : QString();
+            QCOMPARE(row.value, expected);
+        }
+        QCOMPARE(Viewer()->GetNotesText(), QString());
+        QVERIFY(Viewer()->AttachmentNames().isEmpty());
+    }
+
+    void groupShowsItsMembers()
+    {
+        List({"Local", "Address Book"});
+        Preview(3);
+        QCOMPARE(Properties(), (QStringList{"Anna Berg: SMTP,anna@example.com", "Jan M\u00fcller: SMTP,jan@example.de"}));
+        QCOMPARE(Viewer()->GetNotesText(), QStringLiteral("The project team"));
+        QVERIFY(Viewer()->AttachmentNames().isEmpty());
+        Preview(4);
+        QVERIFY(Viewer()->GetProperties().isEmpty());
+    }
+
+    void eventShowsItsFifteenRows()
+    {
+        QDir(m_systemTemp).rmdir("temp");
+        List({"Local", "Calendar"});
+        Preview(0);
+        QCOMPARE(Properties(), (QStringList{
+                                    "Time Zone String: Europe/Berlin",
+                                    "Appointment Start: 20180704T163000",
+                                    "Appointment End: 20180704T173000",
+                                    "Location: Salle \u00e0 Z\u00fcrich",
+                                    "Show As: STATUS:CONFIRMED",
+                                    "Organizer: anna@example.com",
+                                    "Alarm Minutes: 15",
+                                    "To Attendee's: Jan<jan@example.de>",
+                                    "Summary: R\u00e9union d'\u00e9quipe",
+                                    "Description: Plain description",
+                                    "Modify date: 2018,06,21",
+                                    "Is Recurring: 1",
+                                    "Recurrence Start Date: 1965,07,04",
+                                    "Recurrence End Date: ",
+                                    "All Day Event: 0",
+                                }));
+        QCOMPARE(Viewer()->GetNotesText(), QStringLiteral("<p>Rich description</p>"));
+        QVERIFY(QFileInfo(m_systemTemp + "/temp").isDir());
+
+        // Free/busy 4, no reminder, a date past 9999 once local.
+        Preview(1);
+        QCOMPARE(Property("Show As"), QString());
+        QCOMPARE(Property("Alarm Minutes"), QString());
+        QCOMPARE(Property("Appointment Start"), QStringLiteral("Invalid DateTime"));
+        QCOMPARE(Property("Modify date"), QStringLiteral("Invalid DateTime"));
+        QCOMPARE(Property("Is Recurring"), QStringLiteral("0"));
+        QCOMPARE(Property("All Day Event"), QStringLiteral("0"));
+        QCOMPARE(Viewer()->GetHeaderTexts().date, QStringLiteral("Invalid DateTime"));
+    }
+
+    void noteShowsItsText()
+    {
+        List({"Local", "Notes"});
+        Preview(0);
+        QCOMPARE(Viewer()->GetNotesText(), QStringLiteral("Milk, K\u00e4se, bread"));
+        QVERIFY(!Viewer()->Notes()->isHidden());
+        QVERIFY(Viewer()->Properties()->isHidden());
+        QVERIFY(Viewer()->AttachmentNames().isEmpty());
+        Preview(1);  // no plain text: the rich text
+        QCOMPARE(Viewer()->GetNotesText(), QStringLiteral("<p>Rich</p>"));
+    }
+
+    void aRowClickWhilePreviewRunsIsRefused()
+    {
+        List({"Local", "Inbox"});
+        ClickRow(Grid(), 0);
+        QCOMPARE(theApp().IsBusy(), 1);  // the worker waits for this thread
+        ClickRow(Grid(), 1);
+        QCOMPARE(apptest::Shell().Texts(), QStringList{app::text::kStopToContinue});
+        QCOMPARE(Grid()->SelectedRowId(), 1);
+        QVERIFY(WaitForWork());
+        QCOMPARE(Viewer()->GetHeaderTexts().subject, QStringLiteral("Lunch plans"));
+    }
+
+    void aDamagedItemSaysExceptionThrown()
+    {
+        List({"Local", "Inbox"});
+        // The file changes on disk after the listing: the mail no longer parses.
+        const OlmArchiveEntry entry = Frame()->m_itemReader.m_scanner.m_entries[Layout::kInboxMailA];
+        std::string original(static_cast<std::size_t>(entry.compressedSize), '\0');
+        {
+            std::fstream file(m_archive, std::ios::in | std::ios::out | std::ios::binary);
+            file.seekg(static_cast<std::streamoff>(entry.dataOffset));
+            file.read(original.data(), static_cast<std::streamsize>(original.size()));
+            file.seekp(static_cast<std::streamoff>(entry.dataOffset));
+            file.write("\0\0\0\0", 4);
+        }
+        Preview(0);
+        {
+            std::fstream file(m_archive, std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(static_cast<std::streamoff>(entry.dataOffset));
+            file.write(original.data(), static_cast<std::streamsize>(original.size()));
+        }
+        QCOMPARE(apptest::Shell().Texts(), QStringList{"Exception Thrown"});
+        const apptest::RecordedBox& box = apptest::Shell().boxes.front();
+        QCOMPARE(box.icon, QMessageBox::Information);
+        QCOMPARE(box.parent, static_cast<QWidget*>(Frame()));
+        QVERIFY(box.onUiThread);
+        QCOMPARE(theApp().IsBusy(), 0);
+        QCOMPARE(Viewer()->GetHeaderTexts().subject, QStringLiteral("Lunch plans"));
+        QVERIFY(Viewer()->AttachmentNames().isEmpty());
+
+        Preview(0);  // whole again
+        QVERIFY(apptest::Shell().boxes.size() == 1);
+        QCOMPARE(Viewer()->AttachmentNames().size(), 2);
+    }
+
+private:
+    std::unique_ptr<CInstanceMutex> m_instance;
+    std::filesystem::path m_archive;
+    QString m_systemTemp;
+};
+
+LUMERIS_APP_TEST_MAIN(ItemPreviewTest)
+#include "test_ItemPreview.moc"
