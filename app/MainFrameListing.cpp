@@ -37,8 +37,10 @@ enum CellImage : int {
     kImageItem = 58,            // a blue hooked arrow
 };
 
-// Rows and the caption go to the user-interface thread at most this often:
-// a hand-over per row would cost more than reading the row.
+// Rows with the caption, and progress positions, go to the user-interface
+// thread at most this often (the first at once): each hand-over waits for
+// that thread, and one per row or per ten files would cost more than reading
+// them, while the screen shows no more than this anyway.
 constexpr auto kHandOverInterval = std::chrono::milliseconds(25);
 
 bool Contains(std::u16string_view name, std::u16string_view what)
@@ -149,7 +151,6 @@ public:
         m_frame->ShowProgress(true);
         m_frame->OnProgressRange(0, static_cast<int>(count));
 
-        m_lastHandOver = Clock::now();
         Walk([this](std::uint64_t index) { ListFile(index); });
         HandOver();
 
@@ -196,7 +197,10 @@ private:
     void ListFile(std::uint64_t index)
     {
         ++m_files;
-        if (m_files % 10 == 0) m_frame->OnProgressPos(static_cast<int>(m_files));
+        if (m_files % 10 == 0 && Clock::now() - m_lastProgress >= kHandOverInterval) {
+            m_frame->OnProgressPos(static_cast<int>(m_files));
+            m_lastProgress = Clock::now();
+        }
 
         const OlmArchiveEntry entry = m_reader.m_scanner.m_entries[index];
         std::optional<EntryBuffer> buffer;
@@ -298,7 +302,8 @@ private:
     std::vector<GridRow> m_pending;
     int m_captionRows = 0;      // rows made when the last file was done
     bool m_captionPending = false;
-    Clock::time_point m_lastHandOver;
+    Clock::time_point m_lastHandOver;  // of rows and caption; none yet
+    Clock::time_point m_lastProgress;  // of a position; none yet
 };
 
 } // namespace

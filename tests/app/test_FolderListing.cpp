@@ -190,7 +190,7 @@ private slots:
         QCOMPARE(Progress()->maximum(), 0);
     }
 
-    void progressEveryTenFiles()
+    void progressMovesInStepsOfTenFiles()
     {
         std::vector<int> positions;
         auto connection = connect(Progress(), &QProgressBar::valueChanged, this, [&](int value) {
@@ -199,8 +199,16 @@ private slots:
         List({"Local", "Big"});
         disconnect(connection);
         QCOMPARE(Grid()->GetRowCount(), Layout::kBigMails);
-        QCOMPARE(positions, (std::vector<int>{10, 20, 25}));
         QCOMPARE(Progress()->maximum(), Layout::kBigMails);
+        // The first step at the tenth file, then steps of ten files (as often
+        // as the screen can show them), then the full bar.
+        QVERIFY(positions.size() >= 2);
+        QCOMPARE(positions.front(), 10);
+        QCOMPARE(positions.back(), Layout::kBigMails);
+        for (std::size_t i = 1; i + 1 < positions.size(); ++i) {
+            QCOMPARE(positions[i] % 10, 0);
+            QVERIFY(positions[i] > positions[i - 1]);
+        }
     }
 
     void stopEndsTheListingAfterTheFileInHand()
