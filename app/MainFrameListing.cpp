@@ -76,7 +76,7 @@ bool LiesDirectlyIn(std::u16string_view name, const std::vector<std::u16string>&
 GridValue TextCell(const std::optional<std::string>& text)
 {
     if (!text) return {};
-    return app::DisplayText(text);
+    return ui::ToQString(CMainFrame::Utf8ToString(text->c_str()));
 }
 
 int PriorityImage(int priority)
@@ -102,37 +102,34 @@ GridRow MessageRow(const MessageRecord& m)
     return row;
 }
 
-GridRow ContactRow(const ContactRecord& c)
+// A row of one element of a collection file: the item type with its image,
+// a paper clip when it has a picture, its subject and its date.
+GridRow ElementRow(const char* type, int typeImage, bool picture, const std::optional<std::string>& subject,
+                   const std::optional<platform::FILETIME>& date)
 {
     GridRow row;
     row.cells[CCorvaneGridCtrl::ColSerial].image = kImageItem;
-    row.cells[CCorvaneGridCtrl::ColItemType] = {QStringLiteral("Contact"), kImageContact};
-    if (c.addPicture) row.cells[CCorvaneGridCtrl::ColAttachment] = {QStringLiteral("Yes"), kImageAttachment};
-    const auto& name = c.commonName ? c.commonName : c.firstName ? c.firstName : c.displayName;
-    row.cells[CCorvaneGridCtrl::ColSubject].value = TextCell(name);
-    row.cells[CCorvaneGridCtrl::ColDateTime].value = app::GridDateValue(c.modDate);
+    row.cells[CCorvaneGridCtrl::ColItemType] = {QString::fromLatin1(type), typeImage};
+    if (picture) row.cells[CCorvaneGridCtrl::ColAttachment] = {QStringLiteral("Yes"), kImageAttachment};
+    row.cells[CCorvaneGridCtrl::ColSubject].value = TextCell(subject);
+    row.cells[CCorvaneGridCtrl::ColDateTime].value = app::GridDateValue(date);
     return row;
+}
+
+GridRow ContactRow(const ContactRecord& c)
+{
+    const auto& name = c.commonName ? c.commonName : c.firstName ? c.firstName : c.displayName;
+    return ElementRow("Contact", kImageContact, c.addPicture.has_value(), name, c.modDate);
 }
 
 GridRow GroupRow(const ContactRecord& g)
 {
-    GridRow row;
-    row.cells[CCorvaneGridCtrl::ColSerial].image = kImageItem;
-    row.cells[CCorvaneGridCtrl::ColItemType] = {QStringLiteral("Email"), kImageGroup};
-    if (g.addPicture) row.cells[CCorvaneGridCtrl::ColAttachment] = {QStringLiteral("Yes"), kImageAttachment};
-    row.cells[CCorvaneGridCtrl::ColSubject].value = TextCell(g.groupName);
-    row.cells[CCorvaneGridCtrl::ColDateTime].value = app::GridDateValue(g.modDate);
-    return row;
+    return ElementRow("Email", kImageGroup, g.addPicture.has_value(), g.groupName, g.modDate);
 }
 
 GridRow EventRow(const CalendarRecord& e)
 {
-    GridRow row;
-    row.cells[CCorvaneGridCtrl::ColSerial].image = kImageItem;
-    row.cells[CCorvaneGridCtrl::ColItemType] = {QStringLiteral("IPM.Appointment"), kImageCalendar};
-    row.cells[CCorvaneGridCtrl::ColSubject].value = TextCell(e.summary);
-    row.cells[CCorvaneGridCtrl::ColDateTime].value = app::GridDateValue(e.modDate);
-    return row;
+    return ElementRow("IPM.Appointment", kImageCalendar, false, e.summary, e.modDate);
 }
 
 // One listing of one folder, on the worker's thread.

@@ -88,50 +88,52 @@ private:
         return nullptr;
     }
 
-    void ShowNotesAndProperties()
+    using Text = std::optional<std::string>;
+
+    // A contact, group or event: the text box and the Name/Value list, shown
+    // and emptied; then, for the row's element, the list (when the read
+    // succeeded), the text box from text or else fallback, and whatever more
+    // adds before the record is released.
+    template <typename Record, typename More>
+    void ShowWithProperties(Record& record, int (COlmItemReader::*read)(const TiXmlElement*),
+                            int (CMainFrame::*fill)(), int (*release)(Record*), Text Record::*text,
+                            Text Record::*fallback, More&& more)
     {
         m_viewer->ShowNotes(true);
         m_viewer->SetNotesText({});
         m_viewer->ShowProperties(true);
         m_viewer->DeleteAllProperties();
+        const TiXmlElement* element = FindElement();
+        if (element == nullptr) return;
+        release(&record);
+        if ((m_reader.*read)(element) == 1) (m_frame->*fill)();
+        m_viewer->SetNotesText(app::DisplayText(record.*text ? record.*text : record.*fallback));
+        more(record);
+        release(&record);
     }
 
     void ShowContact()
     {
-        ShowNotesAndProperties();
-        const TiXmlElement* element = FindElement();
-        if (element == nullptr) return;
-        ContactRecord& contact = m_reader.m_contact;
-        COlmItemReader::FreeContactRecord(&contact);
-        if (m_reader.ReadContactElements(element) == 1) m_frame->FillContactProperties();
-        m_viewer->SetNotesText(app::DisplayText(contact.notes ? contact.notes : contact.notesPlain));
-        if (contact.addPicture) m_viewer->AddAttachment(kContactPicture);
-        COlmItemReader::FreeContactRecord(&contact);
+        ShowWithProperties(m_reader.m_contact, &COlmItemReader::ReadContactElements, &CMainFrame::FillContactProperties,
+                           &COlmItemReader::FreeContactRecord, &ContactRecord::notes, &ContactRecord::notesPlain,
+                           [this](const ContactRecord& contact) {
+                               if (contact.addPicture) m_viewer->AddAttachment(kContactPicture);
+                           });
     }
 
     void ShowEvent()
     {
-        ShowNotesAndProperties();
-        const TiXmlElement* element = FindElement();
-        if (element == nullptr) return;
-        CalendarRecord& event = m_reader.m_calendar;
-        COlmItemReader::FreeCalendarRecord(&event);
-        if (m_reader.ReadCalendarElements(element) == 1) m_frame->FillCalendarProperties();
-        m_viewer->SetNotesText(app::DisplayText(event.description ? event.description : event.descriptionPlain));
-        MakeCalendarFolder();
-        COlmItemReader::FreeCalendarRecord(&event);
+        ShowWithProperties(m_reader.m_calendar, &COlmItemReader::ReadCalendarElements,
+                           &CMainFrame::FillCalendarProperties, &COlmItemReader::FreeCalendarRecord,
+                           &CalendarRecord::description, &CalendarRecord::descriptionPlain,
+                           [](const CalendarRecord&) { MakeCalendarFolder(); });
     }
 
     void ShowGroup()
     {
-        ShowNotesAndProperties();
-        const TiXmlElement* element = FindElement();
-        if (element == nullptr) return;
-        ContactRecord& group = m_reader.m_contact;
-        COlmItemReader::FreeContactRecord(&group);
-        if (m_reader.ReadGroupElements(element) == 1) m_frame->FillGroupMembers();
-        m_viewer->SetNotesText(app::DisplayText(group.notes ? group.notes : group.notesPlain));
-        COlmItemReader::FreeContactRecord(&group);
+        ShowWithProperties(m_reader.m_contact, &COlmItemReader::ReadGroupElements, &CMainFrame::FillGroupMembers,
+                           &COlmItemReader::FreeContactRecord, &ContactRecord::notes, &ContactRecord::notesPlain,
+                           [](const ContactRecord&) {});
     }
 
     void ShowNote()

@@ -307,6 +307,21 @@ inline bool OpenArchive(CMainFrame* frame, const std::u16string& path)
     return true;
 }
 
+// Starts the main window under tag (central European time), writes the
+// archive into the test's folder as name and opens it; null on a failure.
+inline std::unique_ptr<CInstanceMutex> StartWithArchive(const char* tag, const char* name,
+                                                        std::filesystem::path& archive)
+{
+    UseCentralEuropeanTime();
+    auto instance = apptest::StartMainWindow(tag);
+    if (instance == nullptr) return nullptr;
+    CMainFrame* frame = theApp().GetMainFrame();
+    archive = std::filesystem::path(apptest::TempBase().path().toStdString()) / name;
+    WriteArchive(archive);
+    if (!QTest::qWaitForWindowExposed(frame) || !OpenArchive(frame, platform::FromPath(archive))) return nullptr;
+    return instance;
+}
+
 // The tree item at the labels' path below the archive node; null when missing.
 inline HTREEITEM FindFolder(CCheckTreeCtrl* tree, const QStringList& labels)
 {
@@ -353,6 +368,16 @@ inline void ClickRow(CCorvaneGridCtrl* grid, int rowId)
 inline bool WaitForWork(int timeoutMs = 10000)
 {
     return QTest::qWaitFor([] { return !theApp().IsWorkPending(); }, timeoutMs);
+}
+
+// Clicks the label of the folder at labels (the archive node for none) and
+// waits until its listing has ended.
+inline void ListFolder(CMainFrame* frame, const QStringList& labels)
+{
+    const HTREEITEM folder = FindFolder(frame->GetFolderTree(), labels);
+    QVERIFY2(folder != nullptr, qPrintable(labels.join('/')));
+    ClickFolderLabel(frame->GetFolderTree(), folder);
+    QVERIFY(WaitForWork());
 }
 
 } // namespace listingtest

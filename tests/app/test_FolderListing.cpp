@@ -26,19 +26,8 @@ class FolderListingTest : public QObject {
     CCorvaneGridCtrl* Grid() { return Frame()->GetGrid(); }
     QProgressBar* Progress() { return Frame()->GetStatusBar()->m_wndProgress; }
 
-    HTREEITEM Folder(const QStringList& labels)
-    {
-        HTREEITEM item = labels.isEmpty() ? Tree()->GetRootItem() : FindFolder(Tree(), labels);
-        if (item == nullptr) qWarning() << "no folder" << labels;
-        return item;
-    }
-
-    // Clicks the folder's label and waits until the listing has ended.
-    void List(const QStringList& labels)
-    {
-        ClickFolderLabel(Tree(), Folder(labels));
-        QVERIFY(WaitForWork());
-    }
+    HTREEITEM Folder(const QStringList& labels) { return FindFolder(Tree(), labels); }
+    void List(const QStringList& labels) { ListFolder(Frame(), labels); }
 
     // "text@image" per cell, then "entry:ordinal:kind".
     static QString Summary(const controls::GridRow& row)
@@ -66,13 +55,8 @@ class FolderListingTest : public QObject {
 private slots:
     void initTestCase()
     {
-        UseCentralEuropeanTime();
-        m_instance = apptest::StartMainWindow("listing");
+        m_instance = StartWithArchive("listing", "listing.olm", m_archive);
         QVERIFY(m_instance != nullptr);
-        m_archive = std::filesystem::path(apptest::TempBase().path().toStdString()) / "listing.olm";
-        WriteArchive(m_archive);
-        QVERIFY(QTest::qWaitForWindowExposed(Frame()));
-        QVERIFY(OpenArchive(Frame(), platform::FromPath(m_archive)));
         m_modelTester = std::make_unique<QAbstractItemModelTester>(Grid()->model());
     }
 

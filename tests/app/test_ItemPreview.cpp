@@ -48,11 +48,7 @@ class ItemPreviewTest : public QObject {
     CCorvaneStaticViewer* Viewer() { return Frame()->GetFileViewer(); }
     QString PreviewFolder() { return ui::ToQString(Frame()->GetTempFolder()); }
 
-    void List(const QStringList& labels)
-    {
-        ClickFolderLabel(Frame()->GetFolderTree(), FindFolder(Frame()->GetFolderTree(), labels));
-        QVERIFY(WaitForWork());
-    }
+    void List(const QStringList& labels) { ListFolder(Frame(), labels); }
 
     void Preview(int rowId)
     {
@@ -81,18 +77,13 @@ class ItemPreviewTest : public QObject {
 private slots:
     void initTestCase()
     {
-        UseCentralEuropeanTime();
         // The system temporary folder, where an event preview leaves "temp".
         m_systemTemp = apptest::TempBase().path() + "/system";
         QVERIFY(QDir().mkpath(m_systemTemp));
         qputenv("TMPDIR", m_systemTemp.toLocal8Bit());
 
-        m_instance = apptest::StartMainWindow("preview");
+        m_instance = StartWithArchive("preview", "preview.olm", m_archive);
         QVERIFY(m_instance != nullptr);
-        m_archive = std::filesystem::path(apptest::TempBase().path().toStdString()) / "preview.olm";
-        WriteArchive(m_archive);
-        QVERIFY(QTest::qWaitForWindowExposed(Frame()));
-        QVERIFY(OpenArchive(Frame(), platform::FromPath(m_archive)));
     }
 
     void init() { apptest::Shell().Clear(); }
