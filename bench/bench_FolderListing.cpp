@@ -2,6 +2,7 @@
 // folder to the last row shown in the grid, against the bare loops over the
 // same files (the reader's extract-parse-read road, and bare zlib + TinyXML).
 // Usage: bench_FolderListing [DATA_DIR]  (offscreen unless QT_QPA_PLATFORM is set)
+#include "app/CCaptionBar.h"
 #include "app/CInstanceMutex.h"
 #include "app/CMainFrame.h"
 #include "app/CTessalyApp.h"
@@ -33,16 +34,16 @@ void RunUntil(const std::function<bool()>& done)
     loop.exec();
 }
 
-// The folder tree as opening the archive builds it, down to the mail folder.
-HTREEITEM BuildTree(CCheckTreeCtrl* tree, const std::u16string& path)
+// The folder tree as opening the archive builds it; returns the mail folder.
+HTREEITEM BuildTree(CMainFrame* frame, const std::u16string& path)
 {
-    HTREEITEM parent = tree->AddItem(QString::fromStdU16String(path), 0, 0);
-    quint64 index = 0;
-    for (const char* name : {"Local", "com.microsoft.__Messages", "Inbox"}) {
-        parent = tree->AddItem(name, CCheckTreeCtrl::kImageFolder, CCheckTreeCtrl::kImageFolder, parent);
-        tree->SetItemData(parent, index++);
-    }
-    return parent;
+    theApp().SetBusy(1);
+    HTREEITEM folder = frame->AddArchiveNode(path);
+    frame->AddEntryFolders();
+    theApp().SetBusy(0);
+    for (const char16_t* name : {u"Local", u"com.microsoft.__Messages", u"Inbox"})
+        folder = frame->FindChildItem(name, folder);
+    return folder;
 }
 
 } // namespace
@@ -80,7 +81,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_FolderListing: scan failed\n");
         return 1;
     }
-    const HTREEITEM inbox = BuildTree(frame->GetFolderTree(), archive);
+    const HTREEITEM inbox = BuildTree(frame, archive);
     CCorvaneGridCtrl* grid = frame->GetGrid();
 
     std::vector<OlmArchiveEntry> mails;
@@ -111,7 +112,6 @@ int main(int argc, char** argv)
     std::printf("bare inflate + bare TinyXML parse:          %7.3f s  %8.0f items/s\n", bare, n / bare);
     std::printf("ratio to the reader's loop: %.2f; to the bare loop: %.2f (target: at most 2.00)\n", listing / road,
                 listing / bare);
-    std::printf("grid rows: %d, caption and log as listed: %s\n", grid->GetRowCount(),
-                grid->GetRowCount() == kMails ? "yes" : "NO");
+    std::printf("grid rows: %d, caption \"%s\"\n", grid->GetRowCount(), qPrintable(frame->GetCaptionBar()->Text()));
     return 0;
 }

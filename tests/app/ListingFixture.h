@@ -1,14 +1,13 @@
 // A small archive with every kind of item and the folder layouts the listing
-// and the preview must handle, opened into the main window's folder tree.
+// and the preview must handle, opened in the main window.
 #pragma once
 
-#include "AppTestHarness.h"
+#include "DialogDriver.h"
 
 #include "app/CMainFrame.h"
 #include "controls/CCheckTreeCtrl.h"
 #include "controls/CCorvaneGridCtrl.h"
 #include "platform/File.h"
-#include "reader/CToken.h"
 #include "tests/support/OlmSampleXml.h"
 #include "tests/support/ZipWriter.h"
 
@@ -271,44 +270,9 @@ inline void WriteArchive(const std::filesystem::path& path)
     zip.Finish();
 }
 
-// Scans the archive into the frame's entry list and builds the folder tree
-// as opening an archive builds it.
-inline bool OpenArchive(CMainFrame* frame, const std::u16string& path)
-{
-    theApp().m_strOlmPath = path;
-    COlmArchiveScanner& scanner = frame->m_itemReader.m_scanner;
-    scanner.m_entries.clear();
-    if (!scanner.Scan(path)) return false;
-    CCheckTreeCtrl* tree = frame->GetFolderTree();
-    tree->RemoveAllItems();
-    const HTREEITEM root = tree->AddItem(QString::fromStdU16String(path), 0, 0);
-    for (std::size_t i = 0; i < scanner.m_entries.size(); ++i) {
-        const std::u16string& name = scanner.m_entries[i].name;
-        if (name.find(u".rels") != std::u16string::npos || name.find(u".xml") != std::u16string::npos ||
-            name.find(u"com.microsoft.__Attachments") != std::u16string::npos)
-            continue;
-        HTREEITEM parent = root;
-        CToken token(name);
-        token.SetDelimiter(u"/");
-        while (token.HasTokensLeft(0)) {
-            const QString part = QString::fromStdU16String(token.ReadToken());
-            HTREEITEM child = tree->GetChildItem(parent);
-            while (child != nullptr && tree->ItemText(child) != part) child = tree->GetNextSiblingItem(child);
-            if (child == nullptr && !part.isEmpty()) {
-                const int image = CCheckTreeCtrl::FolderImageIndex(part);
-                child = tree->AddItem(part, image, image, parent);
-                tree->SetItemData(child, static_cast<quint32>(i));
-                tree->ApplyCheck(child, 1);
-                tree->ChangeExpansion(parent, CCheckTreeCtrl::TVE_EXPAND);
-            }
-            if (child != nullptr) parent = child;
-        }
-    }
-    return true;
-}
-
 // Starts the main window under tag (central European time), writes the
-// archive into the test's folder as name and opens it; null on a failure.
+// archive into the test's folder as name and opens it with the ribbon's Open;
+// null on a failure.
 inline std::unique_ptr<CInstanceMutex> StartWithArchive(const char* tag, const char* name,
                                                         std::filesystem::path& archive)
 {
@@ -318,7 +282,9 @@ inline std::unique_ptr<CInstanceMutex> StartWithArchive(const char* tag, const c
     CMainFrame* frame = theApp().GetMainFrame();
     archive = std::filesystem::path(apptest::TempBase().path().toStdString()) / name;
     WriteArchive(archive);
-    if (!QTest::qWaitForWindowExposed(frame) || !OpenArchive(frame, platform::FromPath(archive))) return nullptr;
+    if (!QTest::qWaitForWindowExposed(frame)) return nullptr;
+    apptest::OpenArchive(QString::fromStdString(archive.string()));
+    if (QTest::currentTestFailed() || frame->GetFolderTree()->GetCount() == 0) return nullptr;
     return instance;
 }
 
