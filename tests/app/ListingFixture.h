@@ -11,7 +11,9 @@
 #include "tests/support/OlmSampleXml.h"
 #include "tests/support/ZipWriter.h"
 
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdlib>
 #include <ctime>
@@ -330,10 +332,18 @@ inline void ClickRow(CCorvaneGridCtrl* grid, int rowId)
     QFAIL("row not shown");
 }
 
-// Waits until the operation started last has ended.
+// Runs the event loop until the operation started last has ended (no
+// polling: each hand-over of its worker is served at once); false when it
+// has not ended within timeoutMs.
 inline bool WaitForWork(int timeoutMs = 10000)
 {
-    return QTest::qWaitFor([] { return !theApp().IsWorkPending(); }, timeoutMs);
+    QEventLoop loop;
+    QObject::connect(&theApp(), &CTessalyApp::workerEnded, &loop, [&loop] {
+        if (!theApp().IsWorkPending()) loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    if (theApp().IsWorkPending()) loop.exec();
+    return !theApp().IsWorkPending();
 }
 
 // Clicks the label of the folder at labels (the archive node for none) and
