@@ -20,7 +20,7 @@
 namespace {
 
 constexpr char kMailtoPrefix[] = "mailto:";
-constexpr char kRightsNotice[] = "Copyright \u00A9 the Lumeris developers. All rights reserved.";
+constexpr char kRightsNotice[] = "\u00A9 Lumeris developers. All rights reserved.";
 constexpr char kBanner[] = ":/images/about-banner.svg";
 constexpr char kUrlProperty[] = "linkUrl";
 
@@ -123,7 +123,9 @@ CCorvaneAboutDlg::CCorvaneAboutDlg(QWidget* parent) : CCorvaneDialog(parent)
     body->addLayout(links);
     body->addSpacing(DialogUnits(0, 6).height());
     body->addWidget(m_lblRights);
+    body->addSpacing(DialogUnits(0, 3).height());
     body->addWidget(separator);
+    body->addSpacing(DialogUnits(0, 4).height());
     body->addLayout(okRow);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
