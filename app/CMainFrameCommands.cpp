@@ -34,26 +34,6 @@ void CMainFrame::OnSaveCheckedFolders()
     if (RefuseWhileBusy()) return;
 }
 
-void CMainFrame::OnExportHtml()
-{
-    if (RefuseWhileBusy()) return;
-}
-
-void CMainFrame::OnSaveLog()
-{
-    if (RefuseWhileBusy()) return;
-}
-
-void CMainFrame::OnLoadSnapshot()
-{
-    if (RefuseWhileBusy()) return;
-}
-
-void CMainFrame::OnSaveSnapshot()
-{
-    if (RefuseWhileBusy()) return;
-}
-
 void CMainFrame::OnOpenHelpPage()
 {
 }

@@ -213,6 +213,9 @@ bool WriteRecoverySnapshot(const std::filesystem::path& path, const std::u16stri
     const bool written = writer.WriteBytes(bytes.data(), bytes.size());
     if (writer.Close() && written) return true;
     if (errorText != nullptr) *errorText = std::error_code(errno, std::generic_category()).message();
+    // A part of a snapshot is of no use to anyone.
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
     return false;
 }
 

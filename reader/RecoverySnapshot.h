@@ -47,8 +47,8 @@ std::string EncodeRecoverySnapshot(const std::u16string& archivePath,
                                    const std::vector<OlmArchiveEntry>& entries);
 
 // Writes the snapshot to path (created or emptied). false when the file cannot
-// be created or a write fails; *createFailed tells which, errorText (when
-// given) gets the system's reason.
+// be created or a write fails (the part written is then removed);
+// *createFailed tells which, errorText (when given) gets the system's reason.
 bool WriteRecoverySnapshot(const std::filesystem::path& path, const std::u16string& archivePath,
                            const std::vector<OlmArchiveEntry>& entries, bool* createFailed = nullptr,
                            std::string* errorText = nullptr);
