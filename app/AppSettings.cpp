@@ -14,6 +14,12 @@ QUrl PageUrl(const char* key, const char* shippedName)
     return QUrl::fromLocalFile(ShippedPagesDir() + '/' + shippedName);
 }
 
+QString StoredOr(const char* key, const char* fallback)
+{
+    const QString stored = QSettings().value(key).toString().trimmed();
+    return stored.isEmpty() ? QString(fallback) : stored;
+}
+
 } // namespace
 
 unsigned LoadApplicationLook()
@@ -41,6 +47,21 @@ QUrl HelpPageUrl()
 QUrl WebPageUrl()
 {
     return PageUrl(kWebPageKey, "lumeris.html");
+}
+
+QString CompanySite()
+{
+    return StoredOr(kCompanySiteKey, kDefaultCompanySite);
+}
+
+QString SupportAddress()
+{
+    return StoredOr(kSupportAddressKey, kDefaultSupportAddress);
+}
+
+QString SalesAddress()
+{
+    return StoredOr(kSalesAddressKey, kDefaultSalesAddress);
 }
 
 } // namespace app

@@ -1,5 +1,6 @@
-// The program's settings in one place: the settings key, the look and the
-// addresses of the help page and the product page.
+// The program's settings in one place: the settings key, the look, the
+// addresses of the help page and the product page, and the maker's addresses
+// the About box links to.
 #pragma once
 
 #include <QUrl>
@@ -27,5 +28,17 @@ QUrl WebPageUrl();
 
 // The folder of the shipped pages: "pages" beside the executable.
 QString ShippedPagesDir();
+
+// The maker's web site and its support and sales e-mail addresses (About
+// box): the stored value when there is one, else a neutral placeholder.
+inline constexpr char kCompanySiteKey[] = "CompanySite";
+inline constexpr char kSupportAddressKey[] = "SupportAddress";
+inline constexpr char kSalesAddressKey[] = "SalesAddress";
+inline constexpr char kDefaultCompanySite[] = "https://lumeris.example/";
+inline constexpr char kDefaultSupportAddress[] = "support@lumeris.example";
+inline constexpr char kDefaultSalesAddress[] = "sales@lumeris.example";
+QString CompanySite();
+QString SupportAddress();
+QString SalesAddress();
 
 } // namespace app

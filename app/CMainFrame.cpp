@@ -6,6 +6,7 @@
 #include "app/AppSettings.h"
 #include "app/AppTexts.h"
 #include "app/CCaptionBar.h"
+#include "app/CCorvaneAboutDlg.h"
 #include "app/CFileView.h"
 #include "app/COutputWnd.h"
 #include "app/CRibbonBarCls.h"
@@ -112,6 +113,7 @@ CMainFrame::CMainFrame()
     theApp().m_nAppLook = LoadApplicationLook();
     theApp().SetBusy(0);
     CreateCommands();
+    m_dlgAbout = new CCorvaneAboutDlg(this);
 }
 
 CMainFrame::~CMainFrame()

@@ -10,11 +10,15 @@
 #include <QMainWindow>
 #include <QMessageBox>
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 class CCaptionBar;
+class CCorvaneAboutDlg;
 class CCorvaneGridCtrl;
 class CCorvaneListCtrl;
 class CCorvaneStaticViewer;
@@ -124,6 +128,37 @@ public:
     // the temporary subfolder removed, the product page opened and the program
     // ended. true when it ended.
     bool OnClose();
+
+    // --- Opening an archive: the scan worker and the folder tree it builds.
+    // The scan worker's procedure (run through theApp().StartWorker): scans
+    // the chosen archive into the entry list, builds the folder tree, clears
+    // the busy flag and reports. 1 when the tree was built, 0 when the scan failed.
+    int ScanArchiveThreadProc();
+    // Any thread. The archive node: a root-level item labelled with path,
+    // image 0, after the last one; item data 0.
+    HTREEITEM AddArchiveNode(const std::u16string& path);
+    // Whether an entry's name gives folder nodes: it contains none of ".rels",
+    // ".xml" and "com.microsoft.__Attachments" (case-sensitive substrings).
+    static bool IsFolderEntryName(std::u16string_view name);
+    // Any thread (the scan and snapshot workers). AddFolderPath for each entry
+    // of the entry list that IsFolderEntryName, in list order, while the busy
+    // flag is set; Stop ends it at the next entry, the nodes added so far stay.
+    void AddEntryFolders();
+    // Any thread. Adds the missing folder nodes of one "/"-separated entry path
+    // below the archive node (the first root item): a node per token not yet
+    // present (empty tokens skipped; a name without "/" adds nothing), with
+    // the folder image of its name, item data the entry index (low 32 bits),
+    // checked, its parent expanded. Existing nodes keep their item data.
+    // Always 1. One hand-over to the user-interface thread per call.
+    int AddFolderPath(const std::u16string& name, std::uint64_t index);
+    // Any thread. The child of parent whose text equals text exactly
+    // (case-sensitive), or null; a null parent looks among the root items.
+    HTREEITEM FindChildItem(const std::u16string& text, HTREEITEM parent);
+    // The local time as the time-stamped log lines end: "Jun-21-2018(03-26-46-AM)".
+    static std::u16string LogTimeStamp();
+
+    // The About box, owned by the frame for its whole life and shown at every About.
+    CCorvaneAboutDlg* m_dlgAbout = nullptr;
 
     // --- Recovery snapshots: the workers of the snapshot Save and Load
     // commands (run through theApp().StartWorker). Each shows its file prompt

@@ -10,11 +10,6 @@
 
 using namespace app;
 
-void CMainFrame::OnFileOpen()
-{
-    if (RefuseWhileBusy()) return;
-}
-
 void CMainFrame::OnStopProcess()
 {
     if (theApp().IsBusy() == 0) return;
@@ -27,19 +22,6 @@ void CMainFrame::OnStopProcess()
 void CMainFrame::OnUpdateStopProcess()
 {
     if (QAction* stop = GetCommand(ID_RIBBON_STOP)) stop->setEnabled(theApp().IsBusy() != 0);
-}
-
-void CMainFrame::OnSaveCheckedFolders()
-{
-    if (RefuseWhileBusy()) return;
-}
-
-void CMainFrame::OnOpenHelpPage()
-{
-}
-
-void CMainFrame::OnAbout()
-{
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

@@ -9,6 +9,7 @@
 #include "platform/qt/UiThread.h"
 
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QEventLoop>
 #include <QIcon>
 
@@ -21,6 +22,32 @@ QMessageBox::StandardButton ShowBox(QWidget* parent, const QString& text, QMessa
 {
     QMessageBox box(icon, app::text::kProductTitle, text, buttons, parent);
     return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+QString AskPathWithDialog(QWidget* parent, const CTessalyApp::PathRequest& request)
+{
+    QFileDialog dialog(parent, request.title);
+    switch (request.kind) {
+    case CTessalyApp::PathPrompt::OpenFile:
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        break;
+    case CTessalyApp::PathPrompt::SaveFile:
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        break;
+    case CTessalyApp::PathPrompt::Folder:
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        break;
+    }
+    if (request.kind != CTessalyApp::PathPrompt::Folder) {
+        if (!request.filter.isEmpty()) dialog.setNameFilter(request.filter);
+        dialog.setDefaultSuffix(request.defaultSuffix);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 } // namespace
@@ -41,6 +68,7 @@ CTessalyApp::CTessalyApp(int& argc, char** argv) : QApplication(argc, argv)
     m_shell.messageBox = ShowBox;
     m_shell.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     m_shell.endProcess = [](int code) { QCoreApplication::exit(code); };
+    m_shell.askPath = AskPathWithDialog;
 }
 
 CTessalyApp::~CTessalyApp()
@@ -124,6 +152,11 @@ QMessageBox::StandardButton CTessalyApp::MessageBox(QWidget* parent, const QStri
 bool CTessalyApp::OpenUrl(const QUrl& url)
 {
     return ui::Send(this, [&] { return m_shell.openUrl(url); });
+}
+
+QString CTessalyApp::AskPath(QWidget* parent, const PathRequest& request)
+{
+    return ui::Send(this, [&] { return m_shell.askPath(parent, request); });
 }
 
 CTessalyApp& theApp()

@@ -21,6 +21,19 @@ class CTessalyDoc;
 class CTessalyApp : public QApplication {
     Q_OBJECT
 public:
+    // The file and folder prompts the program shows.
+    enum class PathPrompt {
+        OpenFile,  // an existing file
+        SaveFile,  // a file to write; an existing one is confirmed first
+        Folder,    // an existing folder (a name may be typed)
+    };
+    struct PathRequest {
+        PathPrompt kind = PathPrompt::OpenFile;
+        QString title;          // empty: the prompt's own title
+        QString filter;         // file prompts: "Description (*.ext)", empty for all files
+        QString defaultSuffix;  // file prompts: added to a name typed without one
+    };
+
     // Desktop services, replaceable in tests. Each runs on the user-interface thread.
     struct Shell {
         // Shows a box with the caption "Lumeris"; returns the button pressed.
@@ -32,6 +45,8 @@ public:
         std::function<bool(const QUrl&)> openUrl;
         // Ends the program with the exit code (by default: leaves the event loop).
         std::function<void(int)> endProcess;
+        // Asks for a file or folder path; empty when the user cancelled.
+        std::function<QString(QWidget* parent, const PathRequest& request)> askPath;
     };
 
     // Process-wide attributes that must be set before the object is built.
@@ -66,6 +81,9 @@ public:
                                            QMessageBox::StandardButtons buttons = QMessageBox::Ok);
     // Opens url through the shell service; failures are ignored by callers.
     bool OpenUrl(const QUrl& url);
+    // A file or folder prompt over parent, shown on the user-interface thread;
+    // from a worker the caller waits for it. Empty when cancelled.
+    QString AskPath(QWidget* parent, const PathRequest& request);
 
     CMainFrame* GetMainFrame() const { return m_pMainWnd.get(); }
     CTessalyDoc* GetDocument() const { return m_pDocument.get(); }

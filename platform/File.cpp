@@ -23,6 +23,20 @@ std::u16string FromPath(const std::filesystem::path& path)
     return Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
 }
 
+bool PathExists(std::u16string_view path)
+{
+    if (path.empty()) return false;
+    std::error_code error;
+    return std::filesystem::exists(ToPath(path), error);
+}
+
+bool IsFolder(std::u16string_view path)
+{
+    if (path.empty()) return false;
+    std::error_code error;
+    return std::filesystem::is_directory(ToPath(path), error);
+}
+
 CFile::~CFile()
 {
     Close();

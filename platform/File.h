@@ -20,6 +20,12 @@ public:
 std::filesystem::path ToPath(std::u16string_view wide);
 std::u16string FromPath(const std::filesystem::path& path);
 
+// The existence test of the commands and dialogs: true when path names a file
+// or a folder (links followed); false for an empty path or on any error.
+bool PathExists(std::u16string_view path);
+// true when path names a folder (links followed); false otherwise.
+bool IsFolder(std::u16string_view path);
+
 // A file opened for reading. Reads are positioned (pread), so no file
 // position is shared between callers.
 class CFile {

@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,12 +27,22 @@ struct RecordedBox {
     bool onUiThread;
 };
 
-// Replaces the desktop services: boxes are recorded and answered at once.
+struct RecordedPrompt {
+    QWidget* parent;
+    CTessalyApp::PathRequest request;
+    bool onUiThread;
+};
+
+// Replaces the desktop services: boxes are recorded and answered at once;
+// file and folder prompts are recorded and answered from paths, front first
+// (an empty queue answers as a cancelled prompt).
 struct FakeShell {
     std::vector<RecordedBox> boxes;
     QMessageBox::StandardButton answer = QMessageBox::Ok;
     std::vector<QUrl> opened;
     std::vector<int> endedWith;
+    std::vector<RecordedPrompt> prompts;
+    std::deque<QString> paths;
 
     void Install(CTessalyApp& app)
     {
@@ -45,12 +56,21 @@ struct FakeShell {
             return true;
         };
         app.m_shell.endProcess = [this](int code) { endedWith.push_back(code); };
+        app.m_shell.askPath = [this, &app](QWidget* parent, const CTessalyApp::PathRequest& request) {
+            prompts.push_back({parent, request, QThread::currentThread() == app.thread()});
+            if (paths.empty()) return QString();
+            QString path = paths.front();
+            paths.pop_front();
+            return path;
+        };
     }
     void Clear()
     {
         boxes.clear();
         opened.clear();
         endedWith.clear();
+        prompts.clear();
+        paths.clear();
         answer = QMessageBox::Ok;
     }
     QStringList Texts() const

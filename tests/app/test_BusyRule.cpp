@@ -2,12 +2,15 @@
 // operation runs, and also while a stopped worker has not ended yet; Stop
 // follows the flag; Help and About ignore it.
 #include "AppTestHarness.h"
+#include "DialogDriver.h"
 
 #include "app/AppTexts.h"
+#include "app/CCorvaneAboutDlg.h"
 #include "app/CMainFrame.h"
 #include "app/CommandIds.h"
 
 #include <QAction>
+#include <QPushButton>
 #include <QSemaphore>
 
 using namespace app;
@@ -67,7 +70,14 @@ private slots:
     {
         theApp().SetBusy(1);
         Frame()->GetCommand(ID_RIBBON_HELP)->trigger();
+        QCOMPARE(apptest::Shell().opened.size(), std::size_t{1});
+        bool aboutShown = false;
+        apptest::WhenModal<CCorvaneAboutDlg>([&](CCorvaneAboutDlg* about) {
+            aboutShown = true;
+            about->OkButton()->click();
+        });
         Frame()->GetCommand(ID_RIBBON_ABOUT)->trigger();
+        QVERIFY(aboutShown);
         Frame()->GetCommand(ID_VIEW_APPLOOK_VS_2010)->trigger();
         Frame()->GetCommand(ID_VIEW_CAPTION_BAR)->trigger();
         QVERIFY(!apptest::Shell().Texts().contains(text::kStopToContinue));

@@ -47,6 +47,21 @@ TEST(Paths, WidePathsRoundTrip)
     EXPECT_EQ(FromPath(ToPath(wide)), wide);
 }
 
+TEST(Paths, ExistenceAndFolderTests)
+{
+    const auto file = TempDir() / "exists.bin";
+    std::ofstream(file, std::ios::binary) << "x";
+    const std::u16string wideFile = FromPath(file);
+    const std::u16string wideDir = FromPath(TempDir());
+    EXPECT_TRUE(PathExists(wideFile));
+    EXPECT_TRUE(PathExists(wideDir));
+    EXPECT_FALSE(PathExists(wideFile + u".missing"));
+    EXPECT_FALSE(PathExists(u""));
+    EXPECT_TRUE(IsFolder(wideDir));
+    EXPECT_FALSE(IsFolder(wideFile));
+    EXPECT_FALSE(IsFolder(u""));
+}
+
 TEST(Utf16LeWriter, WritesMarkAndLittleEndianUnits)
 {
     const auto path = TempDir() / "out.txt";

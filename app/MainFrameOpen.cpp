@@ -1,0 +1,175 @@
+// The Open command and the scan worker: the archive's entries into the folder tree.
+#include "app/CCorvaneFileSettingDlg.h"
+#include "app/CMainFrame.h"
+#include "app/CRibbonStatusBarCls.h"
+#include "app/CTessalyApp.h"
+#include "controls/CCorvaneGridCtrl.h"
+#include "controls/CCorvaneListCtrl.h"
+#include "controls/CCorvaneStaticViewer.h"
+#include "controls/CTabWnd.h"
+#include "platform/File.h"
+#include "platform/FileTime.h"
+#include "platform/Text.h"
+#include "platform/qt/QtText.h"
+#include "platform/qt/UiThread.h"
+#include "reader/CToken.h"
+
+#include <QProgressBar>
+
+namespace {
+
+constexpr char kSelectValidPath[] = "Please select valid file path to start process.";
+constexpr char16_t kSelectedForScanning[] = u" File is selected for scanning....";
+constexpr char16_t kProcessStarts[] = u"Lumeris process starts.  ";
+constexpr char16_t kClickOnFolder[] = u"Click on folder to see emails.";
+constexpr char16_t kScanCompletedLog[] =
+    u"Scanning process completed for selected file, click on folder to see email items.";
+constexpr char kScanCompletedBox[] =
+    "Scanning process completed for selected olm file, click on folder to see email items.";
+
+bool Contains(std::u16string_view text, std::u16string_view part)
+{
+    return text.find(part) != std::u16string_view::npos;
+}
+
+} // namespace
+
+void CMainFrame::OnFileOpen()
+{
+    if (RefuseWhileBusy()) return;
+    {
+        CCorvaneFileSettingDlg dialog(this);
+        if (dialog.DoModal() != QDialog::Accepted) return;
+    }
+    const std::u16string path = theApp().m_strOlmPath;
+    if (!platform::PathExists(path)) {
+        ShowMessage(kSelectValidPath);
+        return;
+    }
+    theApp().SetBusy(1);
+
+    if (m_pFileViewer != nullptr) m_pFileViewer->ResetContents();
+    if (m_pLogList != nullptr) m_pLogList->DeleteAllItems();
+    if (m_pFolderTree != nullptr) m_pFolderTree->RemoveAllItems();
+    if (m_pGrid != nullptr) {
+        m_pGrid->RemoveAll();
+        m_pGrid->viewport()->update();
+    }
+    DeleteFolderContents(GetTempFolder());
+
+    OnShowOutputTab(CTabWnd::kLogWindowTab);
+    OnSetCaptionText(path);
+    OnAppendLogLine(path + kSelectedForScanning);
+    OnAppendLogLine(kProcessStarts + LogTimeStamp());
+
+    FreeRowLocators();
+    m_itemReader.m_scanner.m_entries.clear();
+    ShowProgress(true);
+    m_wndStatusBar->m_wndProgress->setValue(0);
+
+    theApp().StartWorker([this] { ScanArchiveThreadProc(); });
+}
+
+int CMainFrame::ScanArchiveThreadProc()
+{
+    try {
+        const std::u16string path = theApp().m_strOlmPath;  // read once, here
+        COlmArchiveScanner& scanner = m_itemReader.m_scanner;
+        scanner.m_hNotifyWnd = this;
+        m_itemReader.SetOpenFlag(1);
+        if (!scanner.Scan(path)) {
+            theApp().SetBusy(0);
+            ShowProgress(false);
+            return 0;
+        }
+
+        AddArchiveNode(path);
+        AddEntryFolders();
+        ui::Send(this, [this] {
+            if (m_pFolderTree != nullptr) m_pFolderTree->viewport()->update();
+        });
+
+        ShowProgress(false);
+        theApp().SetBusy(0);
+        OnSetCaptionText(kClickOnFolder);
+        OnAppendLogLine(kScanCompletedLog);
+        ShowMessage(kScanCompletedBox);
+        return 1;
+    } catch (...) {
+        // A worker's exception would end the program: the scan ends as failed.
+        theApp().SetBusy(0);
+        ShowProgress(false);
+        return 0;
+    }
+}
+
+HTREEITEM CMainFrame::AddArchiveNode(const std::u16string& path)
+{
+    return ui::Send(this, [&]() -> HTREEITEM {
+        if (m_pFolderTree == nullptr) return nullptr;
+        return m_pFolderTree->AddItem(ui::ToQString(path), CCheckTreeCtrl::kImageArchive,
+                                      CCheckTreeCtrl::kImageArchive, CCheckTreeCtrl::TVI_ROOT,
+                                      CCheckTreeCtrl::TVI_LAST);
+    });
+}
+
+bool CMainFrame::IsFolderEntryName(std::u16string_view name)
+{
+    if (Contains(name, u".rels")) return false;
+    return !Contains(name, u".xml") && !Contains(name, u"com.microsoft.__Attachments");
+}
+
+void CMainFrame::AddEntryFolders()
+{
+    // Only this worker changes the entry list while the busy flag is set.
+    const std::vector<OlmArchiveEntry>& entries = m_itemReader.m_scanner.m_entries;
+    for (std::size_t i = 0; i < entries.size() && theApp().IsBusy() != 0; ++i) {
+        if (IsFolderEntryName(entries[i].name)) AddFolderPath(entries[i].name, i);
+    }
+}
+
+int CMainFrame::AddFolderPath(const std::u16string& name, std::uint64_t index)
+{
+    ui::Send(this, [&] {
+        CCheckTreeCtrl* tree = m_pFolderTree;
+        if (tree == nullptr) return;
+        HTREEITEM parent = tree->GetRootItem();
+        CToken token(name);
+        token.SetDelimiter(u"/");
+        while (token.HasTokensLeft(0)) {
+            const std::u16string part = token.ReadToken();
+            if (HTREEITEM child = FindChildItem(part, parent)) {
+                parent = child;
+                continue;
+            }
+            if (part.empty()) continue;
+            const QString text = ui::ToQString(part);
+            const int image = CCheckTreeCtrl::FolderImageIndex(text);
+            HTREEITEM item = tree->AddItem(text, image, image, parent, CCheckTreeCtrl::TVI_LAST);
+            if (item == nullptr) return;
+            tree->SetItemData(item, index & 0xFFFF'FFFFu);
+            tree->ApplyCheck(item, 1);
+            tree->ChangeExpansion(parent, CCheckTreeCtrl::TVE_EXPAND);
+            parent = item;
+        }
+    });
+    return 1;
+}
+
+HTREEITEM CMainFrame::FindChildItem(const std::u16string& text, HTREEITEM parent)
+{
+    return ui::Send(this, [&]() -> HTREEITEM {
+        if (m_pFolderTree == nullptr) return nullptr;
+        const QString wanted = ui::ToQString(text);
+        for (HTREEITEM item = m_pFolderTree->GetChildItem(parent); item != nullptr;
+             item = m_pFolderTree->GetNextSiblingItem(item)) {
+            if (m_pFolderTree->ItemText(item) == wanted) return item;
+        }
+        return nullptr;
+    });
+}
+
+std::u16string CMainFrame::LogTimeStamp()
+{
+    return platform::AsciiToWide(platform::FormatCivil(platform::NowLocal(), "%b-%d-%Y(%I-%M-%S-%p)"));
+}
