@@ -11,7 +11,6 @@
 #include "platform/qt/QtText.h"
 #include "reader/RecoverySnapshot.h"
 
-using namespace app;
 
 namespace {
 

@@ -126,6 +126,7 @@ private slots:
     void logRefusalsAndFileErrors()
     {
         // A cancelled prompt leaves no name: the file-error box.
+        const QStringList logBefore = Log()->GetAllLines();
         Trigger(ID_RIBBON_LOG, {});
         QCOMPARE(apptest::Shell().Texts(),
                  QStringList{"The file \"\" cannot be written: No such file or directory."});
@@ -134,7 +135,7 @@ private slots:
         Trigger(ID_RIBBON_LOG, {bad});
         QCOMPARE(apptest::Shell().Texts(),
                  QStringList{"The file \"" + bad + "\" cannot be written: No such file or directory."});
-        QVERIFY(Log()->GetAllLines().last() != "Log for Lumeris process has been saved.");
+        QCOMPARE(Log()->GetAllLines(), logBefore);
 
         // No archive in the tree.
         apptest::Shell().Clear();

@@ -168,6 +168,11 @@ private slots:
         const QStringList tree = TreeDump();
         const std::vector<OlmArchiveEntry> entries = Entries();
         QVERIFY(tree.size() > 5);
+        const auto mail = std::find_if(entries.begin(), entries.end(),
+                                       [](const OlmArchiveEntry& e) { return e.name.ends_with(u"message_00000.xml"); });
+        QVERIFY(mail != entries.end());
+        const auto mailContent = Frame()->m_itemReader.m_scanner.ExtractEntry(*mail, {});
+        QVERIFY(mailContent.has_value() && std::string_view(mailContent->data()).find("<email") != std::string_view::npos);
 
         const QString snapshot = Path("first.OLMKEEP");
         const int logBefore = LogLines().size();
@@ -208,12 +213,7 @@ private slots:
         QCOMPARE(Frame()->GetOutputTabs()->GetActiveTab(), CTabWnd::kLogWindowTab);
 
         // Items come from the archive the snapshot names.
-        const auto mail = std::find_if(entries.begin(), entries.end(),
-                                       [](const OlmArchiveEntry& e) { return e.name.ends_with(u"message_00000.xml"); });
-        QVERIFY(mail != entries.end());
-        const auto content = Frame()->m_itemReader.m_scanner.ExtractEntry(*mail, {});
-        QVERIFY(content.has_value());
-        QVERIFY(std::string_view(content->data()).starts_with("<?xml"));
+        QCOMPARE(Frame()->m_itemReader.m_scanner.ExtractEntry(*mail, {}), mailContent);
 
         // Saved again, the snapshot is the same to the byte.
         Save(Path("second.OLMKEEP"));
@@ -242,7 +242,7 @@ private slots:
         // No entries at all: the archive node alone.
         WriteAll(Path("empty.OLMKEEP"), Text(archive) + Le(0, 8));
         Load(Path("empty.OLMKEEP"));
-        QCOMPARE(TreeDump(), QStringList{archive + " | 0 | 0 | 1"});
+        QCOMPARE(TreeDump(), QStringList{archive + " | 0 | 0 | 0"});
         QVERIFY(Entries().empty());
     }
 
