@@ -37,7 +37,9 @@ constexpr char16_t kHtmlTail[] = u"</body></html>";
 QString FileErrorText(const std::u16string& path, int error)
 {
     const QString reason = QString::fromStdString(std::error_code(error, std::generic_category()).message());
-    return QStringLiteral("The file \"%1\" cannot be written: %2.").arg(ui::ToQString(path), reason).left(kMaxErrorText);
+    return QStringLiteral("The file \"%1\" cannot be written: %2.")
+        .arg(ui::ToQString(path), reason)
+        .left(kMaxErrorText);
 }
 
 // The wait cursor for as long as it lives.

@@ -11,7 +11,6 @@
 #include "platform/qt/QtText.h"
 #include "reader/RecoverySnapshot.h"
 
-
 namespace {
 
 constexpr char kSelectFileToContinue[] = "Please select file to continue the process.";
@@ -41,6 +40,19 @@ CTessalyApp::PathRequest SnapshotPrompt(CTessalyApp::PathPrompt kind)
     return request;
 }
 
+// Runs a snapshot worker. Out of memory for a huge entry list and the like
+// ends it with what it has done, the flag cleared and the user told.
+void RunSnapshotWorker(CMainFrame& frame, int (CMainFrame::*proc)(), const char* failure)
+{
+    try {
+        (frame.*proc)();
+    } catch (...) {
+        theApp().SetBusy(0);
+        frame.OnAppendLogLine(platform::AsciiToWide(failure));
+        frame.ShowMessage(failure);
+    }
+}
+
 } // namespace
 
 void CMainFrame::OnSaveSnapshot()
@@ -50,23 +62,15 @@ void CMainFrame::OnSaveSnapshot()
         ShowMessage(kSelectFileToContinue);
         return;
     }
-    theApp().StartWorker([this] { SaveSnapshotThreadProc(); });
+    theApp().StartWorker(
+        [this] { RunSnapshotWorker(*this, &CMainFrame::SaveSnapshotThreadProc, kCannotWriteSnapshot); });
 }
 
 void CMainFrame::OnLoadSnapshot()
 {
     if (RefuseWhileBusy()) return;
-    theApp().StartWorker([this] {
-        try {
-            LoadSnapshotThreadProc();
-        } catch (...) {
-            // Out of memory for a huge snapshot and the like: the worker ends
-            // with what it has done, and says so.
-            theApp().SetBusy(0);
-            OnAppendLogLine(platform::AsciiToWide(kSnapshotLoadFailed));
-            ShowMessage(kSnapshotLoadFailed);
-        }
-    });
+    theApp().StartWorker(
+        [this] { RunSnapshotWorker(*this, &CMainFrame::LoadSnapshotThreadProc, kSnapshotLoadFailed); });
 }
 
 int CMainFrame::SaveSnapshotThreadProc()

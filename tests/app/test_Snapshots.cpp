@@ -178,6 +178,9 @@ private slots:
         const int logBefore = LogLines().size();
         Save(snapshot);
         QCOMPARE(apptest::Shell().Texts(), QStringList{"Saving of Snapshot has been completed successfully."});
+        QCOMPARE(apptest::Shell().boxes.front().icon, QMessageBox::Information);
+        QCOMPARE(apptest::Shell().boxes.front().parent, static_cast<QWidget*>(Frame()));
+        QVERIFY(apptest::Shell().boxes.front().onUiThread);
         QCOMPARE(apptest::Shell().prompts.size(), std::size_t{1});
         const apptest::RecordedPrompt& prompt = apptest::Shell().prompts.front();
         QCOMPARE(prompt.request.kind, CTessalyApp::PathPrompt::SaveFile);
