@@ -1,0 +1,375 @@
+// Open end to end through the main window: the file-setting dialog, the
+// refusals, the scan worker's log lines, captions and completion box, the
+// folder tree it builds (images, checks, item data), and Stop during the scan.
+#include "AppTestHarness.h"
+#include "DialogDriver.h"
+
+#include "app/AppTexts.h"
+#include "app/CCaptionBar.h"
+#include "app/CCorvaneFileSettingDlg.h"
+#include "app/CCorvaneSearchFilesDlg.h"
+#include "app/CMainFrame.h"
+#include "app/CRibbonStatusBarCls.h"
+#include "app/CommandIds.h"
+#include "controls/CCheckTreeCtrl.h"
+#include "controls/CCorvaneListCtrl.h"
+#include "tests/support/OlmSampleArchive.h"
+#include "tests/support/ZipWriter.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <filesystem>
+
+using namespace app;
+
+namespace {
+
+constexpr char kCompletedBox[] =
+    "Scanning process completed for selected olm file, click on folder to see email items.";
+constexpr char kCompletedLog[] =
+    "Scanning process completed for selected file, click on folder to see email items.";
+
+// The entries of the tree's edge cases, in archive order, and what each adds.
+const char* const kEdgeEntries[] = {
+    "Accounts/",                                            // 0: Accounts
+    "Accounts/Mail/",                                       // 1: Mail
+    "Accounts/Mail/Inbox/",                                 // 2: Inbox (image 3)
+    "Accounts/Mail/Inbox/m1.xml",                           // 3: nothing
+    "Accounts/Mail/Inbox/com.microsoft.__Attachments/a1",  // 4: nothing
+    "Local/Deep/Sub/readme.txt",                            // 5: Local, Deep, Sub, readme.txt
+    "Local/Deep/",                                          // 6: nothing, Deep keeps 5
+    "Local/Inbox/",                                         // 7: Inbox
+    "Local/inbox/",                                         // 8: a second node, also image 3
+    "toplevel",                                             // 9: nothing (no "/")
+    "old.xml.d/",                                           // 10: nothing
+    "Local/_rels/x.rels",                                   // 11: nothing
+    "Accounts/Mail/",                                       // 12: nothing, all there
+    "Local/Sent Items/",                                    // 13: Sent Items (image 7)
+};
+
+struct ExpectedNode {
+    QString path;  // texts below the archive node, joined by "/"
+    int image;
+    quint64 data;
+};
+
+const ExpectedNode kEdgeTree[] = {
+    {"Accounts", CCheckTreeCtrl::kImageFolder, 0},
+    {"Accounts/Mail", CCheckTreeCtrl::kImageFolder, 1},
+    {"Accounts/Mail/Inbox", CCheckTreeCtrl::kImageInbox, 2},
+    {"Local", CCheckTreeCtrl::kImageFolder, 5},
+    {"Local/Deep", CCheckTreeCtrl::kImageFolder, 5},
+    {"Local/Deep/Sub", CCheckTreeCtrl::kImageFolder, 5},
+    {"Local/Deep/Sub/readme.txt", CCheckTreeCtrl::kImageFolder, 5},
+    {"Local/Inbox", CCheckTreeCtrl::kImageInbox, 7},
+    {"Local/inbox", CCheckTreeCtrl::kImageInbox, 8},
+    {"Local/Sent Items", CCheckTreeCtrl::kImageSent, 13},
+};
+
+QString WriteArchive(const QString& name, const std::vector<std::string>& entries)
+{
+    testsupport::ZipWriter zip;
+    for (const std::string& entry : entries) zip.Add(entry, entry.back() == '/' ? "" : "content");
+    const QString path = apptest::TempBase().filePath(name);
+    testsupport::WriteFileBytes(path.toStdString(), zip.Finish());
+    return path;
+}
+
+} // namespace
+
+class OpenTest : public QObject {
+    Q_OBJECT
+
+    CMainFrame* Frame() { return theApp().GetMainFrame(); }
+    CCheckTreeCtrl* Tree() { return Frame()->GetFolderTree(); }
+    QStringList LogLines() { return Frame()->GetLogList()->GetAllLines(); }
+    QString Caption() { return Frame()->GetCaptionBar()->Text(); }
+
+    // Every node below the archive node by its path of texts.
+    std::map<QString, HTREEITEM> NodesByPath()
+    {
+        std::map<QString, HTREEITEM> nodes;
+        for (QTreeWidgetItemIterator it(Tree()); *it != nullptr; ++it) {
+            QStringList texts;
+            for (QTreeWidgetItem* item = *it; item->parent() != nullptr; item = item->parent()) {
+                texts.prepend(item->text(0));
+            }
+            if (!texts.isEmpty()) nodes[texts.join('/')] = *it;
+        }
+        return nodes;
+    }
+
+    // A finished open: flag clear, bar hidden, Stop off, the three log lines
+    // and the completion box, shown on the user-interface thread over the frame.
+    void ExpectCompleted(const QString& path)
+    {
+        QCOMPARE(theApp().IsBusy(), 0);
+        QVERIFY(!Frame()->GetStatusBar()->m_wndProgress->isVisible());
+        QVERIFY(!Frame()->GetCommand(ID_RIBBON_STOP)->isEnabled());
+        QCOMPARE(Caption(), QString("Click on folder to see emails."));
+        const QStringList log = LogLines();
+        QCOMPARE(log.size(), 3);
+        QCOMPARE(log[0], path + " File is selected for scanning....");
+        const QRegularExpression start(
+            R"(^Lumeris process starts\.  [A-Z][a-z]{2}-\d{2}-\d{4}\(\d{2}-\d{2}-\d{2}-(AM|PM)\)$)");
+        QVERIFY2(start.match(log[1]).hasMatch(), qPrintable(log[1]));
+        QCOMPARE(log[2], QString(kCompletedLog));
+        QCOMPARE(apptest::Shell().Texts(), QStringList{kCompletedBox});
+        const apptest::RecordedBox& box = apptest::Shell().boxes.back();
+        QCOMPARE(box.icon, QMessageBox::Information);
+        QCOMPARE(box.parent, static_cast<QWidget*>(Frame()));
+        QVERIFY(box.onUiThread);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The dialog's default temporary folder is the system's: keep it in this test's folder.
+        qputenv("TMPDIR", apptest::TempBase().path().toLocal8Bit());
+        m_instance = apptest::StartMainWindow("open");
+        QVERIFY(m_instance != nullptr);
+    }
+
+    void init() { apptest::Shell().Clear(); }
+
+    void cleanup()
+    {
+        theApp().SetBusy(0);
+        QTRY_COMPARE(theApp().LiveWorkers(), 0);
+    }
+
+    void buildsTheFolderTreeFromTheEntries()
+    {
+        const QString path = WriteArchive("edges.olm", {std::begin(kEdgeEntries), std::end(kEdgeEntries)});
+        apptest::OpenArchive(path);
+        if (QTest::currentTestFailed()) return;
+        ExpectCompleted(path);
+        if (QTest::currentTestFailed()) return;
+
+        // The dialog stored both choices.
+        QCOMPARE(QString::fromStdU16String(theApp().m_strOlmPath), path);
+        QCOMPARE(QString::fromStdU16String(theApp().m_strTempFolder), apptest::TempBase().path());
+
+        QCOMPARE(Tree()->topLevelItemCount(), 1);
+        HTREEITEM root = Tree()->GetRootItem();
+        QCOMPARE(Tree()->ItemText(root), path);
+        QCOMPARE(root->data(0, CCheckTreeCtrl::ImageRole).toInt(), int{CCheckTreeCtrl::kImageArchive});
+        QCOMPARE(Tree()->GetItemData(root), quint64{0});
+        QVERIFY(Tree()->GetItemState(root, CCheckTreeCtrl::TVIS_EXPANDED) != 0);
+
+        const auto nodes = NodesByPath();
+        QCOMPARE(nodes.size(), std::size(kEdgeTree));
+        for (const ExpectedNode& expected : kEdgeTree) {
+            const auto it = nodes.find(expected.path);
+            QVERIFY2(it != nodes.end(), qPrintable(expected.path));
+            HTREEITEM node = it->second;
+            QCOMPARE(node->data(0, CCheckTreeCtrl::ImageRole).toInt(), expected.image);
+            QCOMPARE(node->data(0, CCheckTreeCtrl::SelectedImageRole).toInt(), expected.image);
+            QCOMPARE(Tree()->GetItemData(node), expected.data);
+            QCOMPARE(Tree()->IsItemChecked(node), 1);
+        }
+        QCOMPARE(Tree()->IsItemChecked(root), 1);
+        // A parent is expanded when a child is added below it; a leaf is not.
+        QVERIFY(Tree()->GetItemState(nodes.at("Accounts/Mail"), CCheckTreeCtrl::TVIS_EXPANDED) != 0);
+        QVERIFY(Tree()->GetItemState(nodes.at("Local/Inbox"), CCheckTreeCtrl::TVIS_EXPANDED) == 0);
+        // Siblings keep the order of the entries.
+        QCOMPARE(Tree()->ItemText(Tree()->GetChildItem(root)), QString("Accounts"));
+    }
+
+    void findChildItemComparesWholeTextsWithCase()
+    {
+        const QString path = WriteArchive("find.olm", {"Inbox/", "inbox/", "In/"});
+        apptest::OpenArchive(path);
+        if (QTest::currentTestFailed()) return;
+        HTREEITEM root = Tree()->GetRootItem();
+        HTREEITEM inbox = Frame()->FindChildItem(u"Inbox", root);
+        HTREEITEM lower = Frame()->FindChildItem(u"inbox", root);
+        QVERIFY(inbox != nullptr && lower != nullptr && inbox != lower);
+        QCOMPARE(Frame()->FindChildItem(u"In", root), Tree()->GetNextSiblingItem(lower));
+        QCOMPARE(Frame()->FindChildItem(u"Inb", root), nullptr);
+        QCOMPARE(Frame()->FindChildItem(u"INBOX", root), nullptr);
+        QCOMPARE(Frame()->FindChildItem(u"Inbox", inbox), nullptr);
+    }
+
+    void folderFilterOfScanAndSnapshot_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("folder entry") << "Accounts/Mail/" << true;
+        QTest::newRow("other file") << "Inbox/readme.txt" << true;
+        QTest::newRow("item file") << "Inbox/m1.xml" << false;
+        QTest::newRow("xml inside a name") << "old.xml.d/" << false;
+        QTest::newRow("rels") << "_rels/.rels" << false;
+        QTest::newRow("attachment") << "Inbox/com.microsoft.__Attachments/a" << false;
+        QTest::newRow("case differs") << "Inbox/M1.XML" << true;
+    }
+
+    void folderFilterOfScanAndSnapshot()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, folder);
+        QCOMPARE(CMainFrame::IsFolderEntryName(name.toStdU16String()), folder);
+    }
+
+    void aRealisticArchiveGivesFoldersOnly()
+    {
+        const QString path = apptest::TempBase().filePath("Sample.olm");
+        testsupport::WriteSampleOlm(path.toStdString(), {.mails = 40});
+        apptest::OpenArchive(path);
+        if (QTest::currentTestFailed()) return;
+        ExpectCompleted(path);
+        const auto nodes = NodesByPath();
+        QVERIFY(nodes.size() > 5);
+        for (const auto& [nodePath, node] : nodes) {
+            QVERIFY2(!nodePath.contains(".xml") && !nodePath.contains("com.microsoft.__Attachments"),
+                     qPrintable(nodePath));
+        }
+    }
+
+    void refusedWhileBusy()
+    {
+        theApp().SetBusy(1);
+        Frame()->GetCommand(ID_RIBBON_OPEN)->trigger();
+        QCOMPARE(apptest::Shell().Texts(), QStringList{text::kStopToContinue});
+        QVERIFY(apptest::Shell().prompts.empty());
+        QCOMPARE(theApp().LiveWorkers(), 0);
+    }
+
+    void cancelChangesNothing()
+    {
+        const QString path = WriteArchive("kept.olm", {"Kept/"});
+        apptest::OpenArchive(path);
+        if (QTest::currentTestFailed()) return;
+        apptest::Shell().Clear();
+        const QStringList log = LogLines();
+
+        apptest::WhenModal<CCorvaneFileSettingDlg>(
+            [](CCorvaneFileSettingDlg* dialog) { apptest::Click(dialog->CancelButton()); });
+        Frame()->GetCommand(ID_RIBBON_OPEN)->trigger();
+        QVERIFY(apptest::Shell().boxes.empty());
+        QCOMPARE(LogLines(), log);
+        QCOMPARE(Tree()->ItemText(Tree()->GetRootItem()), path);
+        QCOMPARE(theApp().IsBusy(), 0);
+    }
+
+    void aPathGoneAfterTheDialogIsRefused()
+    {
+        const QString path = WriteArchive("vanishing.olm", {"A/"});
+        apptest::Shell().paths = {path, apptest::TempBase().path()};
+        apptest::WhenModal<CCorvaneFileSettingDlg>([path](CCorvaneFileSettingDlg* dialog) {
+            apptest::Click(dialog->BrowseOlmButton());
+            apptest::Click(dialog->BrowseTempButton());
+            apptest::Click(dialog->OkButton());
+            QFile::remove(path);  // after OK, before the command tests the path
+        });
+        const QStringList log = LogLines();
+        Frame()->GetCommand(ID_RIBBON_OPEN)->trigger();
+        QCOMPARE(apptest::Shell().Texts(), QStringList{"Please select valid file path to start process."});
+        QCOMPARE(LogLines(), log);
+        QCOMPARE(theApp().IsBusy(), 0);
+        QCOMPARE(theApp().LiveWorkers(), 0);
+    }
+
+    void aFailedScanKeepsCaptionAndOpeningLines()
+    {
+        const QString path = apptest::TempBase().filePath("empty.olm");
+        testsupport::WriteFileBytes(path.toStdString(), "");
+        apptest::OpenArchive(path);
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(apptest::Shell().Texts(), QStringList{"file size zero .returning......."});
+        QCOMPARE(apptest::Shell().boxes.front().icon, QMessageBox::Warning);
+        QVERIFY(apptest::Shell().boxes.front().onUiThread);
+        QCOMPARE(theApp().IsBusy(), 0);
+        QVERIFY(!Frame()->GetStatusBar()->m_wndProgress->isVisible());
+        QCOMPARE(Tree()->GetCount(), 0);
+        QCOMPARE(Caption(), path);
+        const QStringList log = LogLines();
+        QCOMPARE(log.size(), 2);
+        QCOMPARE(log[0], path + " File is selected for scanning....");
+        QVERIFY(log[1].startsWith("Lumeris process starts.  "));
+    }
+
+    void stopDuringTheScanLeavesTheArchiveNodeAlone()
+    {
+        const QString path = WriteArchive("stopscan.olm", {"A/", "A/B/", "C/"});
+        // The scan reports progress to the frame while it runs: Stop comes then.
+        QProgressBar* progress = Frame()->GetStatusBar()->m_wndProgress;
+        auto stopOnce = std::make_shared<QMetaObject::Connection>();
+        *stopOnce = connect(progress, &QProgressBar::valueChanged, this, [this, stopOnce](int value) {
+            if (value <= 0 || theApp().IsBusy() == 0) return;
+            disconnect(*stopOnce);
+            apptest::Shell().answer = QMessageBox::Yes;
+            Frame()->GetCommand(ID_RIBBON_STOP)->trigger();
+        });
+        apptest::OpenArchive(path);
+        disconnect(*stopOnce);
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(apptest::Shell().Texts(), (QStringList{text::kAskStop, kCompletedBox}));
+        QCOMPARE(Tree()->GetCount(), 1);
+        QCOMPARE(Tree()->ItemText(Tree()->GetRootItem()), path);
+        QCOMPARE(LogLines().size(), 3);
+        QCOMPARE(theApp().IsBusy(), 0);
+    }
+
+    void stopDuringTheTreeKeepsTheNodesAddedSoFar()
+    {
+        const QString path = WriteArchive("stoptree.olm", {"A/", "A/B/", "C/", "D/"});
+        // Stop once the first folder node is in: the loop ends at the next entry.
+        auto stopOnce = std::make_shared<QMetaObject::Connection>();
+        *stopOnce = connect(Tree()->model(), &QAbstractItemModel::rowsInserted, this,
+                            [this, stopOnce](const QModelIndex& parent) {
+                                if (!parent.isValid()) return;  // the archive node
+                                disconnect(*stopOnce);
+                                apptest::Shell().answer = QMessageBox::Yes;
+                                Frame()->GetCommand(ID_RIBBON_STOP)->trigger();
+                            });
+        apptest::OpenArchive(path);
+        disconnect(*stopOnce);
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(apptest::Shell().Texts(), (QStringList{text::kAskStop, kCompletedBox}));
+        const auto nodes = NodesByPath();
+        QCOMPARE(nodes.size(), std::size_t{1});
+        QVERIFY(nodes.count("A") == 1);
+    }
+
+    void theSearchDialogChoosesTheArchive()
+    {
+        const QDir folder(apptest::TempBase().filePath("found"));
+        QVERIFY(QDir().mkpath(folder.filePath("deep")));
+        const QString path = folder.filePath("deep/Found.olm");
+        testsupport::WriteFileBytes(path.toStdString(), testsupport::MakeSampleOlm({.mails = 3}));
+
+        apptest::Shell().paths = {apptest::TempBase().path()};
+        apptest::WhenModal<CCorvaneFileSettingDlg>([&](CCorvaneFileSettingDlg* dialog) {
+            apptest::WhenModal<CCorvaneSearchFilesDlg>([&](CCorvaneSearchFilesDlg* search) {
+                QTest::keyClicks(search->FolderEdit(), folder.path());
+                apptest::Click(search->SearchButton());
+                QTRY_COMPARE(search->FoundList()->rowCount(), 1);
+                QTRY_VERIFY(search->OkButton()->isEnabled());
+                QTest::mouseClick(search->FoundList()->viewport(), Qt::LeftButton, {},
+                                  search->FoundList()->visualRect(search->FoundList()->model()->index(0, 0)).center());
+                apptest::Click(search->OkButton());
+            });
+            apptest::Click(dialog->SearchButton());
+            QCOMPARE(dialog->OlmPathEdit()->text(), path);
+            apptest::Click(dialog->BrowseTempButton());
+            apptest::Click(dialog->OkButton());
+        });
+        Frame()->GetCommand(ID_RIBBON_OPEN)->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(theApp().LiveWorkers(), 0, 30000);
+        ExpectCompleted(path);
+    }
+
+private:
+    std::unique_ptr<CInstanceMutex> m_instance;
+};
+
+LUMERIS_APP_TEST_MAIN(OpenTest)
+#include "test_Open.moc"
