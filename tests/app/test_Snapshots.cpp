@@ -1,6 +1,7 @@
 // Recovery snapshots through the main window: saving and loading round trip,
 // the file's bytes, damaged and hostile snapshots, Stop during the rebuild.
 #include "AppTestHarness.h"
+#include "DialogDriver.h"
 
 #include "app/CMainFrame.h"
 #include "app/CommandIds.h"
@@ -96,18 +97,12 @@ class SnapshotsTest : public QObject {
         return nodes;
     }
 
-    // The program's state after an archive was opened, without the Open command:
-    // the scan, the archive path and the tree the scan worker builds.
-    void OpenByScan(const QString& archive)
+    // Opens an archive through Open, as the user does; its boxes and prompts are forgotten.
+    void Open(const QString& archive)
     {
-        Tree()->RemoveAllItems();
-        Entries().clear();
-        QVERIFY(Frame()->m_itemReader.m_scanner.Scan(ui::FromQString(archive)));
-        theApp().m_strOlmPath = ui::FromQString(archive);
-        Frame()->AddArchiveNode(theApp().m_strOlmPath);
-        theApp().SetBusy(1);
-        Frame()->AddEntryFolders();
-        theApp().SetBusy(0);
+        apptest::OpenArchive(archive);
+        QCOMPARE(theApp().m_strOlmPath, ui::FromQString(archive));
+        apptest::Shell().Clear();
     }
 
     void RunCommand(int id, const QStringList& answers)
@@ -164,7 +159,7 @@ private slots:
         options.mails = 30;
         const QString archive = Path("sample.olm");
         testsupport::WriteSampleOlm(platform::ToPath(ui::FromQString(archive)), options);
-        OpenByScan(archive);
+        Open(archive);
         const QStringList tree = TreeDump();
         const std::vector<OlmArchiveEntry> entries = Entries();
         QVERIFY(tree.size() > 5);
@@ -196,7 +191,7 @@ private slots:
                  QByteArray::fromStdString(reader::EncodeRecoverySnapshot(ui::FromQString(archive), entries)));
 
         // Another archive in the window; the snapshot brings the first one back.
-        OpenByScan(WriteFixtureArchive());
+        Open(WriteFixtureArchive());
         apptest::Shell().Clear();
         const int loadFrom = LogLines().size();
         Load(snapshot);
@@ -275,7 +270,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, detail);
-        OpenByScan(WriteFixtureArchive());
+        Open(WriteFixtureArchive());
         apptest::Shell().Clear();
         WriteAll(Path("damaged.OLMKEEP"), bytes);
         Load(Path("damaged.OLMKEEP"));
@@ -291,7 +286,7 @@ private slots:
 
     void failuresToOpenAndCancelledPrompts()
     {
-        OpenByScan(WriteFixtureArchive());
+        Open(WriteFixtureArchive());
         const QStringList tree = TreeDump();
         const std::vector<OlmArchiveEntry> entries = Entries();
 
@@ -322,7 +317,7 @@ private slots:
         QVERIFY(Frame()->m_itemReader.m_scanner.m_archiveFile.IsOpen());
 
         // A snapshot whose archive is gone: the view is empty, the flag clear, no box.
-        OpenByScan(WriteFixtureArchive());
+        Open(WriteFixtureArchive());
         apptest::Shell().Clear();
         WriteAll(Path("gone.OLMKEEP"), Text(Path("gone.olm")) + Le(1, 8) + Record(39, 0, 0, "Accounts/"));
         Load(Path("gone.OLMKEEP"));
