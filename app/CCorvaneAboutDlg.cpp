@@ -6,7 +6,6 @@
 #include "app/CTessalyApp.h"
 
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -20,7 +19,7 @@
 namespace {
 
 constexpr char kMailtoPrefix[] = "mailto:";
-constexpr char kRightsNotice[] = "Copyright \u00A9 the Lumeris developers. All rights reserved.";
+constexpr char kRightsNotice[] = "\u00A9 Lumeris developers. All rights reserved.";
 constexpr char kBanner[] = ":/images/about-banner.svg";
 constexpr char kUrlProperty[] = "linkUrl";
 
@@ -93,11 +92,8 @@ CCorvaneAboutDlg::CCorvaneAboutDlg(QWidget* parent) : CCorvaneDialog(parent)
     auto* separator = new QFrame;
     separator->setFrameShape(QFrame::HLine);
     separator->setFrameShadow(QFrame::Sunken);
-    m_btnOk = new QPushButton("OK");
-    m_btnOk->setObjectName("IDOK");
-    m_btnOk->setAccessibleName("OK");
+    m_btnOk = MakeButton("OK", "IDOK", "OK");
     m_btnOk->setDefault(true);
-    m_btnOk->setMinimumWidth(DialogUnits(50, 0).width());
 
     auto* links = new QVBoxLayout;
     links->setSpacing(2);
@@ -110,10 +106,6 @@ CCorvaneAboutDlg::CCorvaneAboutDlg(QWidget* parent) : CCorvaneDialog(parent)
                             "QPushButton:focus { outline: 1px dotted palette(link); }");
         links->addWidget(link, 0, Qt::AlignHCenter);
     }
-    auto* okRow = new QHBoxLayout;
-    okRow->addStretch(1);
-    okRow->addWidget(m_btnOk);
-    okRow->addStretch(1);
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(DialogUnits(6, 0).width(), DialogUnits(0, 8).height(),
@@ -123,8 +115,10 @@ CCorvaneAboutDlg::CCorvaneAboutDlg(QWidget* parent) : CCorvaneDialog(parent)
     body->addLayout(links);
     body->addSpacing(DialogUnits(0, 6).height());
     body->addWidget(m_lblRights);
+    body->addSpacing(DialogUnits(0, 3).height());
     body->addWidget(separator);
-    body->addLayout(okRow);
+    body->addSpacing(DialogUnits(0, 4).height());
+    body->addLayout(CenteredButtons({m_btnOk}, 50));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPushButton>
 
 CCorvaneDialog::CCorvaneDialog(QWidget* parent) : QDialog(parent)
 {
@@ -35,6 +37,28 @@ QMessageBox::StandardButton CCorvaneDialog::ShowMessage(const QString& text,
                                                         QMessageBox::StandardButtons buttons)
 {
     return theApp().MessageBox(this, text, QMessageBox::Information, buttons);
+}
+
+QPushButton* CCorvaneDialog::MakeButton(const QString& text, const QString& objectName,
+                                        const QString& accessibleName)
+{
+    auto* button = new QPushButton(text);
+    button->setObjectName(objectName);
+    button->setAccessibleName(accessibleName);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QHBoxLayout* CCorvaneDialog::CenteredButtons(std::initializer_list<QPushButton*> buttons, int widthUnits) const
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (QPushButton* button : buttons) {
+        button->setMinimumWidth(DialogUnits(widthUnits, 0).width());
+        row->addWidget(button);
+    }
+    row->addStretch(1);
+    return row;
 }
 
 void CCorvaneDialog::closeEvent(QCloseEvent* event)

@@ -6,6 +6,11 @@
 #include <QDialog>
 #include <QMessageBox>
 
+#include <initializer_list>
+
+class QHBoxLayout;
+class QPushButton;
+
 class CCorvaneDialog : public QDialog {
     Q_OBJECT
 public:
@@ -29,6 +34,11 @@ protected:
     // A box owned by this dialog: caption "Lumeris", the information icon.
     QMessageBox::StandardButton ShowMessage(const QString& text,
                                             QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+    // A push button that Enter never presses (the dialogs take no Enter).
+    static QPushButton* MakeButton(const QString& text, const QString& objectName,
+                                   const QString& accessibleName);
+    // The row of the closing buttons, centred, each at least widthUnits dialog units wide.
+    QHBoxLayout* CenteredButtons(std::initializer_list<QPushButton*> buttons, int widthUnits) const;
 
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;

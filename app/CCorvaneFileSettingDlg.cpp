@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -34,15 +33,6 @@ QLineEdit* MakePathEdit(const QString& objectName, const QString& accessibleName
     edit->setAccessibleName(accessibleName);
     edit->setReadOnly(true);
     return edit;
-}
-
-QPushButton* MakeButton(const QString& text, const QString& objectName, const QString& accessibleName)
-{
-    auto* button = new QPushButton(text);
-    button->setObjectName(objectName);
-    button->setAccessibleName(accessibleName);
-    button->setAutoDefault(false);
-    return button;
 }
 
 bool Exists(const QString& path)
@@ -89,18 +79,9 @@ CCorvaneFileSettingDlg::CCorvaneFileSettingDlg(QWidget* parent) : CCorvaneDialog
     m_btnBrowseOlm->setFixedWidth(browseWidth);
     m_btnBrowseTemp->setFixedWidth(browseWidth);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_btnOk);
-    buttons->addWidget(m_btnCancel);
-    buttons->addStretch(1);
-    const int buttonWidth = DialogUnits(55, 0).width();
-    m_btnOk->setMinimumWidth(buttonWidth);
-    m_btnCancel->setMinimumWidth(buttonWidth);
-
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
-    layout->addLayout(buttons);
+    layout->addLayout(CenteredButtons({m_btnOk, m_btnCancel}, 55));
     resize(DialogUnits(387, 86).expandedTo(sizeHint()));
 
     connect(m_btnBrowseOlm, &QPushButton::clicked, this, &CCorvaneFileSettingDlg::OnBrowseOlmFile);

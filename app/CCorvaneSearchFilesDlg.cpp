@@ -41,15 +41,6 @@ constexpr char kSearchFirst[] = "Please search OLM file to continue the process.
 constexpr char kSelectFirst[] = "Please select OLM file to continue the process.";
 constexpr int kProgressEnd = 1000;
 
-QPushButton* MakeButton(const QString& text, const QString& objectName, const QString& accessibleName)
-{
-    auto* button = new QPushButton(text);
-    button->setObjectName(objectName);
-    button->setAccessibleName(accessibleName);
-    button->setAutoDefault(false);
-    return button;
-}
-
 // The text after the last "." of a file name equals extension, any case.
 bool HasExtension(const QString& name, const QString& extension)
 {
@@ -142,26 +133,18 @@ CCorvaneSearchFilesDlg::CCorvaneSearchFilesDlg(QWidget* parent)
     m_btnOk = MakeButton("OK", "IDOK", "OK");
     m_btnOk->setDefault(true);
     m_btnCancel = MakeButton("Cancel", "IDCANCEL", "Cancel");
-    const int buttonWidth = DialogUnits(55, 0).width();
-    m_btnOk->setMinimumWidth(buttonWidth);
-    m_btnCancel->setMinimumWidth(buttonWidth);
 
     auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(m_editFolder, 1);
     folderRow->addWidget(m_btnBrowse);
     folderRow->addWidget(m_btnSearch);
     folderRow->addWidget(m_btnStop);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_btnOk);
-    buttons->addWidget(m_btnCancel);
-    buttons->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_lblStatus);
     layout->addLayout(folderRow);
     layout->addWidget(m_progress);
     layout->addWidget(m_listFound, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(CenteredButtons({m_btnOk, m_btnCancel}, 55));
     resize(DialogUnits(370, 242).expandedTo(sizeHint()));
 
     connect(m_btnBrowse, &QPushButton::clicked, this, &CCorvaneSearchFilesDlg::OnBrowse);

@@ -174,6 +174,14 @@ public:
     // The About box, owned by the frame for its whole life and shown at every About.
     CCorvaneAboutDlg* m_dlgAbout = nullptr;
 
+    // --- Recovery snapshots: the workers of the snapshot Save and Load
+    // commands (run through theApp().StartWorker). Each shows its file prompt
+    // on the user-interface thread, logs, and ends with a box; 1 when it ran
+    // to its end, 0 when it stopped early (prompt cancelled, file errors, a
+    // damaged snapshot, an archive that cannot be opened).
+    int SaveSnapshotThreadProc();
+    int LoadSnapshotThreadProc();
+
     // --- The private temporary subfolder. Any thread.
     // Its path ending in '/', created (for this user alone) when missing. Empty,
     // after telling the user once, when it exists but may not be used (a link,

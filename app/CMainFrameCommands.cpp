@@ -24,26 +24,6 @@ void CMainFrame::OnUpdateStopProcess()
     if (QAction* stop = GetCommand(ID_RIBBON_STOP)) stop->setEnabled(theApp().IsBusy() != 0);
 }
 
-void CMainFrame::OnExportHtml()
-{
-    if (RefuseWhileBusy()) return;
-}
-
-void CMainFrame::OnSaveLog()
-{
-    if (RefuseWhileBusy()) return;
-}
-
-void CMainFrame::OnLoadSnapshot()
-{
-    if (RefuseWhileBusy()) return;
-}
-
-void CMainFrame::OnSaveSnapshot()
-{
-    if (RefuseWhileBusy()) return;
-}
-
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     // The program ends through OnClose only; the window never closes by itself.

@@ -92,6 +92,13 @@ class OpenTest : public QObject {
     QStringList LogLines() { return Frame()->GetLogList()->GetAllLines(); }
     QString Caption() { return Frame()->GetCaptionBar()->Text(); }
 
+    // Stop from the ribbon, answered Yes.
+    void PressStop()
+    {
+        apptest::Shell().answer = QMessageBox::Yes;
+        Frame()->GetCommand(ID_RIBBON_STOP)->trigger();
+    }
+
     // Every node below the archive node by its path of texts.
     std::map<QString, HTREEITEM> NodesByPath()
     {
@@ -305,8 +312,7 @@ private slots:
         *stopOnce = connect(progress, &QProgressBar::valueChanged, this, [this, stopOnce](int value) {
             if (value <= 0 || theApp().IsBusy() == 0) return;
             disconnect(*stopOnce);
-            apptest::Shell().answer = QMessageBox::Yes;
-            Frame()->GetCommand(ID_RIBBON_STOP)->trigger();
+            PressStop();
         });
         apptest::OpenArchive(path);
         disconnect(*stopOnce);
@@ -327,8 +333,7 @@ private slots:
                             [this, stopOnce](const QModelIndex& parent) {
                                 if (!parent.isValid()) return;  // the archive node
                                 disconnect(*stopOnce);
-                                apptest::Shell().answer = QMessageBox::Yes;
-                                Frame()->GetCommand(ID_RIBBON_STOP)->trigger();
+                                PressStop();
                             });
         apptest::OpenArchive(path);
         disconnect(*stopOnce);

@@ -1,0 +1,62 @@
+// The snapshot file: an archive path and its whole entry list, saved to be
+// loaded again without scanning the archive.
+#pragma once
+
+#include "platform/File.h"
+#include "reader/OlmArchiveEntry.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+// Layout, all little-endian, texts UTF-16LE without mark or terminator:
+//   u32 P, P bytes archive path, u64 N, then N records of
+//   u64 data offset, u64 compressed size, u64 uncompressed size, u32 L, L bytes name.
+// There is no header, magic or checksum.
+struct RecoverySnapshot {
+    std::u16string archivePath;
+    std::vector<OlmArchiveEntry> entries;
+};
+
+namespace reader {
+
+inline constexpr char kSnapshotExtension[] = "OLMKEEP";
+// The fixed bytes of one entry record (before its name).
+inline constexpr std::uint64_t kSnapshotRecordFixedSize = 28;
+
+// Why a snapshot could not be read. Reading never allocates more than the
+// bytes left in the file can hold, and stops at the first defect.
+struct SnapshotError {
+    enum Kind {
+        kNone,
+        kIo,           // the file could not be read
+        kTruncated,    // the file ends inside a field or a record
+        kInconsistent, // a length or count the rest of the file cannot hold, or bytes after the last record
+    };
+    Kind kind = kNone;
+    std::uint64_t entryIndex = 0;  // 0-based record the defect lies in; 0 in the path or count
+    std::string detail;            // one sentence for the user, e.g. "The file ends inside entry 3 of 7."
+    explicit operator bool() const { return kind != kNone; }
+};
+
+// The bytes of a snapshot of archivePath and entries. A length above
+// 0xFFFFFFFF bytes (never seen: paths and names are short) is cut to fit.
+std::string EncodeRecoverySnapshot(const std::u16string& archivePath,
+                                   const std::vector<OlmArchiveEntry>& entries);
+
+// Writes the snapshot to path (created or emptied). false when the file cannot
+// be created or a write fails (the part written is then removed);
+// *createFailed tells which, errorText (when given) gets the system's reason.
+bool WriteRecoverySnapshot(const std::filesystem::path& path, const std::u16string& archivePath,
+                           const std::vector<OlmArchiveEntry>& entries, bool* createFailed = nullptr,
+                           std::string* errorText = nullptr);
+
+// Reads a whole snapshot. Texts are taken up to their first U+0000 (a name
+// of an odd byte count gets a last unit whose high byte is 0). On a defect
+// out is left empty and the error says what and where.
+SnapshotError ReadRecoverySnapshot(const platform::CFile& file, RecoverySnapshot& out);
+SnapshotError ReadRecoverySnapshot(std::span<const unsigned char> bytes, RecoverySnapshot& out);
+
+} // namespace reader

@@ -1,0 +1,379 @@
+// Recovery snapshots through the main window: saving and loading round trip,
+// the file's bytes, damaged and hostile snapshots, Stop during the rebuild.
+#include "AppTestHarness.h"
+#include "DialogDriver.h"
+
+#include "app/CMainFrame.h"
+#include "app/CommandIds.h"
+#include "controls/CCorvaneGridCtrl.h"
+#include "controls/CCorvaneListCtrl.h"
+#include "controls/CTabWnd.h"
+#include "platform/File.h"
+#include "platform/qt/QtText.h"
+#include "reader/RecoverySnapshot.h"
+#include "tests/support/OlmSampleArchive.h"
+#include "tests/support/ZipWriter.h"
+
+#include <QAction>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <functional>
+
+using namespace app;
+
+namespace {
+
+QByteArray Le(std::uint64_t v, int width)
+{
+    QByteArray out;
+    for (int i = 0; i < width; ++i) out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return out;
+}
+
+// A text as the snapshot holds it: its byte count, then UTF-16LE.
+QByteArray Text(const QString& text)
+{
+    QByteArray out = Le(static_cast<std::uint64_t>(text.size()) * 2, 4);
+    for (QChar c : text) out += Le(c.unicode(), 2);
+    return out;
+}
+
+QByteArray Record(std::uint64_t offset, std::uint64_t compressed, std::uint64_t uncompressed, const QString& name)
+{
+    return Le(offset, 8) + Le(compressed, 8) + Le(uncompressed, 8) + Text(name);
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A log line that ends with the local time stamp: the text before it, or a
+// null string when the line has no stamp.
+QString BeforeStamp(const QString& line)
+{
+    static const QRegularExpression stamp(R"(^(.*)[A-Z][a-z]{2}-\d{2}-\d{4}\(\d{2}-\d{2}-\d{2}-[AP]M\)$)");
+    const QRegularExpressionMatch match = stamp.match(line);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+const QString kDamaged = "Failed to load recovery snapshot: the file is damaged or is not a snapshot file. ";
+
+} // namespace
+
+class SnapshotsTest : public QObject {
+    Q_OBJECT
+
+    CMainFrame* Frame() { return theApp().GetMainFrame(); }
+    CCheckTreeCtrl* Tree() { return Frame()->GetFolderTree(); }
+    std::vector<OlmArchiveEntry>& Entries() { return Frame()->m_itemReader.m_scanner.m_entries; }
+    QStringList LogLines() { return Frame()->GetLogList()->GetAllLines(); }
+    QString Path(const QString& name) { return m_dir.filePath(name); }
+
+    // Every node, depth first: indented text, item data, image and check value.
+    QStringList TreeDump()
+    {
+        QStringList nodes;
+        std::function<void(HTREEITEM, int)> walk = [&](HTREEITEM item, int depth) {
+            for (; item != nullptr; item = Tree()->GetNextSiblingItem(item)) {
+                nodes << QStringLiteral("%1%2 | %3 | %4 | %5")
+                             .arg(QString(depth, ' '), Tree()->ItemText(item))
+                             .arg(Tree()->GetItemData(item))
+                             .arg(item->data(0, CCheckTreeCtrl::ImageRole).toInt())
+                             .arg(Tree()->IsItemChecked(item));
+                walk(Tree()->GetChildItem(item), depth + 1);
+            }
+        };
+        walk(Tree()->GetRootItem(), 0);
+        return nodes;
+    }
+
+    // Opens an archive through Open, as the user does; its boxes and prompts are forgotten.
+    void Open(const QString& archive)
+    {
+        apptest::OpenArchive(archive);
+        QCOMPARE(theApp().m_strOlmPath, ui::FromQString(archive));
+        apptest::Shell().Clear();
+    }
+
+    void RunCommand(int id, const QStringList& answers)
+    {
+        for (const QString& answer : answers) apptest::Shell().paths.push_back(answer);
+        Frame()->GetCommand(id)->trigger();
+        QTRY_COMPARE(theApp().LiveWorkers(), 0);
+        QCOMPARE(theApp().IsBusy(), 0);
+    }
+    void Save(const QString& snapshot) { RunCommand(ID_RIBBON_SNAPSHOT_SAVE, {snapshot}); }
+    void Load(const QString& snapshot) { RunCommand(ID_RIBBON_SNAPSHOT_LOAD, {snapshot}); }
+
+    // A small archive whose folder entries are the ones the fixture names.
+    QString WriteFixtureArchive()
+    {
+        const QString archive = Path("fixture.olm");
+        testsupport::ZipWriter zip(platform::ToPath(ui::FromQString(archive)));
+        zip.Add("Accounts/", "");
+        zip.Add("Accounts/Mail/", "");
+        zip.Add("Accounts/Mail/Inbox/", "");
+        zip.Add("Accounts/Mail/Inbox/m1.xml", "<emails/>");
+        zip.Finish();
+        return archive;
+    }
+
+    // By hand: the fixture archive's path, then seven records.
+    QByteArray HandMadeSnapshot(const QString& archive)
+    {
+        return Text(archive) + Le(7, 8) + Record(39, 0, 0, "Accounts/") + Record(87, 0, 0, "Accounts/Mail/") +
+               Record(140, 0, 0, "Accounts/Mail/Inbox/") + Record(199, 9, 9, "Accounts/Mail/Inbox/m1.xml") +
+               Record(300, 5, 5, "Accounts/Mail/Inbox/com.microsoft.__Attachments/a1") +
+               Record(400, 1, 1, "_rels/.rels") + Record(500, 0, 0, QString::fromUtf16(u"Accounts/Bo\u00EEte \u65E5/"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_instance = apptest::StartMainWindow("snapshots");
+        QVERIFY(m_instance != nullptr);
+        QVERIFY(m_dir.isValid());
+    }
+
+    void init() { apptest::Shell().Clear(); }
+
+    void cleanup()
+    {
+        theApp().SetBusy(0);
+        QTRY_COMPARE(theApp().LiveWorkers(), 0);
+    }
+
+    void saveThenLoadRestoresEntriesAndTree()
+    {
+        testsupport::SampleArchiveOptions options;
+        options.mails = 30;
+        const QString archive = Path("sample.olm");
+        testsupport::WriteSampleOlm(platform::ToPath(ui::FromQString(archive)), options);
+        Open(archive);
+        const QStringList tree = TreeDump();
+        const std::vector<OlmArchiveEntry> entries = Entries();
+        QVERIFY(tree.size() > 5);
+        const auto mail = std::find_if(entries.begin(), entries.end(),
+                                       [](const OlmArchiveEntry& e) { return e.name.ends_with(u"message_00000.xml"); });
+        QVERIFY(mail != entries.end());
+        const auto mailContent = Frame()->m_itemReader.m_scanner.ExtractEntry(*mail, {});
+        QVERIFY(mailContent.has_value() && std::string_view(mailContent->data()).find("<email") != std::string_view::npos);
+
+        const QString snapshot = Path("first.OLMKEEP");
+        const int logBefore = LogLines().size();
+        Save(snapshot);
+        QCOMPARE(apptest::Shell().Texts(), QStringList{"Saving of Snapshot has been completed successfully."});
+        QCOMPARE(apptest::Shell().boxes.front().icon, QMessageBox::Information);
+        QCOMPARE(apptest::Shell().boxes.front().parent, static_cast<QWidget*>(Frame()));
+        QVERIFY(apptest::Shell().boxes.front().onUiThread);
+        QCOMPARE(apptest::Shell().prompts.size(), std::size_t{1});
+        const apptest::RecordedPrompt& prompt = apptest::Shell().prompts.front();
+        QCOMPARE(prompt.request.kind, CTessalyApp::PathPrompt::SaveFile);
+        QCOMPARE(prompt.request.filter, ".CorvaneOLM Files (*.OLMKEEP)");
+        QCOMPARE(prompt.request.defaultSuffix, "OLMKEEP");
+        QVERIFY(prompt.onUiThread);
+        QCOMPARE(prompt.parent, static_cast<QWidget*>(Frame()));
+        const QStringList saveLog = LogLines().mid(logBefore);
+        QCOMPARE(saveLog.size(), 2);
+        QCOMPARE(BeforeStamp(saveLog[0]), snapshot + " file is saving for snapshot.    ");
+        QCOMPARE(BeforeStamp(saveLog[1]), "Saving of Snapshot has been completed successfully.    ");
+        QCOMPARE(ReadAll(snapshot),
+                 QByteArray::fromStdString(reader::EncodeRecoverySnapshot(ui::FromQString(archive), entries)));
+
+        // Another archive in the window; the snapshot brings the first one back.
+        Open(WriteFixtureArchive());
+        apptest::Shell().Clear();
+        const int loadFrom = LogLines().size();
+        Load(snapshot);
+        QCOMPARE(apptest::Shell().Texts(), QStringList{"Loading snapshot process completed."});
+        QCOMPARE(apptest::Shell().prompts.front().request.kind, CTessalyApp::PathPrompt::OpenFile);
+        QCOMPARE(apptest::Shell().prompts.front().request.defaultSuffix, QString());
+        QVERIFY(apptest::Shell().prompts.front().onUiThread);
+        const QStringList loadLog = LogLines().mid(loadFrom);
+        QCOMPARE(loadLog.size(), 5);
+        QCOMPARE(BeforeStamp(loadLog[0]), snapshot + " file is selected to load snapshot.");
+        QCOMPARE(loadLog.mid(1), (QStringList{"Open snapshot file. ", "Reading snapshot file. ",
+                                              "Displaying folder structure in tree.",
+                                              "Loading snapshot process completed."}));
+        QVERIFY(Entries() == entries);
+        QCOMPARE(TreeDump(), tree);
+        QCOMPARE(theApp().m_strOlmPath, ui::FromQString(archive));
+        QCOMPARE(Frame()->GetOutputTabs()->GetActiveTab(), CTabWnd::kLogWindowTab);
+
+        // Items come from the archive the snapshot names.
+        QCOMPARE(Frame()->m_itemReader.m_scanner.ExtractEntry(*mail, {}), mailContent);
+
+        // Saved again, the snapshot is the same to the byte.
+        Save(Path("second.OLMKEEP"));
+        QCOMPARE(ReadAll(Path("second.OLMKEEP")), ReadAll(snapshot));
+    }
+
+    void handMadeSnapshotGivesTheTreeAndIsWrittenBackByteForByte()
+    {
+        const QString archive = WriteFixtureArchive();
+        const QByteArray bytes = HandMadeSnapshot(archive);
+        WriteAll(Path("hand.OLMKEEP"), bytes);
+        Load(Path("hand.OLMKEEP"));
+        QCOMPARE(TreeDump(), (QStringList{
+                                 archive + " | 0 | 0 | 1",
+                                 " Accounts | 0 | 10 | 1",
+                                 "  Mail | 1 | 10 | 1",
+                                 "   Inbox | 2 | 3 | 1",
+                                 QString::fromUtf16(u"  Bo\u00EEte \u65E5 | 6 | 10 | 1"),
+                             }));
+        QCOMPARE(Entries().size(), std::size_t{7});
+        QCOMPARE(Entries()[3], (OlmArchiveEntry{u"Accounts/Mail/Inbox/m1.xml", 199, 9, 9}));
+
+        Save(Path("hand-again.OLMKEEP"));
+        QCOMPARE(ReadAll(Path("hand-again.OLMKEEP")), bytes);
+
+        // No entries at all: the archive node alone.
+        WriteAll(Path("empty.OLMKEEP"), Text(archive) + Le(0, 8));
+        Load(Path("empty.OLMKEEP"));
+        QCOMPARE(TreeDump(), QStringList{archive + " | 0 | 0 | 0"});
+        QVERIFY(Entries().empty());
+    }
+
+    void damagedAndHostileSnapshotsAreRefusedWithAMessage_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("detail");
+        const QByteArray whole = HandMadeSnapshot(WriteFixtureArchive());
+        QTest::newRow("empty file") << QByteArray() << "The file ends inside the archive path's length.";
+        QTest::newRow("cut inside a name") << whole.left(whole.size() - 3)
+                                           << "The name of entry 7 of 7 is longer than the file.";
+        QTest::newRow("cut after the count") << whole.left(Text(Path("fixture.olm")).size() + 8)
+                                             << "The entry count 7 is more than the file can hold.";
+        QTest::newRow("count 2^64-1") << Text("a.olm") + Le(~0ULL, 8) + Record(1, 2, 3, "x/")
+                                      << "The entry count 18446744073709551615 is more than the file can hold.";
+        QTest::newRow("name length 4 GiB") << Text("a.olm") + Le(1, 8) + Le(0, 24) + Le(0xFFFFFFFF, 4) + "ab"
+                                           << "The name of entry 1 of 1 is longer than the file.";
+        QTest::newRow("path length 4 GiB") << Le(0xFFFFFFFF, 4) + QByteArray(64, 'x')
+                                           << "The archive path is longer than the file.";
+        QTest::newRow("bytes after the last entry") << whole + "PK"
+                                                    << "The file holds 2 bytes after its last entry.";
+        QTest::newRow("a foreign file") << QByteArray("PK\x03\x04 this is a zip file, not a snapshot")
+                                        << "The archive path is longer than the file.";
+    }
+
+    void damagedAndHostileSnapshotsAreRefusedWithAMessage()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, detail);
+        Open(WriteFixtureArchive());
+        apptest::Shell().Clear();
+        WriteAll(Path("damaged.OLMKEEP"), bytes);
+        Load(Path("damaged.OLMKEEP"));
+        QCOMPARE(apptest::Shell().Texts(), QStringList{kDamaged + detail});
+        QCOMPARE(LogLines().last(), kDamaged + detail);
+        QCOMPARE(Tree()->GetCount(), 0);
+        QVERIFY(Entries().empty());
+        QCOMPARE(Frame()->GetGrid()->GetRowCount(), 0);
+        // The archive opened before stays open; its path is unchanged.
+        QVERIFY(Frame()->m_itemReader.m_scanner.m_archiveFile.IsOpen());
+        QCOMPARE(theApp().m_strOlmPath, ui::FromQString(Path("fixture.olm")));
+    }
+
+    void failuresToOpenAndCancelledPrompts()
+    {
+        Open(WriteFixtureArchive());
+        const QStringList tree = TreeDump();
+        const std::vector<OlmArchiveEntry> entries = Entries();
+
+        // Cancelled load: nothing changes.
+        RunCommand(ID_RIBBON_SNAPSHOT_LOAD, {});
+        QVERIFY(apptest::Shell().boxes.empty());
+        QCOMPARE(TreeDump(), tree);
+        QVERIFY(Entries() == entries);
+
+        // Cancelled save: its message, nothing changes.
+        RunCommand(ID_RIBBON_SNAPSHOT_SAVE, {});
+        QCOMPARE(apptest::Shell().Texts(), QStringList{"Please select valid file path to save snapshot."});
+        QCOMPARE(TreeDump(), tree);
+
+        // A snapshot that cannot be created: the log and a box say so.
+        apptest::Shell().Clear();
+        Save(Path("no-such-folder/a.OLMKEEP"));
+        QCOMPARE(apptest::Shell().Texts(),
+                 QStringList{"Failed to create snapshot file to save recovery snapshot.\nNo such file or directory"});
+        QCOMPARE(LogLines().last(), "Failed to create snapshot file to save recovery snapshot.");
+
+        // A snapshot that cannot be opened.
+        apptest::Shell().Clear();
+        Load(Path("missing.OLMKEEP"));
+        QCOMPARE(apptest::Shell().Texts(), QStringList{"Failed to open snapshot file to load recovery snapshot."});
+        QCOMPARE(LogLines().last(), "Failed to open snapshot file to load recovery snapshot.");
+        QCOMPARE(Tree()->GetCount(), 0);
+        QVERIFY(Frame()->m_itemReader.m_scanner.m_archiveFile.IsOpen());
+
+        // A snapshot whose archive is gone: the view is empty, the flag clear, no box.
+        Open(WriteFixtureArchive());
+        apptest::Shell().Clear();
+        WriteAll(Path("gone.OLMKEEP"), Text(Path("gone.olm")) + Le(1, 8) + Record(39, 0, 0, "Accounts/"));
+        Load(Path("gone.OLMKEEP"));
+        QVERIFY(apptest::Shell().boxes.empty());
+        QCOMPARE(Tree()->GetCount(), 0);
+        QVERIFY(Entries().empty());
+        QVERIFY(!Frame()->m_itemReader.m_scanner.m_archiveFile.IsOpen());
+        QCOMPARE(theApp().m_strOlmPath, ui::FromQString(Path("fixture.olm")));
+
+        // Saving needs an archive in the tree.
+        apptest::Shell().Clear();
+        Frame()->GetCommand(ID_RIBBON_SNAPSHOT_SAVE)->trigger();
+        QCOMPARE(apptest::Shell().Texts(), QStringList{"Please select file to continue the process."});
+        QCOMPARE(theApp().LiveWorkers(), 0);
+    }
+
+    void stopDuringTheRebuildEndsItEarly()
+    {
+        const QString archive = WriteFixtureArchive();
+        constexpr int kFolders = 300;
+        QByteArray bytes = Text(archive) + Le(kFolders, 8);
+        for (int i = 0; i < kFolders; ++i) bytes += Record(39, 0, 0, QStringLiteral("Folder %1/").arg(i));
+        WriteAll(Path("many.OLMKEEP"), bytes);
+
+        // Stop is given while the tenth folder node goes in.
+        apptest::Shell().answer = QMessageBox::Yes;
+        const QMetaObject::Connection stop =
+            connect(Tree()->model(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent) {
+                if (parent.isValid() && Tree()->model()->rowCount(parent) == 10) Frame()->OnStopProcess();
+            });
+        Load(Path("many.OLMKEEP"));
+        disconnect(stop);
+        QCOMPARE(Tree()->GetCount(), 1 + 10);
+        QCOMPARE(Entries().size(), std::size_t{kFolders});
+        QCOMPARE(apptest::Shell().Texts(),
+                 (QStringList{"Are you sure to stop the running process?", "Loading snapshot process completed."}));
+        QCOMPARE(LogLines().last(), "Loading snapshot process completed.");
+    }
+
+    void commandsAreRefusedWhileBusy()
+    {
+        theApp().SetBusy(1);
+        for (int id : {ID_RIBBON_SNAPSHOT_LOAD, ID_RIBBON_SNAPSHOT_SAVE}) {
+            apptest::Shell().Clear();
+            Frame()->GetCommand(id)->trigger();
+            QCOMPARE(apptest::Shell().Texts(), QStringList{"Please stop the running process to continue the process."});
+            QVERIFY(apptest::Shell().prompts.empty());
+            QCOMPARE(theApp().LiveWorkers(), 0);
+        }
+        theApp().SetBusy(0);
+    }
+
+private:
+    std::unique_ptr<CInstanceMutex> m_instance;
+    QTemporaryDir m_dir;
+};
+
+LUMERIS_APP_TEST_MAIN(SnapshotsTest)
+#include "test_Snapshots.moc"

@@ -1,0 +1,26 @@
+// Writes seed snapshot files for the snapshot fuzz target into a folder.
+#include "reader/RecoverySnapshot.h"
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fputs("usage: make-snapshot-seeds FOLDER\n", stderr);
+        return 2;
+    }
+    const std::string folder = argv[1];
+    int n = 0;
+    const auto write = [&](const std::string& bytes) {
+        std::ofstream(folder + "/seed-" + std::to_string(n++) + ".OLMKEEP", std::ios::binary) << bytes;
+    };
+    write(reader::EncodeRecoverySnapshot(u"D:\\a.olm", {}));
+    write(reader::EncodeRecoverySnapshot(u"/home/u/Archive.olm",
+                                         {{u"Accounts/", 40, 0, 0},
+                                          {u"Accounts/Inbox/", 95, 0, 0},
+                                          {u"Accounts/Inbox/m\u00E9l\u65E5.xml", 150, 3000, 9000},
+                                          {u"Accounts/Inbox/com.microsoft.__Attachments/a.pdf", 3200, 77, 77}}));
+    return 0;
+}

@@ -1,0 +1,151 @@
+// The snapshot file's bytes, and reading damaged and hostile snapshots.
+#include "reader/RecoverySnapshot.h"
+#include "tests/support/ScratchFile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace reader;
+
+namespace {
+
+std::string Le(std::uint64_t v, int width)
+{
+    std::string out;
+    for (int i = 0; i < width; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return out;
+}
+
+std::string Utf16(std::u16string_view text)
+{
+    std::string out;
+    for (char16_t c : text) out += Le(c, 2);
+    return out;
+}
+
+std::span<const unsigned char> Bytes(const std::string& s)
+{
+    return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
+}
+
+const std::vector<OlmArchiveEntry> kEntries = {
+    {u"Accounts/", 0x2A, 0, 0},
+    {u"Accounts/Inbox/m\u00E9l\u65E5.xml", 0x1'0000'0001ULL, 300, 900},
+};
+
+// By hand: path "D:\a.olm" and the two entries above.
+std::string HandMadeSnapshot()
+{
+    std::string s = Le(16, 4) + Utf16(u"D:\\a.olm") + Le(2, 8);
+    s += Le(0x2A, 8) + Le(0, 8) + Le(0, 8) + Le(18, 4) + Utf16(u"Accounts/");
+    s += Le(0x1'0000'0001ULL, 8) + Le(300, 8) + Le(900, 8) + Le(46, 4) + Utf16(u"Accounts/Inbox/m\u00E9l\u65E5.xml");
+    return s;
+}
+
+TEST(RecoverySnapshot, EncodesTheDocumentedLayout)
+{
+    const std::string bytes = EncodeRecoverySnapshot(u"D:\\a.olm", kEntries);
+    EXPECT_EQ(bytes, HandMadeSnapshot());
+    EXPECT_EQ(bytes.substr(0, 4), std::string("\x10\0\0\0", 4));
+    EXPECT_EQ(bytes.substr(20, 8), std::string("\x02\0\0\0\0\0\0\0", 8));
+    EXPECT_EQ(EncodeRecoverySnapshot(u"x", {}), Le(2, 4) + Utf16(u"x") + Le(0, 8));
+}
+
+TEST(RecoverySnapshot, ReadsWhatWasWrittenThroughAFile)
+{
+    const std::filesystem::path path = testsupport::ScratchDir() / "round.OLMKEEP";
+    ASSERT_TRUE(WriteRecoverySnapshot(path, u"/home/u/\u00C5rkiv.olm", kEntries));
+    platform::CFile file;
+    ASSERT_TRUE(file.Open(path));
+    RecoverySnapshot snapshot;
+    const SnapshotError error = ReadRecoverySnapshot(file, snapshot);
+    ASSERT_FALSE(error) << error.detail;
+    EXPECT_EQ(snapshot.archivePath, u"/home/u/\u00C5rkiv.olm");
+    EXPECT_EQ(snapshot.entries, kEntries);
+    std::filesystem::remove(path);
+
+    // No entries at all: the path and a count of 0.
+    RecoverySnapshot empty;
+    const std::string bytes = EncodeRecoverySnapshot(u"a.olm", {});
+    ASSERT_FALSE(ReadRecoverySnapshot(Bytes(bytes), empty));
+    EXPECT_EQ(empty.archivePath, u"a.olm");
+    EXPECT_TRUE(empty.entries.empty());
+}
+
+TEST(RecoverySnapshot, ReportsAFileThatCannotBeCreated)
+{
+    bool createFailed = false;
+    std::string reason;
+    EXPECT_FALSE(WriteRecoverySnapshot(testsupport::ScratchDir() / "no-such-folder" / "a.OLMKEEP", u"a", kEntries,
+                                       &createFailed, &reason));
+    EXPECT_TRUE(createFailed);
+    EXPECT_EQ(reason, "No such file or directory");
+}
+
+TEST(RecoverySnapshot, TextsEndAtTheirFirstZeroAndOddLengthsKeepTheirLastByte)
+{
+    std::string s = Le(6, 4) + Utf16(u"ab") + Le(0, 2) + Le(1, 8);
+    s += Le(1, 8) + Le(2, 8) + Le(3, 8) + Le(5, 4) + Utf16(u"cd") + "e";
+    RecoverySnapshot snapshot;
+    ASSERT_FALSE(ReadRecoverySnapshot(Bytes(s), snapshot));
+    EXPECT_EQ(snapshot.archivePath, u"ab");
+    ASSERT_EQ(snapshot.entries.size(), 1u);
+    EXPECT_EQ(snapshot.entries[0], (OlmArchiveEntry{u"cde", 1, 2, 3}));
+}
+
+TEST(RecoverySnapshot, EveryTruncationIsReportedAndLeavesNothing)
+{
+    const std::string whole = HandMadeSnapshot();
+    for (std::size_t cut = 0; cut < whole.size(); ++cut) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        RecoverySnapshot snapshot;
+        snapshot.archivePath = u"stale";
+        const SnapshotError error = ReadRecoverySnapshot(Bytes(whole.substr(0, cut)), snapshot);
+        ASSERT_TRUE(error);
+        EXPECT_NE(error.kind, SnapshotError::kIo);
+        EXPECT_FALSE(error.detail.empty());
+        EXPECT_TRUE(snapshot.archivePath.empty());
+        EXPECT_TRUE(snapshot.entries.empty());
+    }
+}
+
+TEST(RecoverySnapshot, HostileLengthsAndCountsAreRefusedBeforeAnythingIsAllocated)
+{
+    const std::string head = Le(4, 4) + Utf16(u"ab");
+    const std::string record = Le(0, 8) + Le(0, 8) + Le(0, 8);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        SnapshotError::Kind kind;
+        std::uint64_t entry;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"path length 4 GiB", Le(0xFFFFFFFF, 4) + "abcd", SnapshotError::kInconsistent, 0,
+         "The archive path is longer than the file."},
+        {"count 2^64-1", head + Le(~0ULL, 8) + record, SnapshotError::kInconsistent, 0,
+         "The entry count 18446744073709551615 is more than the file can hold."},
+        {"count one more than the records", head + Le(2, 8) + record + Le(0, 4), SnapshotError::kInconsistent, 0,
+         "The entry count 2 is more than the file can hold."},
+        {"name length 4 GiB", head + Le(1, 8) + record + Le(0xFFFFFFFF, 4) + "xy", SnapshotError::kInconsistent,
+         0, "The name of entry 1 of 1 is longer than the file."},
+        {"second name cut", head + Le(2, 8) + record + Le(0, 4) + record + Le(2, 4), SnapshotError::kInconsistent, 1,
+         "The name of entry 2 of 2 is longer than the file."},
+        {"bytes after the last record", head + Le(1, 8) + record + Le(0, 4) + "junk", SnapshotError::kInconsistent,
+         1, "The file holds 4 bytes after its last entry."},
+        {"a foreign file", "<html><body>not a snapshot</body></html>", SnapshotError::kInconsistent, 0,
+         "The archive path is longer than the file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecoverySnapshot snapshot;
+        const SnapshotError error = ReadRecoverySnapshot(Bytes(c.bytes), snapshot);
+        EXPECT_EQ(error.detail, c.detail);
+        EXPECT_TRUE(snapshot.entries.empty());
+        EXPECT_EQ(error.kind, c.kind);
+        EXPECT_EQ(error.entryIndex, c.entry);
+    }
+}
+
+} // namespace
