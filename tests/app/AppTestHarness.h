@@ -5,6 +5,7 @@
 #include "app/CInstanceMutex.h"
 #include "app/CTessalyApp.h"
 
+#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -107,6 +108,24 @@ inline std::unique_ptr<CInstanceMutex> StartMainWindow(const char* tag)
     auto instance = std::make_unique<CInstanceMutex>(UniqueInstanceName(tag).c_str());
     if (!theApp().InitInstance(*instance)) return nullptr;
     return instance;
+}
+
+// text as UTF-16LE bytes, without a byte-order mark.
+inline QByteArray Utf16Le(const QString& text)
+{
+    QByteArray out;
+    for (QChar c : text) {
+        out.append(static_cast<char>(c.unicode() & 0xFF));
+        out.append(static_cast<char>(c.unicode() >> 8));
+    }
+    return out;
+}
+
+// The whole file; empty when it cannot be read.
+inline QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace apptest

@@ -10,7 +10,6 @@
 #include "platform/qt/QtText.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QTableWidget>
@@ -22,20 +21,10 @@ using Row = CCorvaneStaticViewer::PropertyRow;
 
 namespace {
 
+// A page as the program writes it: FF FE, then UTF-16LE.
 QByteArray Utf16LePage(const QString& text)
 {
-    QByteArray bytes("\xFF\xFE", 2);
-    for (QChar c : text) {
-        bytes.append(static_cast<char>(c.unicode() & 0xFF));
-        bytes.append(static_cast<char>(c.unicode() >> 8));
-    }
-    return bytes;
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return QByteArray("\xFF\xFE", 2) + apptest::Utf16Le(text);
 }
 
 } // namespace
@@ -111,7 +100,7 @@ private slots:
 
         // The browser shows the mail's page, a file of the private subfolder.
         const QByteArray mailPage = Utf16LePage("<html><body><p>Caf\u00e9 at noon</p></body></html>");
-        QTRY_COMPARE_WITH_TIMEOUT(ReadFile(Viewer()->Browser()->url().toLocalFile()), mailPage, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(apptest::ReadAll(Viewer()->Browser()->url().toLocalFile()), mailPage, 10000);
         const QFileInfo page(Viewer()->Browser()->url().toLocalFile());
         QCOMPARE(page.absolutePath() + "/", PreviewFolder());
         QVERIFY(page.fileName().startsWith("Tmp") && page.fileName().endsWith(".html"));
@@ -132,7 +121,7 @@ private slots:
         const QStringList files = PreviewFiles();
         QCOMPARE(files.size(), 1);
         QVERIFY(!mailFiles.contains(files.front()));
-        QCOMPARE(ReadFile(PreviewFolder() + files.front()),
+        QCOMPARE(apptest::ReadAll(PreviewFolder() + files.front()),
                  Utf16LePage("<html><head><title></title></head><body></body></html>"));
     }
 

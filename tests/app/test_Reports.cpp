@@ -10,27 +10,13 @@
 #include "tests/controls/GridRows.h"
 
 #include <QAction>
-#include <QFile>
 
 using namespace app;
 
+using apptest::ReadAll;
+using apptest::Utf16Le;
+
 namespace {
-
-QByteArray Utf16Le(const QString& text)
-{
-    QByteArray out;
-    for (QChar c : text) {
-        out.append(static_cast<char>(c.unicode() & 0xFF));
-        out.append(static_cast<char>(c.unicode() >> 8));
-    }
-    return out;
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 const QString kHead = "<html><head><title>Lumeris Report</title></head><body>";
 const QString kTail = "</body></html>";
