@@ -213,6 +213,9 @@ bool CMainFrame::Create()
         topLayout->addWidget(m_wndRibbonBar);
         setMenuWidget(m_topBars);
         InitRibbon();
+        // The main window does not hold its menu widget to its minimum width:
+        // keep the ribbon's buttons from being squeezed over each other.
+        setMinimumWidth(m_topBars->minimumSizeHint().width());
 
         m_wndStatusBar = new CRibbonStatusBarCls;
         setStatusBar(m_wndStatusBar);

@@ -130,6 +130,7 @@ QToolButton* CRibbonBarCls::AddButton(QWidget* panel, QAction* command)
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setIconSize(QSize(32, 32));
     button->setAutoRaise(true);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     button->setAccessibleName(command->text());
     button->setObjectName(QStringLiteral("RibbonButton%1").arg(command->data().toInt()));
     auto* buttons = static_cast<QVBoxLayout*>(panel->layout())->itemAt(0)->layout();

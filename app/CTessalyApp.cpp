@@ -101,7 +101,11 @@ bool CTessalyApp::InitInstance(const CInstanceMutex& instance)
         m_pMainWnd.reset();
         return false;
     }
+    // Shown, painted at once, then maximised. The web view's set-up during
+    // the first show drops a window state asked for before it, so the
+    // maximise has to come after that.
     m_pMainWnd->show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_pMainWnd->showMaximized();
     return true;
 }
