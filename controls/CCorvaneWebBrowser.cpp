@@ -19,7 +19,8 @@
 
 namespace controls {
 
-// Lets through data: URLs and files inside the allowed folder; blocks the rest.
+// Lets through data: URLs and files inside the allowed folder, and of
+// documents only the view's own; blocks the rest.
 class PreviewRequestFilter final : public QWebEngineUrlRequestInterceptor {
     Q_OBJECT
 
@@ -56,7 +57,12 @@ public:
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override
     {
-        if (Allows(info.requestUrl())) return;
+        // Only the view makes typed main-frame loads; a child frame loads nothing.
+        const bool document = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame ||
+                              info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeSubFrame;
+        const bool ownLoad = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame &&
+                             info.navigationType() == QWebEngineUrlRequestInfo::NavigationTypeTyped;
+        if (Allows(info.requestUrl()) && (!document || ownLoad)) return;
         info.block(true);
         emit blocked(info.requestUrl());
     }
@@ -70,13 +76,17 @@ private:
     QString m_canonicalFolder; // guarded by m_mutex; ends in '/', empty blocks all files
 };
 
-// Refuses navigations the user starts inside the page (links, forms) and
-// every new window; only the view's own loads go through.
+// Lets through the view's own loads of its main frame and refuses every other
+// navigation of every frame: link clicks, form posts, redirects and refreshes,
+// child frames loading or being targeted, and external schemes. No new windows.
 class PreviewPage final : public QWebEnginePage {
     Q_OBJECT
 
 public:
     using QWebEnginePage::QWebEnginePage;
+
+    // The next main-frame load of url is the view's own; only one is let through.
+    void ExpectLoad(const QUrl& url) { m_expected = url; }
 
 signals:
     void refused(const QUrl& url);
@@ -84,22 +94,21 @@ signals:
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
-        switch (type) {
-        case NavigationTypeTyped:
-        case NavigationTypeReload:
+        // A page can make any kind of navigation but a typed one, so a typed
+        // main-frame load of the expected address is ours.
+        if (isMainFrame && type == NavigationTypeTyped && !m_expected.isEmpty() &&
+            url.matches(m_expected, QUrl::NormalizePathSegments)) {
+            m_expected.clear();
             return true;
-        case NavigationTypeOther:
-            // Child frames loading their source; the request filter judges them.
-            if (!isMainFrame) return true;
-            break;
-        default:
-            break;
         }
         emit refused(url);
         return false;
     }
 
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
+private:
+    QUrl m_expected;
 };
 
 namespace {
@@ -137,6 +146,9 @@ void LockDown(QWebEngineSettings* settings)
         {S::ErrorPageEnabled, false},
     };
     for (const auto& [attribute, on] : attributes) settings->setAttribute(attribute, on);
+    // Otherwise the engine hands mailto:, smb: or any scheme it does not know
+    // to the desktop's URL opener, which starts another program.
+    settings->setUnknownUrlSchemePolicy(S::DisallowUnknownUrlSchemes);
 }
 
 bool IsRightButton(const QEvent* event)
@@ -210,8 +222,7 @@ CCorvaneWebBrowser::CCorvaneWebBrowser(QWidget* parent)
         const QUrl blank(QStringLiteral("about:blank"));
         if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && info.url() == m_requested &&
             m_requested != blank) {
-            m_requested = blank;
-            setUrl(blank);
+            Navigate(blank);
         }
     });
     setPage(m_page);
@@ -227,6 +238,7 @@ CCorvaneWebBrowser::~CCorvaneWebBrowser() = default;
 void CCorvaneWebBrowser::Navigate(const QUrl& url)
 {
     m_requested = url;
+    m_page->ExpectLoad(url);
     setUrl(url);
 }
 

@@ -16,7 +16,9 @@ class PreviewRequestFilter;
 // storage. Mail HTML is untrusted, so: no JavaScript, no plugins, no local
 // storage, no windows, no remote loads; the only files it may load are those
 // inside the allowed folder (the private temporary subfolder), besides data:
-// URLs. A click on a link or a form submission does not navigate. Right-button
+// URLs. Only Navigate moves the main frame; nothing in a page navigates any
+// frame or hands an address to the desktop (links, forms, refreshes, external
+// schemes such as mailto: are all refused). Right-button
 // presses and Alt-key presses never reach the page (no context menu, no
 // Alt+Left history navigation).
 // All members run on the user-interface thread unless marked otherwise.
@@ -39,7 +41,7 @@ public:
     QString AllowedFolder() const;
 
 signals:
-    // A link click or form submission was refused; the page stays as it is.
+    // A navigation the page asked for (any frame) was refused; the page stays as it is.
     void navigationRefused(const QUrl& url);
     // A request was blocked by the filter (remote URL, file outside the folder).
     void requestBlocked(const QUrl& url);

@@ -1,7 +1,8 @@
-// The preview browser's safe form: no scripts, no remote or outside loads, no link navigation.
+// The preview browser's safe form: no scripts, no remote or outside loads, no navigation, no desktop hand-off.
 #include "controls/CCorvaneWebBrowser.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QShortcut>
@@ -83,6 +84,27 @@ public:
     int connections = 0;
 };
 
+// Stands in for the desktop's URL opener for the schemes it is set up for.
+class OpenerRecorder : public QObject {
+    Q_OBJECT
+
+public:
+    explicit OpenerRecorder(const QStringList& schemes) : m_schemes(schemes)
+    {
+        for (const QString& scheme : m_schemes) QDesktopServices::setUrlHandler(scheme, this, "Record");
+    }
+    ~OpenerRecorder() override
+    {
+        for (const QString& scheme : m_schemes) QDesktopServices::unsetUrlHandler(scheme);
+    }
+    Q_INVOKABLE void Record(const QUrl& url) { opened.append(url); }
+
+    QList<QUrl> opened;
+
+private:
+    QStringList m_schemes;
+};
+
 } // namespace
 
 class TestPreviewBrowser : public QObject {
@@ -93,9 +115,13 @@ private slots:
     void scriptsAndRemoteImagesNeitherRunNorLoad_data();
     void scriptsAndRemoteImagesNeitherRunNorLoad();
     void onlyFilesOfTheAllowedFolderLoad();
+    void ownLoadsShowAnyFileName_data();
+    void ownLoadsShowAnyFileName();
     void linkClicksDoNotNavigate_data();
     void linkClicksDoNotNavigate();
     void rightButtonAndAltKeysNeverReachThePage();
+    void noNavigationReachesTheDesktopOpener_data();
+    void noNavigationReachesTheDesktopOpener();
 
 private:
     QString Page(const QString& name, const QString& body);
@@ -198,6 +224,28 @@ void TestPreviewBrowser::onlyFilesOfTheAllowedFolderLoad()
     QTRY_COMPARE(Evaluate(browser.page(), "document.images.length").toInt(), 0);
 }
 
+void TestPreviewBrowser::ownLoadsShowAnyFileName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << "mail.html";
+    QTest::newRow("space") << "a mail.html";
+    QTest::newRow("non-ASCII") << QStringLiteral("m\u00e9l \u4e2d.html");
+    QTest::newRow("URL characters") << "100%20 #1?x=&.html";
+}
+
+void TestPreviewBrowser::ownLoadsShowAnyFileName()
+{
+    // Only the view's own load may pass; it must pass whatever the file is called.
+    QFETCH(QString, name);
+    const QString page = Page(name, "shown");
+    CCorvaneWebBrowser browser;
+    browser.SetAllowedFolder(m_allowed.path());
+    QSignalSpy refused(&browser, &CCorvaneWebBrowser::navigationRefused);
+    QVERIFY(LoadAndWait(browser, QUrl::fromLocalFile(page)));
+    QCOMPARE(Evaluate(browser.page(), "document.body.innerText").toString(), QStringLiteral("shown"));
+    QCOMPARE(refused.size(), 0);
+}
+
 void TestPreviewBrowser::linkClicksDoNotNavigate_data()
 {
     QTest::addColumn<QString>("target");
@@ -259,6 +307,93 @@ void TestPreviewBrowser::rightButtonAndAltKeysNeverReachThePage()
     QCOMPARE(Evaluate(browser.page(), "document.getElementById('box').value").toString(), QString());
     QCOMPARE(activated.size(), 1);
     QCOMPARE(QApplication::activePopupWidget(), nullptr);
+}
+
+void TestPreviewBrowser::noNavigationReachesTheDesktopOpener_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("click");
+    QTest::addColumn<bool>("external");
+    QTest::addColumn<QString>("frameUrl"); // what the page's child frame, if any, shows
+    // "PROBE" stands for an address of a local web server.
+    struct Target {
+        const char* name;
+        const char* url;
+        bool external;
+    };
+    const Target targets[] = {
+        {"mailto", "mailto:someone@example.org", true},
+        {"smb", "smb://server/share", true},
+        {"made-up scheme", "lumeris-made-up:anything", true},
+        {"web", "PROBE", false},
+        {"file in the folder", "inside.png", false},
+    };
+    const QString page = "style='display:block;position:fixed;inset:0;width:100%'";
+    const QString frame = "<iframe name='f'></iframe>";
+    for (const auto& [name, url, external] : targets) {
+        const QString to = QString::fromLatin1(url);
+        const QString blank = "about:blank";
+        QTest::addRow("link, %s", name)
+            << "<a href='" + to + "' " + page + ">link</a>" << true << external << QString();
+        QTest::addRow("link into a named frame, %s", name)
+            << frame + "<a href='" + to + "' target='f' " + page + ">link</a>" << true << external << blank;
+        QTest::addRow("form, %s", name)
+            << "<form method='post' action='" + to + "'><input name='q' value='1'>"
+               "<button " + page + ">send</button></form>" << true << external << QString();
+        QTest::addRow("form into a named frame, %s", name)
+            << frame + "<form method='post' target='f' action='" + to + "'>"
+                       "<button " + page + ">send</button></form>" << true << external << blank;
+        QTest::addRow("meta refresh, %s", name)
+            << "<meta http-equiv='refresh' content='0;url=" + to + "'>" << false << external << QString();
+        // The frame shows the page's own inline document and stays on it.
+        QTest::addRow("meta refresh in a frame, %s", name)
+            << "<iframe srcdoc=\"<meta http-equiv='refresh' content='0;url=" + to + "'>\"></iframe>" << false
+            << external << "about:srcdoc";
+    }
+}
+
+void TestPreviewBrowser::noNavigationReachesTheDesktopOpener()
+{
+    QFETCH(QString, body);
+    QFETCH(bool, click);
+    QFETCH(bool, external);
+    QFETCH(QString, frameUrl);
+    HttpProbe probe;
+    body.replace("PROBE", probe.Url("navigated"));
+    const QString page = Page("navigate.html", body);
+    OpenerRecorder opener({"mailto", "smb", "lumeris-made-up", "http", "https", "file"});
+    const QPoint middle(200, 150);
+
+    // A plain view hands a clicked external address to the opener: the page
+    // would reach the desktop if the browser let it.
+    if (click && external) {
+        QWebEngineProfile profile;
+        QWebEngineView open;
+        open.setPage(new QWebEnginePage(&profile, &open));
+        ShowActive(open);
+        QVERIFY(LoadAndWait(open, QUrl::fromLocalFile(page)));
+        QTest::mouseClick(open.focusProxy(), Qt::LeftButton, {}, middle);
+        QTRY_COMPARE(opener.opened.size(), 1);
+        delete open.page();
+        opener.opened.clear();
+    }
+
+    CCorvaneWebBrowser browser;
+    browser.SetAllowedFolder(m_allowed.path());
+    ShowActive(browser);
+    QVERIFY(LoadAndWait(browser, QUrl::fromLocalFile(page)));
+    if (click) QTest::mouseClick(browser.focusProxy(), Qt::LeftButton, {}, middle);
+    QTest::qWait(500); // time for a navigation or hand-off that must not happen
+    QCOMPARE(opener.opened, QList<QUrl>());
+    QCOMPARE(probe.connections, 0);
+    QCOMPARE(browser.url(), QUrl::fromLocalFile(page));
+    QCOMPARE(QApplication::topLevelWidgets().size(), 1);
+    // A child frame keeps what the page put in it: it is never navigated.
+    const QString frames = Evaluate(browser.page(),
+                                    "Array.from(document.querySelectorAll('iframe'), f =>"
+                                    "  f.contentDocument ? f.contentDocument.URL : 'unreadable').join(' ')")
+                               .toString();
+    QCOMPARE(frames, frameUrl);
 }
 
 QTEST_MAIN(TestPreviewBrowser)
