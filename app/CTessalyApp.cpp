@@ -6,6 +6,7 @@
 #include "app/CInstanceMutex.h"
 #include "app/CMainFrame.h"
 #include "app/CTessalyDoc.h"
+#include "mime/MimeGlobals.h"
 #include "platform/qt/UiThread.h"
 
 #include <QDesktopServices>
@@ -65,6 +66,9 @@ void CTessalyApp::PrepareProcess()
 
 CTessalyApp::CTessalyApp(int& argc, char** argv) : QApplication(argc, argv)
 {
+    // The MIME library's charset and coder registries come right after the
+    // application object, before any start-up code runs.
+    mime::StartUp();
     m_shell.messageBox = ShowBox;
     m_shell.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     m_shell.endProcess = [](int code) { QCoreApplication::exit(code); };

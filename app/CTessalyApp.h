@@ -52,6 +52,7 @@ public:
     // Process-wide attributes that must be set before the object is built.
     static void PrepareProcess();
 
+    // Also starts the MIME library (its charset and coder registries).
     CTessalyApp(int& argc, char** argv);
     ~CTessalyApp() override;
 

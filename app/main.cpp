@@ -8,7 +8,7 @@ static CInstanceMutex g_instanceMutex(kInstanceMutexName);
 int main(int argc, char** argv)
 {
     CTessalyApp::PrepareProcess();
-    CTessalyApp app(argc, argv);
+    CTessalyApp app(argc, argv); // also starts the MIME library
     if (!app.InitInstance(g_instanceMutex)) return 0;
     return CTessalyApp::exec();
 }

@@ -10,6 +10,7 @@
 #include "mime/MimeChars.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -82,7 +83,13 @@ void RegisterMimeCoders(MimeGlobals& g)
     field("Content-Disposition", CreateParameterFieldCoder);
 }
 
-MimeGlobals::MimeGlobals() { RegisterMimeCoders(*this); }
+constinit std::atomic<bool> s_started{false};
+
+MimeGlobals::MimeGlobals()
+{
+    RegisterMimeCoders(*this);
+    s_started = true;
+}
 
 MimeGlobals& Globals()
 {
@@ -90,16 +97,13 @@ MimeGlobals& Globals()
     return globals;
 }
 
-// Registers while the program starts, as the registration object always has.
-const struct StartUpAtLoad {
-    StartUpAtLoad() { mime::StartUp(); }
-} s_startUpAtLoad;
-
 } // namespace
 
 namespace mime {
 
 void StartUp() { Globals(); }
+
+bool HasStarted() { return s_started; }
 
 void SetDefaultCharset(std::string_view charset)
 {

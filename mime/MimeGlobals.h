@@ -17,10 +17,13 @@ using FieldCoderFactory = std::unique_ptr<CFieldCoderBase> (*)();
 
 // Builds the globals in their start-up order (default charset, transfer
 // registry, field registry) and runs the registrar, once; later calls do
-// nothing. Every function below calls it first, and a static object calls it
-// while the program starts, so nothing depends on the order in which static
-// objects of different files are built. Safe from any thread.
+// nothing. The program calls it while it starts; every function below calls
+// it first, so nothing depends on the order in which static objects of
+// different files are built. Safe from any thread.
 void StartUp();
+
+// True once StartUp has run; builds nothing itself. Any thread.
+bool HasStarted();
 
 // Sets the charset field coders encode with when they have none of their own;
 // a name of 64 bytes or more counts as none. Empty at start-up.

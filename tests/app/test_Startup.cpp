@@ -1,4 +1,4 @@
-// Start-up: the main window with every bar and pane, their texts and enabling rules.
+// Start-up: the MIME registries, the main window with every bar and pane, their texts and enabling rules.
 #include "AppTestHarness.h"
 
 #include "app/AppSettings.h"
@@ -12,6 +12,7 @@
 #include "controls/CCorvaneListCtrl.h"
 #include "controls/CCorvaneStaticViewer.h"
 #include "controls/CTabWnd.h"
+#include "mime/MimeGlobals.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -22,6 +23,9 @@
 #include <QSettings>
 #include <QTabBar>
 #include <QToolButton>
+
+#include <string>
+#include <vector>
 
 using namespace app;
 
@@ -43,6 +47,17 @@ private slots:
         QVERIFY(Frame() != nullptr);
         QVERIFY(Frame()->isVisible());
         QVERIFY(apptest::Shell().boxes.empty());
+    }
+
+    void mimeRegistriesAreFilled()
+    {
+        // By start-up itself: nothing in this test has looked them up yet.
+        QVERIFY(mime::HasStarted());
+        QCOMPARE(mime::CoderNames(), (std::vector<std::string>{"base64", "quoted-printable"}));
+        QCOMPARE(mime::FieldCoderNames(),
+                 (std::vector<std::string>{"Content-Disposition", "Content-Type", "Resent-Reply-To", "Reply-To",
+                                           "Resent-Bcc", "Bcc", "Resent-Cc", "Cc", "Resent-To", "To", "From",
+                                           "Content-Description", "Comments", "Subject"}));
     }
 
     void titleAndLook()
