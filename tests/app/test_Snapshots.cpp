@@ -237,6 +237,18 @@ private slots:
         Save(Path("hand-again.OLMKEEP"));
         QCOMPARE(ReadAll(Path("hand-again.OLMKEEP")), bytes);
 
+        // Bytes after the last record are left unread: the same tree, and
+        // saved again without them.
+        const QStringList tree = TreeDump();
+        apptest::Shell().Clear();
+        WriteAll(Path("trailer.OLMKEEP"), bytes + "PK" + Record(600, 0, 0, "Extra/"));
+        Load(Path("trailer.OLMKEEP"));
+        QCOMPARE(apptest::Shell().Texts(), QStringList{"Loading snapshot process completed."});
+        QCOMPARE(TreeDump(), tree);
+        QCOMPARE(Entries().size(), std::size_t{7});
+        Save(Path("trailer-again.OLMKEEP"));
+        QCOMPARE(ReadAll(Path("trailer-again.OLMKEEP")), bytes);
+
         // No entries at all: the archive node alone.
         WriteAll(Path("empty.OLMKEEP"), Text(archive) + Le(0, 8));
         Load(Path("empty.OLMKEEP"));
@@ -260,8 +272,6 @@ private slots:
                                            << "The name of entry 1 of 1 is longer than the file.";
         QTest::newRow("path length 4 GiB") << Le(0xFFFFFFFF, 4) + QByteArray(64, 'x')
                                            << "The archive path is longer than the file.";
-        QTest::newRow("bytes after the last entry") << whole + "PK"
-                                                    << "The file holds 2 bytes after its last entry.";
         QTest::newRow("a foreign file") << QByteArray("PK\x03\x04 this is a zip file, not a snapshot")
                                         << "The archive path is longer than the file.";
     }
