@@ -11,6 +11,7 @@
 #include "platform/File.h"
 #include "platform/qt/QtText.h"
 #include "reader/RecoverySnapshot.h"
+#include "tests/support/FifoWatchdog.h"
 #include "tests/support/OlmSampleArchive.h"
 #include "tests/support/ZipWriter.h"
 
@@ -342,6 +343,34 @@ private slots:
         Frame()->GetCommand(ID_RIBBON_SNAPSHOT_SAVE)->trigger();
         QCOMPARE(apptest::Shell().Texts(), QStringList{"Please select file to continue the process."});
         QCOMPARE(theApp().LiveWorkers(), 0);
+    }
+
+    // FIFOs, as the snapshot or as the archive a snapshot names, fail as
+    // files that cannot be opened do, without waiting for a writer.
+    void fifosFailWithoutWaiting()
+    {
+        Open(WriteFixtureArchive());
+        {
+            testsupport::FifoWatchdog fifo(platform::ToPath(ui::FromQString(Path("pipe.OLMKEEP"))));
+            QVERIFY(fifo.Made());
+            Load(Path("pipe.OLMKEEP"));
+            QVERIFY2(!fifo.Fired(), "the load waited in its open for a writer");
+            QCOMPARE(apptest::Shell().Texts(), QStringList{"Failed to open snapshot file to load recovery snapshot."});
+            QCOMPARE(LogLines().last(), "Failed to open snapshot file to load recovery snapshot.");
+            QCOMPARE(Tree()->GetCount(), 0);
+        }
+
+        Open(WriteFixtureArchive());
+        testsupport::FifoWatchdog fifo(platform::ToPath(ui::FromQString(Path("pipe.olm"))));
+        QVERIFY(fifo.Made());
+        WriteAll(Path("names-a-fifo.OLMKEEP"), Text(Path("pipe.olm")) + Le(1, 8) + Record(39, 0, 0, "Accounts/"));
+        Load(Path("names-a-fifo.OLMKEEP"));
+        QVERIFY2(!fifo.Fired(), "the load waited in the archive's open for a writer");
+        QVERIFY(apptest::Shell().boxes.empty());
+        QCOMPARE(Tree()->GetCount(), 0);
+        QVERIFY(Entries().empty());
+        QVERIFY(!Frame()->m_itemReader.m_scanner.m_archiveFile.IsOpen());
+        QCOMPARE(theApp().m_strOlmPath, ui::FromQString(Path("fixture.olm")));
     }
 
     void stopDuringTheRebuildEndsItEarly()
