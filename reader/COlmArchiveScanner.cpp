@@ -152,6 +152,15 @@ bool ExtractionSizeIsSane(std::uint64_t compressed, std::uint64_t uncompressed, 
     return uncompressed <= limit + kDeflateSlack;
 }
 
+// size + 1 zero bytes, in a block with room for the parse's padding.
+EntryBuffer MakeEntryBuffer(std::uint64_t size)
+{
+    EntryBuffer buffer;
+    buffer.reserve(static_cast<std::size_t>(size) + 1 + kParsePadding);
+    buffer.resize(static_cast<std::size_t>(size) + 1, '\0');
+    return buffer;
+}
+
 struct InflateEnd {
     z_stream* stream;
     ~InflateEnd() { inflateEnd(stream); }
@@ -328,7 +337,7 @@ std::optional<EntryBuffer> COlmArchiveScanner::ExtractEntry(OlmArchiveEntry entr
         if (!ExtractionSizeIsSane(entry.compressedSize, entry.uncompressedSize, available))
             return std::nullopt;
         if (entry.compressedSize != entry.uncompressedSize) return Inflate(entry);
-        EntryBuffer buffer(static_cast<std::size_t>(entry.uncompressedSize) + 1, 0);
+        EntryBuffer buffer = MakeEntryBuffer(entry.uncompressedSize);
         // Bytes past the end of the file stay 0.
         m_archiveFile.ReadAt(entry.dataOffset, buffer.data(), static_cast<std::size_t>(entry.compressedSize));
         return buffer;
@@ -343,7 +352,7 @@ std::optional<EntryBuffer> COlmArchiveScanner::ExtractEntry(OlmArchiveEntry entr
 std::optional<EntryBuffer> COlmArchiveScanner::Inflate(const OlmArchiveEntry& entry)
 {
     const std::uint64_t total = entry.uncompressedSize;
-    EntryBuffer buffer(static_cast<std::size_t>(total) + 1, 0);
+    EntryBuffer buffer = MakeEntryBuffer(total);
     z_stream stream{};
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return std::nullopt;
     const InflateEnd end{&stream};
