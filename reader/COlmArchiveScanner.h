@@ -46,8 +46,9 @@ public:
     // (no message; the archive stays open, what was added stays).
     // Progress: OnProgressRange(0, 1000), then positions 0 to 1000 over the
     // header search and again over the recorded headers (where data
-    // descriptors are resolved); a position equal to the last one sent is
-    // not sent again.
+    // descriptors are resolved: the one before the next header, or for the
+    // last header the one before the central directory); a position equal
+    // to the last one sent is not sent again.
     bool Scan(const std::u16string& path);
 
     // The entry's content, uncompressedSize + 1 bytes (with room for
@@ -82,7 +83,7 @@ private:
     };
     void SearchHeaders(std::uint64_t length, std::vector<unsigned char>& buffer,
                        std::vector<PendingDescriptor>& descriptors);
-    void FinishEntries(const std::vector<PendingDescriptor>& descriptors);
+    void FinishEntries(const std::vector<PendingDescriptor>& descriptors, std::uint64_t length);
     std::optional<EntryBuffer> Inflate(const OlmArchiveEntry& entry);
     void SendProgress(std::uint64_t done, std::uint64_t total);
 
