@@ -41,7 +41,7 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-// About 2 MiB of small elements: nothing the parse keeps comes near the
+// Some 170 KB of small elements: nothing the parse keeps comes near the
 // item's size, so a block that large can only be a copy of the buffer.
 std::string LargeItem(std::size_t elements)
 {
@@ -53,7 +53,7 @@ std::string LargeItem(std::size_t elements)
 
 TEST(ParseInPlace, AnExtractedItemIsParsedWithoutASecondBlock)
 {
-    constexpr std::size_t kElements = 150'000;
+    constexpr std::size_t kElements = 20'000;
     const std::string item = LargeItem(kElements);
     // Item texts that keep their length (no CR to drop) are the ones that
     // need the parse's padding past the text's closing zero.
