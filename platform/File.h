@@ -35,7 +35,8 @@ public:
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
 
-    // false when the path cannot be opened for reading (or is not a regular file).
+    // false when the path cannot be opened for reading or is not a regular
+    // file (FIFO, device, folder, socket); never waits on such a path.
     bool Open(const std::filesystem::path& path);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }

@@ -81,6 +81,66 @@ bool ReadDescriptor(const platform::CFile& file, std::uint64_t dataOffset, std::
     return false;
 }
 
+// Where the central directory begins, by an end-of-central-directory record
+// (APPNOTE 4.3.16) at eocdPos, through the ZIP64 locator and end record
+// (4.3.14, 4.3.15) when they precede it. nullopt when the offset lies past
+// the end records.
+std::optional<std::uint64_t> DirectoryStartFrom(const platform::CFile& file, std::uint64_t eocdPos,
+                                                std::uint32_t offset32)
+{
+    std::uint64_t limit = eocdPos;
+    std::optional<std::uint64_t> start;
+    std::array<unsigned char, kZip64EndRecordSize> record{};
+    if (eocdPos >= kZip64EndLocatorSize &&
+        file.ReadAt(eocdPos - kZip64EndLocatorSize, record.data(), kZip64EndLocatorSize) == kZip64EndLocatorSize) {
+        LeCursor locator(record.data(), kZip64EndLocatorSize);
+        const std::uint32_t signature = locator.U32();
+        locator.Skip(4);  // disk
+        const std::uint64_t recordPos = locator.U64();
+        const std::uint64_t locatorPos = eocdPos - kZip64EndLocatorSize;
+        if (signature == kZip64EndLocatorSignature && recordPos <= locatorPos &&
+            locatorPos - recordPos >= kZip64EndRecordSize &&
+            file.ReadAt(recordPos, record.data(), kZip64EndRecordSize) == kZip64EndRecordSize) {
+            LeCursor in(record.data(), kZip64EndRecordSize);
+            if (in.U32() == kZip64EndRecordSignature) {
+                in.Skip(44);  // record size, versions, disks, counts, directory size
+                start = in.U64();
+                limit = recordPos;
+            }
+        }
+    }
+    if (!start && offset32 != kZip64Marker) start = offset32;
+    if (!start || *start > limit) return std::nullopt;
+    return start;
+}
+
+// Where the central directory begins. The end record is the last one whose
+// comment ends the file or, failing that, the last one that lies inside it
+// (bsdtar pads its output with zeros to a whole block). Nothing else of the
+// central directory is read.
+std::optional<std::uint64_t> CentralDirectoryStart(const platform::CFile& file, std::uint64_t length)
+{
+    if (length < kEndOfCentralDirSize) return std::nullopt;
+    const auto tailSize = static_cast<std::size_t>(std::min<std::uint64_t>(length, kEndOfCentralDirSize + 0xFFFF));
+    const std::uint64_t tailStart = length - tailSize;
+    std::vector<unsigned char> tail(tailSize);
+    if (file.ReadAt(tailStart, tail.data(), tailSize) != tailSize) return std::nullopt;
+
+    std::optional<std::pair<std::uint64_t, std::uint32_t>> padded;
+    for (std::size_t at = tailSize - kEndOfCentralDirSize + 1; at-- > 0;) {
+        LeCursor eocd(tail.data() + at, tailSize - at);
+        if (eocd.U32() != kEndOfCentralDirSignature) continue;
+        eocd.Skip(12);  // disk numbers, entry counts, directory size
+        const std::uint32_t offset32 = eocd.U32();
+        const std::uint16_t commentLength = eocd.U16();
+        if (!eocd.Ok() || eocd.Remaining() < commentLength) continue;
+        if (eocd.Remaining() == commentLength) return DirectoryStartFrom(file, tailStart + at, offset32);
+        if (!padded) padded.emplace(tailStart + at, offset32);
+    }
+    if (padded) return DirectoryStartFrom(file, padded->first, padded->second);
+    return std::nullopt;
+}
+
 // Sizes from the ZIP64 extended-information block (APPNOTE 4.5.3) when it is
 // the first block of the extra field. A block of 16 bytes or more gives both
 // sizes (uncompressed first); a shorter one replaces, in that order, only the
@@ -152,6 +212,15 @@ bool ExtractionSizeIsSane(std::uint64_t compressed, std::uint64_t uncompressed, 
     return uncompressed <= limit + kDeflateSlack;
 }
 
+// size + 1 zero bytes, in a block with room for the parse's padding.
+EntryBuffer MakeEntryBuffer(std::uint64_t size)
+{
+    EntryBuffer buffer;
+    buffer.reserve(static_cast<std::size_t>(size) + 1 + kParsePadding);
+    buffer.resize(static_cast<std::size_t>(size) + 1, '\0');
+    return buffer;
+}
+
 struct InflateEnd {
     z_stream* stream;
     ~InflateEnd() { inflateEnd(stream); }
@@ -208,7 +277,7 @@ bool COlmArchiveScanner::Scan(const std::u16string& path)
         std::vector<PendingDescriptor> descriptors;
         SearchHeaders(length, buffer, descriptors);
         buffer = {};
-        FinishEntries(descriptors);
+        FinishEntries(descriptors, length);
         SendProgress(1, 1);
         return true;
     } catch (...) {
@@ -301,8 +370,10 @@ void COlmArchiveScanner::SearchHeaders(std::uint64_t length, std::vector<unsigne
 }
 
 // Second pass, over the recorded headers in file order: the sizes of entries
-// whose data descriptor ends where the next header begins.
-void COlmArchiveScanner::FinishEntries(const std::vector<PendingDescriptor>& descriptors)
+// whose data descriptor ends where the next header begins. The last header
+// has no next one; a streamed archive's last descriptor ends where its
+// central directory begins.
+void COlmArchiveScanner::FinishEntries(const std::vector<PendingDescriptor>& descriptors, std::uint64_t length)
 {
     const std::size_t count = m_offsets.size();
     auto pending = descriptors.begin();
@@ -310,9 +381,13 @@ void COlmArchiveScanner::FinishEntries(const std::vector<PendingDescriptor>& des
         SendProgress(i, count);
         if (pending == descriptors.end() || pending->offsetIndex != i) continue;
         OlmArchiveEntry& entry = m_entries[pending->entryIndex];
-        if (i + 1 < count)
+        if (i + 1 < count) {
             ReadDescriptor(m_archiveFile, entry.dataOffset, m_offsets[i + 1], entry.compressedSize,
                            entry.uncompressedSize);
+        } else if (const auto directory = CentralDirectoryStart(m_archiveFile, length)) {
+            ReadDescriptor(m_archiveFile, entry.dataOffset, *directory, entry.compressedSize,
+                           entry.uncompressedSize);
+        }
         ++pending;
     }
 }
@@ -328,7 +403,7 @@ std::optional<EntryBuffer> COlmArchiveScanner::ExtractEntry(OlmArchiveEntry entr
         if (!ExtractionSizeIsSane(entry.compressedSize, entry.uncompressedSize, available))
             return std::nullopt;
         if (entry.compressedSize != entry.uncompressedSize) return Inflate(entry);
-        EntryBuffer buffer(static_cast<std::size_t>(entry.uncompressedSize) + 1, 0);
+        EntryBuffer buffer = MakeEntryBuffer(entry.uncompressedSize);
         // Bytes past the end of the file stay 0.
         m_archiveFile.ReadAt(entry.dataOffset, buffer.data(), static_cast<std::size_t>(entry.compressedSize));
         return buffer;
@@ -343,7 +418,7 @@ std::optional<EntryBuffer> COlmArchiveScanner::ExtractEntry(OlmArchiveEntry entr
 std::optional<EntryBuffer> COlmArchiveScanner::Inflate(const OlmArchiveEntry& entry)
 {
     const std::uint64_t total = entry.uncompressedSize;
-    EntryBuffer buffer(static_cast<std::size_t>(total) + 1, 0);
+    EntryBuffer buffer = MakeEntryBuffer(total);
     z_stream stream{};
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return std::nullopt;
     const InflateEnd end{&stream};

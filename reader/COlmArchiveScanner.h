@@ -16,6 +16,13 @@
 // An extracted entry: its content followed by at least one zero byte.
 using EntryBuffer = std::vector<char>;
 
+namespace reader {
+// Zero bytes the XML parse writes after the text's closing zero (TinyXML's
+// UTF-8 mode steps over a whole multi-byte sequence even where the text ends
+// inside one). Extraction reserves them, so the parse never moves the buffer.
+inline constexpr std::size_t kParsePadding = 4;
+} // namespace reader
+
 // One scanner per item reader. Scan and ExtractEntry run on worker threads,
 // one at a time (the application's busy flag keeps them apart); nothing here
 // is locked.
@@ -39,11 +46,13 @@ public:
     // (no message; the archive stays open, what was added stays).
     // Progress: OnProgressRange(0, 1000), then positions 0 to 1000 over the
     // header search and again over the recorded headers (where data
-    // descriptors are resolved); a position equal to the last one sent is
-    // not sent again.
+    // descriptors are resolved: the one before the next header, or for the
+    // last header the one before the central directory); a position equal
+    // to the last one sent is not sent again.
     bool Scan(const std::u16string& path);
 
-    // The entry's content, uncompressedSize + 1 bytes, zero-filled where the
+    // The entry's content, uncompressedSize + 1 bytes (with room for
+    // reader::kParsePadding more, unused), zero-filled where the
     // data ends early or is damaged. Equal sizes mean stored, other sizes raw
     // deflate. nullopt on a read error, when no archive is open, when the
     // uncompressed size is above kMaxEntrySize, or above what the entry's
@@ -74,7 +83,7 @@ private:
     };
     void SearchHeaders(std::uint64_t length, std::vector<unsigned char>& buffer,
                        std::vector<PendingDescriptor>& descriptors);
-    void FinishEntries(const std::vector<PendingDescriptor>& descriptors);
+    void FinishEntries(const std::vector<PendingDescriptor>& descriptors, std::uint64_t length);
     std::optional<EntryBuffer> Inflate(const OlmArchiveEntry& entry);
     void SendProgress(std::uint64_t done, std::uint64_t total);
 

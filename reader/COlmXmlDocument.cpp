@@ -9,10 +9,6 @@
 namespace reader {
 namespace {
 
-// Zero bytes kept after the text: TinyXML's UTF-8 mode steps over a whole
-// multi-byte sequence even when the text ends inside it.
-constexpr std::size_t kZeroPadding = 4;
-
 // CR LF and lone CR become LF, in place, up to the first zero byte, which
 // then closes the shorter text. Returns the text's new length.
 std::size_t NormaliseLineEnds(char* text)
@@ -54,7 +50,8 @@ bool COlmXmlDocument::LoadFromBuffer(EntryBuffer&& buffer, int length)
     const std::size_t last = std::min(static_cast<std::size_t>(std::max(length, 0)), text.size() - 1);
     text[last] = '\0';
     const std::size_t end = reader::NormaliseLineEnds(text.data());
-    const std::size_t padded = end + 1 + reader::kZeroPadding;
+    // Within the room extraction reserved: no new block, no copy.
+    const std::size_t padded = end + 1 + reader::kParsePadding;
     if (text.size() < padded) text.resize(padded);
     std::fill(text.begin() + static_cast<std::ptrdiff_t>(end), text.begin() + static_cast<std::ptrdiff_t>(padded), '\0');
 

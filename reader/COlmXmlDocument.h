@@ -16,6 +16,8 @@ public:
     // A text nested deeper than reader::kMaxXmlNesting is refused before it
     // is parsed. true when the document records no parse error (an empty
     // text is one). buffer holds length + 1 bytes as ExtractEntry returns
-    // them; a shorter one is read to its end. May throw std::bad_alloc.
+    // them; a shorter one is read to its end. Parsed in place: a buffer with
+    // room for reader::kParsePadding more bytes is never moved or copied.
+    // May throw std::bad_alloc.
     bool LoadFromBuffer(EntryBuffer&& buffer, int length);
 };

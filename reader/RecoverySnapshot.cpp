@@ -168,9 +168,8 @@ SnapshotError Read(const Source& source, RecoverySnapshot& out)
             entry.name = in.Text(nameBytes);
             snapshot.entries.push_back(std::move(entry));
         }
-        if (in.Remaining() != 0)
-            return Defect(E::kInconsistent, count,
-                          "The file holds " + std::to_string(in.Remaining()) + " bytes after its last entry.");
+        // Bytes after the last announced record are not read: the count says
+        // where the snapshot ends.
     } catch (const std::exception& e) {
         return Defect(SnapshotError::kIo, 0, std::string("The file cannot be read: ") + e.what() + ".");
     }

@@ -33,7 +33,7 @@ struct SnapshotError {
         kNone,
         kIo,           // the file could not be read
         kTruncated,    // the file ends inside a field or a record
-        kInconsistent, // a length or count the rest of the file cannot hold, or bytes after the last record
+        kInconsistent, // a length or count the rest of the file cannot hold
     };
     Kind kind = kNone;
     std::uint64_t entryIndex = 0;  // 0-based record the defect lies in; 0 in the path or count
@@ -53,9 +53,10 @@ bool WriteRecoverySnapshot(const std::filesystem::path& path, const std::u16stri
                            const std::vector<OlmArchiveEntry>& entries, bool* createFailed = nullptr,
                            std::string* errorText = nullptr);
 
-// Reads a whole snapshot. Texts are taken up to their first U+0000 (a name
-// of an odd byte count gets a last unit whose high byte is 0). On a defect
-// out is left empty and the error says what and where.
+// Reads a snapshot: the path, the count and the records it announces;
+// whatever follows the last record is ignored. Texts are taken up to their
+// first U+0000 (a name of an odd byte count gets a last unit whose high byte
+// is 0). On a defect out is left empty and the error says what and where.
 SnapshotError ReadRecoverySnapshot(const platform::CFile& file, RecoverySnapshot& out);
 SnapshotError ReadRecoverySnapshot(std::span<const unsigned char> bytes, RecoverySnapshot& out);
 

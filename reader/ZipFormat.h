@@ -1,4 +1,5 @@
-// ZIP local-header layout (APPNOTE 4.3.7) and a bounds-checked little-endian cursor.
+// ZIP local-header layout (APPNOTE 4.3.7), the end records' signatures and
+// a bounds-checked little-endian cursor.
 #pragma once
 
 #include <cstddef>
@@ -51,6 +52,12 @@ private:
 constexpr std::size_t kLocalHeaderSize = 30;
 constexpr std::uint32_t kLocalHeaderSignature = 0x04034B50;  // "PK\3\4"
 constexpr std::uint32_t kDescriptorSignature = 0x08074B50;   // "PK\7\8"
+constexpr std::uint32_t kEndOfCentralDirSignature = 0x06054B50;    // "PK\5\6"
+constexpr std::uint32_t kZip64EndLocatorSignature = 0x07064B50;    // "PK\6\7"
+constexpr std::uint32_t kZip64EndRecordSignature = 0x06064B50;     // "PK\6\6"
+constexpr std::size_t kEndOfCentralDirSize = 22;                   // APPNOTE 4.3.16, without the comment
+constexpr std::size_t kZip64EndLocatorSize = 20;                   // APPNOTE 4.3.15
+constexpr std::size_t kZip64EndRecordSize = 56;                    // APPNOTE 4.3.14, fixed part
 constexpr std::uint16_t kZip64ExtraTag = 0x0001;
 constexpr std::uint32_t kZip64Marker = 0xFFFFFFFF;
 constexpr std::uint16_t kZip64VersionNeeded = 45;

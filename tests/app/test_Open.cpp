@@ -13,6 +13,7 @@
 #include "app/CommandIds.h"
 #include "controls/CCheckTreeCtrl.h"
 #include "controls/CCorvaneListCtrl.h"
+#include "tests/support/FifoWatchdog.h"
 #include "tests/support/OlmSampleArchive.h"
 #include "tests/support/ZipWriter.h"
 
@@ -301,6 +302,22 @@ private slots:
         QCOMPARE(log.size(), 2);
         QCOMPARE(log[0], path + " File is selected for scanning....");
         QVERIFY(log[1].startsWith("Lumeris process starts.  "));
+    }
+
+    // A FIFO chosen as the archive: refused at once by the scan's own
+    // message; the worker never waits for a writer.
+    void aFifoIsRefusedWithoutWaiting()
+    {
+        testsupport::FifoWatchdog fifo(std::filesystem::path(apptest::TempBase().filePath("pipe.olm").toStdString()));
+        QVERIFY(fifo.Made());
+        const QString path = QString::fromStdString(fifo.Path().string());
+        apptest::OpenArchive(path);
+        if (QTest::currentTestFailed()) return;
+        QVERIFY2(!fifo.Fired(), "the scan waited in its open for a writer");
+        QCOMPARE(apptest::Shell().Texts(), QStringList{"cant open source file......."});
+        QCOMPARE(theApp().IsBusy(), 0);
+        QCOMPARE(Tree()->GetCount(), 0);
+        QVERIFY(!Frame()->m_itemReader.m_scanner.m_archiveFile.IsOpen());
     }
 
     void stopDuringTheScanLeavesTheArchiveNodeAlone()

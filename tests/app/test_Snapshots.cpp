@@ -11,6 +11,7 @@
 #include "platform/File.h"
 #include "platform/qt/QtText.h"
 #include "reader/RecoverySnapshot.h"
+#include "tests/support/FifoWatchdog.h"
 #include "tests/support/OlmSampleArchive.h"
 #include "tests/support/ZipWriter.h"
 
@@ -237,6 +238,18 @@ private slots:
         Save(Path("hand-again.OLMKEEP"));
         QCOMPARE(ReadAll(Path("hand-again.OLMKEEP")), bytes);
 
+        // Bytes after the last record are left unread: the same tree, and
+        // saved again without them.
+        const QStringList tree = TreeDump();
+        apptest::Shell().Clear();
+        WriteAll(Path("trailer.OLMKEEP"), bytes + "PK" + Record(600, 0, 0, "Extra/"));
+        Load(Path("trailer.OLMKEEP"));
+        QCOMPARE(apptest::Shell().Texts(), QStringList{"Loading snapshot process completed."});
+        QCOMPARE(TreeDump(), tree);
+        QCOMPARE(Entries().size(), std::size_t{7});
+        Save(Path("trailer-again.OLMKEEP"));
+        QCOMPARE(ReadAll(Path("trailer-again.OLMKEEP")), bytes);
+
         // No entries at all: the archive node alone.
         WriteAll(Path("empty.OLMKEEP"), Text(archive) + Le(0, 8));
         Load(Path("empty.OLMKEEP"));
@@ -260,8 +273,6 @@ private slots:
                                            << "The name of entry 1 of 1 is longer than the file.";
         QTest::newRow("path length 4 GiB") << Le(0xFFFFFFFF, 4) + QByteArray(64, 'x')
                                            << "The archive path is longer than the file.";
-        QTest::newRow("bytes after the last entry") << whole + "PK"
-                                                    << "The file holds 2 bytes after its last entry.";
         QTest::newRow("a foreign file") << QByteArray("PK\x03\x04 this is a zip file, not a snapshot")
                                         << "The archive path is longer than the file.";
     }
@@ -332,6 +343,34 @@ private slots:
         Frame()->GetCommand(ID_RIBBON_SNAPSHOT_SAVE)->trigger();
         QCOMPARE(apptest::Shell().Texts(), QStringList{"Please select file to continue the process."});
         QCOMPARE(theApp().LiveWorkers(), 0);
+    }
+
+    // FIFOs, as the snapshot or as the archive a snapshot names, fail as
+    // files that cannot be opened do, without waiting for a writer.
+    void fifosFailWithoutWaiting()
+    {
+        Open(WriteFixtureArchive());
+        {
+            testsupport::FifoWatchdog fifo(platform::ToPath(ui::FromQString(Path("pipe.OLMKEEP"))));
+            QVERIFY(fifo.Made());
+            Load(Path("pipe.OLMKEEP"));
+            QVERIFY2(!fifo.Fired(), "the load waited in its open for a writer");
+            QCOMPARE(apptest::Shell().Texts(), QStringList{"Failed to open snapshot file to load recovery snapshot."});
+            QCOMPARE(LogLines().last(), "Failed to open snapshot file to load recovery snapshot.");
+            QCOMPARE(Tree()->GetCount(), 0);
+        }
+
+        Open(WriteFixtureArchive());
+        testsupport::FifoWatchdog fifo(platform::ToPath(ui::FromQString(Path("pipe.olm"))));
+        QVERIFY(fifo.Made());
+        WriteAll(Path("names-a-fifo.OLMKEEP"), Text(Path("pipe.olm")) + Le(1, 8) + Record(39, 0, 0, "Accounts/"));
+        Load(Path("names-a-fifo.OLMKEEP"));
+        QVERIFY2(!fifo.Fired(), "the load waited in the archive's open for a writer");
+        QVERIFY(apptest::Shell().boxes.empty());
+        QCOMPARE(Tree()->GetCount(), 0);
+        QVERIFY(Entries().empty());
+        QVERIFY(!Frame()->m_itemReader.m_scanner.m_archiveFile.IsOpen());
+        QCOMPARE(theApp().m_strOlmPath, ui::FromQString(Path("fixture.olm")));
     }
 
     void stopDuringTheRebuildEndsItEarly()

@@ -52,6 +52,15 @@ int main(int argc, char** argv)
             WriteFileBytes(dir / (std::string(name) + ".zip"), zip.Finish(options.descriptor == ZipDescriptor::None));
         }
 
+        // Streamed: the last descriptor ends where the central directory begins.
+        for (const bool zip64End : {false, true}) {
+            const ZipEntryOptions options = kind(ZipMethod::Deflated, false, ZipDescriptor::Signed32);
+            ZipWriter zip;
+            zip.Add("Local/", "", options);
+            zip.Add("Local/message_00000.xml", text, options);
+            WriteFileBytes(dir / (zip64End ? "streamed-zip64-end.zip" : "streamed.zip"), zip.Finish(true, zip64End));
+        }
+
         ZipWriter inner;
         inner.Add("inner.xml", text);
         ZipEntryOptions zeroSizes;

@@ -1,11 +1,15 @@
 // Positioned reads, path conversion and UTF-16LE files.
 #include "platform/File.h"
 #include "platform/TextFile.h"
+#include "tests/support/FifoWatchdog.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -39,6 +43,48 @@ TEST(CFile, ReadsAtPositionsAndShortAtTheEnd)
     EXPECT_EQ(f.ReadAt(100, buf, 8), 0u);
     EXPECT_FALSE(CFile().Open(TempDir() / "missing"));
     EXPECT_FALSE(CFile().Open(TempDir()));  // a folder is no file
+}
+
+// Anything but a regular file is refused at once, before any read; a FIFO
+// with no writer must not hold the caller in its open.
+TEST(CFile, RefusesWhatIsNotARegularFileWithoutWaiting)
+{
+    testsupport::FifoWatchdog fifo(TempDir() / "pipe.olm");
+    ASSERT_TRUE(fifo.Made());
+    const auto socketPath = TempDir() / "sock.olm";
+    std::filesystem::remove(socketPath);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.native().size(), sizeof(address.sun_path));
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+
+    const std::pair<const char*, std::filesystem::path> cases[] = {
+        {"FIFO", fifo.Path()},
+        {"folder", TempDir()},
+        {"device", "/dev/null"},
+        {"socket", socketPath},
+    };
+    for (const auto& [name, path] : cases) {
+        SCOPED_TRACE(name);
+        CFile f;
+        EXPECT_FALSE(f.Open(path));
+        EXPECT_FALSE(f.IsOpen());
+    }
+    EXPECT_FALSE(fifo.Fired()) << "opening the FIFO waited for a writer";
+    ::close(sock);
+    std::filesystem::remove(socketPath);
+
+    // The file opened after all that reads as usual.
+    const auto regular = TempDir() / "plain.bin";
+    std::ofstream(regular, std::ios::binary) << "abc";
+    CFile f;
+    ASSERT_TRUE(f.Open(regular));
+    char buf[4] = {};
+    EXPECT_EQ(f.ReadAt(0, buf, 4), 3u);
+    EXPECT_EQ(std::string(buf, 3), "abc");
 }
 
 TEST(Paths, WidePathsRoundTrip)

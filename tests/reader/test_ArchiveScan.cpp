@@ -187,16 +187,52 @@ TEST_P(DataDescriptor, SizesComeFromAFittingDescriptor)
     ZipEntryOptions o;
     o.descriptor = GetParam().form;
     o.method = GetParam().method;
-    ZipWriter zip;
     const std::string text = "descriptor content " + std::string(300, 'd');
-    const OlmArchiveEntry first = Expected(zip.Add("first.txt", text, o), u"first.txt");
-    const OlmArchiveEntry middle = Expected(zip.Add("middle.txt", "m"), u"middle.txt");
-    // The last entry has no header after it: its sizes stay 0.
-    const auto& last = zip.Add("last.txt", text, o);
-    ScannedBytes scan(zip.Finish(false));
-    ASSERT_TRUE(scan.ok);
-    EXPECT_EQ(scan.Entries(), (std::vector<OlmArchiveEntry>{first, middle, {u"last.txt", last.dataOffset, 0, 0}}));
-    EXPECT_EQ(Content(*scan.Extract(0)), text);
+
+    // The archive as a streaming writer makes it, ended in several ways: the
+    // last entry's descriptor ends where the central directory begins.
+    struct Ending {
+        const char* name;
+        bool centralDirectory;
+        bool zip64End;
+        std::string after;  // a comment (its length patched in) or bytes past the end record
+        bool comment;
+    };
+    std::string fakeEnd;  // an end record inside the comment, naming offset 0
+    PutU32(fakeEnd, 0x06054B50);
+    fakeEnd += std::string(12, '\0');
+    PutU32(fakeEnd, 0);
+    PutU16(fakeEnd, 0);
+    const Ending endings[] = {
+        {"no central directory", false, false, "", false},
+        {"central directory", true, false, "", false},
+        {"ZIP64 end records", true, true, "", false},
+        {"a comment holding an end record", true, false, fakeEnd + "tail", true},
+        {"zeros after the end record", true, false, std::string(9000, '\0'), false},
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        ZipWriter zip;
+        const OlmArchiveEntry first = Expected(zip.Add("first.txt", text, o), u"first.txt");
+        const OlmArchiveEntry middle = Expected(zip.Add("middle.txt", "m"), u"middle.txt");
+        const OlmArchiveEntry last = Expected(zip.Add("last.txt", text, o), u"last.txt");
+        std::string bytes = zip.Finish(ending.centralDirectory, ending.zip64End);
+        if (ending.comment) {
+            bytes[bytes.size() - 2] = static_cast<char>(ending.after.size() & 0xFF);
+            bytes[bytes.size() - 1] = static_cast<char>(ending.after.size() >> 8);
+        }
+        bytes += ending.after;
+        ScannedBytes scan(bytes);
+        ASSERT_TRUE(scan.ok);
+        // Without a central directory nothing says where the last data ends.
+        const OlmArchiveEntry lastSeen =
+            ending.centralDirectory ? last : OlmArchiveEntry{u"last.txt", last.dataOffset, 0, 0};
+        EXPECT_EQ(scan.Entries(), (std::vector<OlmArchiveEntry>{first, middle, lastSeen}));
+        EXPECT_EQ(Content(*scan.Extract(0)), text);
+        if (ending.centralDirectory) {
+            EXPECT_EQ(Content(*scan.Extract(2)), text);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -88,4 +88,82 @@ TEST(DamagedArchives, SizesThatDisagreeWithTheData)
     EXPECT_EQ(b->at(body.size()), '\0');
 }
 
+// End records that lie about where the central directory begins: the last
+// entry's descriptor does not fit there, so its sizes stay 0. The first row
+// is the truth, to show the fixture is otherwise sound.
+TEST(DamagedArchives, HostileEndRecordsLeaveTheLastEntryUnsized)
+{
+    ZipEntryOptions streamed;
+    streamed.method = ZipMethod::Deflated;
+    streamed.descriptor = ZipDescriptor::Signed32;
+    const std::string text = "streamed " + std::string(500, 's');
+    ZipWriter zip;
+    const ZipWrittenEntry first = zip.Add("first.txt", "one");
+    const ZipWrittenEntry last = zip.Add("last.txt", text, streamed);
+    const std::string body = zip.Finish(false);
+    const std::uint64_t directory = body.size();  // where a central directory would begin
+
+    const auto end = [](std::uint32_t offset, std::uint16_t commentLength = 0) {
+        std::string e;
+        PutU32(e, 0x06054B50);
+        e += std::string(12, '\0');
+        PutU32(e, offset);
+        PutU16(e, commentLength);
+        return e;
+    };
+    // A ZIP64 end record at recordAt naming directoryAt, its locator
+    // pointing at locatorTarget, and the end record after them.
+    const auto zip64 = [&](std::uint64_t directoryAt, std::uint64_t locatorTarget) {
+        std::string r;
+        PutU32(r, 0x06064B50);
+        PutU64(r, 44);
+        r += std::string(36, '\0');
+        PutU64(r, directoryAt);
+        PutU32(r, 0x07064B50);
+        PutU32(r, 0);
+        PutU64(r, locatorTarget);
+        PutU32(r, 1);
+        return r + end(0xFFFFFFFF);
+    };
+    struct Case {
+        const char* name;
+        std::string tail;
+        bool sized;
+    };
+    const Case cases[] = {
+        {"the true offset", end(static_cast<std::uint32_t>(directory)), true},
+        {"the true offset by ZIP64 records", zip64(directory, directory), true},
+        {"offset past the file", end(0x7FFFFFF0), false},
+        {"offset past the end record", end(static_cast<std::uint32_t>(directory + 1)), false},
+        {"offset before the last entry's data", end(0), false},
+        {"offset inside the last entry's data", end(static_cast<std::uint32_t>(last.dataOffset + 3)), false},
+        {"offset one byte short", end(static_cast<std::uint32_t>(directory - 1)), false},
+        {"ZIP64 marker without a locator", end(0xFFFFFFFF), false},
+        {"locator pointing past the file", zip64(directory, std::uint64_t{1} << 40), false},
+        {"locator pointing at itself", zip64(directory, directory + 56), false},
+        {"locator pointing into the data", zip64(directory, last.dataOffset), false},
+        {"ZIP64 offset 2^64-1", zip64(~std::uint64_t{0}, directory), false},
+        {"ZIP64 offset past its record", zip64(directory + 8, directory), false},
+        {"comment longer than the file", end(static_cast<std::uint32_t>(directory), 100), false},
+        {"end record cut short", end(static_cast<std::uint32_t>(directory)).substr(0, 21), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScannedBytes scan(body + c.tail);
+        ASSERT_TRUE(scan.ok);
+        const OlmArchiveEntry lastSeen = c.sized ? OlmArchiveEntry{u"last.txt", last.dataOffset, last.compressedSize,
+                                                                   last.uncompressedSize}
+                                                 : OlmArchiveEntry{u"last.txt", last.dataOffset, 0, 0};
+        EXPECT_EQ(scan.Entries(), (std::vector<OlmArchiveEntry>{{u"first.txt", first.dataOffset, 3, 3}, lastSeen}));
+        readertest::ExtractEvery(scan);
+    }
+
+    // Nothing but end records, or one alone: no entries, no failure.
+    for (const std::string& bytes : {end(0), end(0xFFFFFFFF), zip64(0, 0), end(5) + end(0, 22)}) {
+        ScannedBytes scan(bytes);
+        EXPECT_TRUE(scan.ok);
+        EXPECT_TRUE(scan.Entries().empty());
+    }
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 using namespace reader;
@@ -110,6 +111,44 @@ TEST(RecoverySnapshot, EveryTruncationIsReportedAndLeavesNothing)
     }
 }
 
+TEST(RecoverySnapshot, BytesAfterTheLastAnnouncedRecordAreIgnored)
+{
+    const std::string whole = HandMadeSnapshot();
+    const std::string extraRecord = Le(7, 8) + Le(8, 8) + Le(9, 8) + Le(4, 4) + Utf16(u"zz");
+    struct Case {
+        const char* name;
+        std::string trailer;
+    };
+    const Case cases[] = {
+        {"junk", "junk"},
+        {"one byte", std::string(1, '\0')},
+        {"a whole record more than the count", extraRecord},
+        {"a length running past the end", Le(0xFFFFFFFF, 4)},
+        {"a megabyte", std::string(1 << 20, 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecoverySnapshot snapshot;
+        const SnapshotError error = ReadRecoverySnapshot(Bytes(whole + c.trailer), snapshot);
+        ASSERT_FALSE(error) << error.detail;
+        EXPECT_EQ(snapshot.archivePath, u"D:\\a.olm");
+        EXPECT_EQ(snapshot.entries, kEntries);
+    }
+
+    // The same through a file.
+    const std::filesystem::path path = testsupport::ScratchDir() / "trailer.OLMKEEP";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << whole << extraRecord;
+    }
+    platform::CFile file;
+    ASSERT_TRUE(file.Open(path));
+    RecoverySnapshot snapshot;
+    ASSERT_FALSE(ReadRecoverySnapshot(file, snapshot));
+    EXPECT_EQ(snapshot.entries, kEntries);
+    std::filesystem::remove(path);
+}
+
 TEST(RecoverySnapshot, HostileLengthsAndCountsAreRefusedBeforeAnythingIsAllocated)
 {
     const std::string head = Le(4, 4) + Utf16(u"ab");
@@ -132,8 +171,6 @@ TEST(RecoverySnapshot, HostileLengthsAndCountsAreRefusedBeforeAnythingIsAllocate
          0, "The name of entry 1 of 1 is longer than the file."},
         {"second name cut", head + Le(2, 8) + record + Le(0, 4) + record + Le(2, 4), SnapshotError::kInconsistent, 1,
          "The name of entry 2 of 2 is longer than the file."},
-        {"bytes after the last record", head + Le(1, 8) + record + Le(0, 4) + "junk", SnapshotError::kInconsistent,
-         1, "The file holds 4 bytes after its last entry."},
         {"a foreign file", "<html><body>not a snapshot</body></html>", SnapshotError::kInconsistent, 0,
          "The archive path is longer than the file."},
     };

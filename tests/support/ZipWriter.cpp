@@ -174,7 +174,7 @@ ZipWrittenEntry ZipWriter::Add(std::string_view name, std::string_view content,
     return e;
 }
 
-std::string ZipWriter::Finish(bool centralDirectory)
+std::string ZipWriter::Finish(bool centralDirectory, bool forceZip64End)
 {
     if (centralDirectory) {
         const std::uint64_t cdOffset = m_offset;
@@ -217,7 +217,7 @@ std::string ZipWriter::Finish(bool centralDirectory)
         }
         const std::uint64_t cdSize = m_offset - cdOffset;
         const std::uint64_t count = m_entries.size();
-        const bool zip64End = count >= 0xFFFF || cdOffset >= kMarker32 || cdSize >= kMarker32;
+        const bool zip64End = forceZip64End || count >= 0xFFFF || cdOffset >= kMarker32 || cdSize >= kMarker32;
         std::string end;
         if (zip64End) {
             const std::uint64_t recordOffset = m_offset;

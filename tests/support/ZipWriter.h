@@ -80,11 +80,12 @@ public:
     // Appends bytes as they are (between entries, or a damaged tail).
     void AddRaw(std::string_view bytes);
 
-    // Ends the archive, with the central directory (ZIP64 records when the
-    // counts or offsets need them) unless told otherwise. In memory the bytes
-    // are returned; a file is flushed and closed and "" is returned. Throws
-    // std::runtime_error when the file cannot be written.
-    std::string Finish(bool centralDirectory = true);
+    // Ends the archive, with the central directory (ZIP64 end records when
+    // the counts or offsets need them, or when zip64End) unless told
+    // otherwise. In memory the bytes are returned; a file is flushed and
+    // closed and "" is returned. Throws std::runtime_error when the file
+    // cannot be written.
+    std::string Finish(bool centralDirectory = true, bool zip64End = false);
 
     std::uint64_t Offset() const { return m_offset; }
     const std::vector<ZipWrittenEntry>& Entries() const { return m_entries; }

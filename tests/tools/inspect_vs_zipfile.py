@@ -39,7 +39,7 @@ def run(cmd):
     return subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
 
 
-def compare(inspect, archive, sizes_of_last=True):
+def compare(inspect, archive):
     data = open(archive, "rb").read()
     with zipfile.ZipFile(archive) as z:
         infos = sorted(z.infolist(), key=lambda i: i.header_offset)
@@ -55,13 +55,8 @@ def compare(inspect, archive, sizes_of_last=True):
             version, c, u, n, e = local_header(data, info.header_offset)
             want = [str(i), str(info.header_offset + 30 + n + e), str(info.compress_size), str(info.file_size),
                     expected_name(info, version)]
-            last_unsized = i == len(infos) - 1 and not sizes_of_last
-            if last_unsized:
-                want[2], want[3] = str(c), str(u)  # what its local header says
             if row != want:
                 fail(archive, f"entry {i}: listed {row}, expected {want}")
-                continue
-            if last_unsized:
                 continue
             content = run([inspect, "cat", archive, str(i)])
             if content.returncode != 0 or content.stdout != z.read(info):
@@ -89,12 +84,45 @@ def python_archives(work):
                 with z.open(info, "w", force_zip64=force64) as f:
                     f.write(content)
         made.append(path)
+    # Written to a stream that cannot seek: every entry gets a data
+    # descriptor, the last one's ending where the central directory begins.
+    for label, compression in (("stored", zipfile.ZIP_STORED), ("deflated", zipfile.ZIP_DEFLATED)):
+        path = os.path.join(work, f"python-streamed-{label}.zip")
+        with open(path, "wb") as raw:
+            with zipfile.ZipFile(Unseekable(raw), "w", compression) as z:
+                for name, content in reversed(list(texts.items())):
+                    info = zipfile.ZipInfo(name, date_time=(2018, 6, 21, 3, 26, 46))
+                    info.compress_type = compression
+                    with z.open(info, "w") as f:
+                        f.write(content)
+        made.append(path)
     return made, texts
 
 
+class Unseekable(io.RawIOBase):
+    """A write-only stream without tell or seek, as a pipe is."""
+
+    def __init__(self, out):
+        super().__init__()
+        self.out = out
+
+    def writable(self):
+        return True
+
+    def write(self, b):
+        return self.out.write(b)
+
+
+def streamed(cmd, cwd, path):
+    """Runs cmd with its standard output a pipe and keeps what it wrote."""
+    out = subprocess.run(cmd, cwd=cwd, stdout=subprocess.PIPE, check=True).stdout
+    open(path, "wb").write(out)
+    return path
+
+
 def tool_archives(work, texts):
-    """Archives made by Info-ZIP zip and bsdtar, when they are installed:
-    (path, whether the last entry's sizes are in its local header)."""
+    """Archives made by Info-ZIP zip, bsdtar and jar, when they are installed,
+    written to a file and streamed to a pipe."""
     tree = os.path.join(work, "tree")
     shutil.rmtree(tree, ignore_errors=True)
     for name, content in texts.items():
@@ -102,19 +130,28 @@ def tool_archives(work, texts):
         os.makedirs(os.path.dirname(path), exist_ok=True)
         if not name.endswith("/"):
             open(path, "wb").write(content)
+    # Streamed archives name their entries in this order, so that the last
+    # one has content and its sizes only in its data descriptor.
+    files = sorted((name for name in texts if not name.endswith("/")), key=lambda name: len(texts[name]))
+    ordered = [name.rstrip("/") for name in texts if name.endswith("/")] + files
     made = []
     if shutil.which("zip"):
         path = os.path.join(work, "infozip.zip")
         if os.path.exists(path):
             os.remove(path)
         subprocess.run(["zip", "-q", "-r", path, "."], cwd=tree, check=True)
-        made.append((path, True))
+        made.append(path)
+        made.append(streamed(["zip", "-q", "-"] + ordered, tree, os.path.join(work, "infozip-streamed.zip")))
     if shutil.which("bsdtar"):
-        # bsdtar writes data descriptors; the last entry has no local header
-        # after it to find its descriptor by, so its sizes stay 0.
+        # bsdtar writes data descriptors even to a file, and pads its output
+        # with zeros after the end record.
         path = os.path.join(work, "bsdtar.zip")
         subprocess.run(["bsdtar", "--format", "zip", "-cf", path, "."], cwd=tree, check=True)
-        made.append((path, False))
+        made.append(path)
+        made.append(streamed(["bsdtar", "--format", "zip", "-cf", "-"] + ordered, tree,
+                             os.path.join(work, "bsdtar-streamed.zip")))
+    if shutil.which("jar"):
+        made.append(streamed(["jar", "c"] + ordered, tree, os.path.join(work, "jar-streamed.zip")))
     return made
 
 
@@ -132,8 +169,8 @@ def main():
     made, texts = python_archives(args.work)
     for path in made:
         compare(args.inspect, path)
-    for path, sized in tool_archives(args.work, texts):
-        compare(args.inspect, path, sizes_of_last=sized)
+    for path in tool_archives(args.work, texts):
+        compare(args.inspect, path)
 
     # Failures: one line on standard error and exit status 1.
     missing = run([args.inspect, "list", os.path.join(args.work, "missing.olm")])

@@ -1,0 +1,97 @@
+// An extracted item is parsed in the block extraction made: no second block of
+// the item's size, so an item never costs twice its size in memory.
+#include "platform/Text.h"
+#include "reader/COlmItemReader.h"
+#include "tests/reader/ScanFixture.h"
+#include "tests/support/ZipWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+namespace {
+
+// The largest single allocation while watching is on.
+std::atomic<bool> g_watching{false};
+std::atomic<std::size_t> g_largest{0};
+
+void* Allocate(std::size_t size)
+{
+    if (g_watching.load()) {
+        std::size_t seen = g_largest.load();
+        while (size > seen && !g_largest.compare_exchange_weak(seen, size)) {
+        }
+    }
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+}
+
+} // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+// Some 170 KB of small elements: nothing the parse keeps comes near the
+// item's size, so a block that large can only be a copy of the buffer.
+std::string LargeItem(std::size_t elements)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><emails>";
+    for (std::size_t i = 0; i < elements; ++i) text += "<b>" + std::to_string(i) + "</b>";
+    text += "</emails>";
+    return text;
+}
+
+TEST(ParseInPlace, AnExtractedItemIsParsedWithoutASecondBlock)
+{
+    constexpr std::size_t kElements = 20'000;
+    const std::string item = LargeItem(kElements);
+    // Item texts that keep their length (no CR to drop) are the ones that
+    // need the parse's padding past the text's closing zero.
+    ASSERT_EQ(item.find('\r'), std::string::npos);
+    const std::string withMark = "\xEF\xBB\xBF" + item;
+
+    testsupport::ZipEntryOptions deflated;
+    deflated.method = testsupport::ZipMethod::Deflated;
+    testsupport::ZipWriter zip;
+    zip.Add("stored.xml", item);
+    zip.Add("deflated.xml", item, deflated);
+    zip.Add("mark.xml", withMark, deflated);
+    readertest::ScannedBytes scan(zip.Finish());
+    ASSERT_TRUE(scan.ok);
+    ASSERT_EQ(scan.Entries().size(), 3u);
+
+    COlmItemReader reader;
+    for (std::size_t i = 0; i < scan.Entries().size(); ++i) {
+        const OlmArchiveEntry& entry = scan.Entries()[i];
+        SCOPED_TRACE(platform::Utf16ToUtf8(entry.name));
+        auto buffer = scan.Extract(i);
+        ASSERT_TRUE(buffer.has_value());
+        ASSERT_EQ(buffer->size(), entry.uncompressedSize + 1);
+
+        g_largest = 0;
+        g_watching = true;
+        const int parsed = reader.ParseItemXml(std::move(*buffer), static_cast<int>(entry.uncompressedSize));
+        g_watching = false;
+        ASSERT_EQ(parsed, 1);
+        EXPECT_LT(g_largest.load(), entry.uncompressedSize / 2) << "the parse copied the item";
+
+        std::size_t children = 0;
+        for (const TiXmlElement* e = reader.m_document.RootElement()->FirstChildElement(); e != nullptr;
+             e = e->NextSiblingElement())
+            ++children;
+        EXPECT_EQ(children, kElements);
+        reader.ClearDocument();
+    }
+}
+
+} // namespace
