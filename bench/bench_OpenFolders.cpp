@@ -209,9 +209,19 @@ int main(int argc, char** argv)
         const auto archive = FolderArchive(dir, count, nested);
         const double open = BestOpen(program, archive);
         const double scan = BestPlainScan(archive);
-        std::printf("%6d %-8s folders (%6.1f MiB): open %8.3f s, olm-inspect list %6.3f s, ratio %5.2f; %d tree items\n",
+        // The whole tree shows: to its last row and back, painted each time
+        // (once the tree paints again after the build).
+        RunUntil([&] { return tree->updatesEnabled(); });
+        const double scroll = bench::Time([&] {
+            tree->scrollToBottom();
+            tree->viewport()->repaint();
+            tree->scrollToTop();
+            tree->viewport()->repaint();
+        });
+        std::printf("%6d %-8s folders (%6.1f MiB): open %8.3f s, olm-inspect list %6.3f s, ratio %5.2f; "
+                    "%d tree items, to the end and back %.3f s\n",
                     count, nested ? "nested" : "sibling", std::filesystem::file_size(archive) / 1048576.0, open, scan,
-                    open / scan, tree->GetCount());
+                    open / scan, tree->GetCount(), scroll);
         std::fflush(stdout);
         return std::pair{open, scan};
     };
