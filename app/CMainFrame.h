@@ -157,6 +157,7 @@ public:
     // Any thread (the scan and snapshot workers). AddFolderPath for each entry
     // of the entry list that IsFolderEntryName, in list order, while the busy
     // flag is set; Stop ends it at the next entry, the nodes added so far stay.
+    // The paths go to the tree in batches, one hand-over per kHandOverInterval.
     void AddEntryFolders();
     // Any thread. Adds the missing folder nodes of one "/"-separated entry path
     // below the archive node (the first root item): a node per token not yet
@@ -164,9 +165,11 @@ public:
     // the folder image of its name, item data the entry index (low 32 bits),
     // checked, its parent expanded. Existing nodes keep their item data.
     // Always 1. One hand-over to the user-interface thread per call.
+    // (AddEntryFolders calls it on that thread, many paths per hand-over.)
     int AddFolderPath(const std::u16string& name, std::uint64_t index);
-    // Any thread. The child of parent whose text equals text exactly
+    // Any thread. The first child of parent whose text equals text exactly
     // (case-sensitive), or null; a null parent looks among the root items.
+    // Constant time.
     HTREEITEM FindChildItem(const std::u16string& text, HTREEITEM parent);
     // The local time as the time-stamped log lines end: "Jun-21-2018(03-26-46-AM)".
     static std::u16string LogTimeStamp();

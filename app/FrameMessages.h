@@ -2,7 +2,15 @@
 // transport is a synchronous hand-over to the user-interface thread.
 #pragma once
 
+#include <chrono>
+
 namespace app {
+
+// Workers hand their results (grid rows, folder paths) to the user-interface
+// thread at most this often, the first at once: each hand-over waits for
+// that thread, and one per item would cost more than the item itself, while
+// the screen shows no more than this anyway.
+inline constexpr auto kHandOverInterval = std::chrono::milliseconds(25);
 
 enum FrameMessage : unsigned {
     WM_FOLDER_CLICKED = 0x496,    // folder tree: a label was clicked

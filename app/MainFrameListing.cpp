@@ -3,6 +3,7 @@
 #include "app/AppTexts.h"
 #include "app/CMainFrame.h"
 #include "app/CTessalyApp.h"
+#include "app/FrameMessages.h"
 #include "app/ItemDisplay.h"
 #include "controls/CCorvaneGridCtrl.h"
 #include "controls/CCorvaneStaticViewer.h"
@@ -37,11 +38,9 @@ enum CellImage : int {
     kImageItem = 58,            // a blue hooked arrow
 };
 
-// Rows with the caption, and progress positions, go to the user-interface
-// thread at most this often (the first at once): each hand-over waits for
-// that thread, and one per row or per ten files would cost more than reading
-// them, while the screen shows no more than this anyway.
-constexpr auto kHandOverInterval = std::chrono::milliseconds(25);
+// Rows with the caption, and progress positions, go over at the pace of
+// kHandOverInterval.
+using app::kHandOverInterval;
 
 bool Contains(std::u16string_view name, std::u16string_view what)
 {

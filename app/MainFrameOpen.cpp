@@ -3,6 +3,7 @@
 #include "app/CMainFrame.h"
 #include "app/CRibbonStatusBarCls.h"
 #include "app/CTessalyApp.h"
+#include "app/FrameMessages.h"
 #include "controls/CCorvaneGridCtrl.h"
 #include "controls/CCorvaneListCtrl.h"
 #include "controls/CCorvaneStaticViewer.h"
@@ -15,6 +16,9 @@
 #include "reader/CToken.h"
 
 #include <QProgressBar>
+
+#include <chrono>
+#include <vector>
 
 namespace {
 
@@ -121,11 +125,30 @@ bool CMainFrame::IsFolderEntryName(std::u16string_view name)
 
 void CMainFrame::AddEntryFolders()
 {
+    using Clock = std::chrono::steady_clock;
     // Only this worker changes the entry list while the busy flag is set.
     const std::vector<OlmArchiveEntry>& entries = m_itemReader.m_scanner.m_entries;
+    std::vector<std::size_t> pending;
+    Clock::time_point lastHandOver;  // none yet: the first goes at once
+    const auto handOver = [&] {
+        ui::Send(this, [&] {
+            if (m_pFolderTree == nullptr) return;
+            CCheckTreeCtrl::InsertBatch batch(*m_pFolderTree);
+            for (std::size_t i : pending) {
+                // A Stop handled while the batch was on its way ends the loop there.
+                if (theApp().IsBusy() == 0) break;
+                AddFolderPath(entries[i].name, i);
+            }
+        });
+        pending.clear();
+        lastHandOver = Clock::now();
+    };
     for (std::size_t i = 0; i < entries.size() && theApp().IsBusy() != 0; ++i) {
-        if (IsFolderEntryName(entries[i].name)) AddFolderPath(entries[i].name, i);
+        if (!IsFolderEntryName(entries[i].name)) continue;
+        pending.push_back(i);
+        if (Clock::now() - lastHandOver >= app::kHandOverInterval) handOver();
     }
+    if (!pending.empty()) handOver();
 }
 
 int CMainFrame::AddFolderPath(const std::u16string& name, std::uint64_t index)
@@ -133,6 +156,7 @@ int CMainFrame::AddFolderPath(const std::u16string& name, std::uint64_t index)
     ui::Send(this, [&] {
         CCheckTreeCtrl* tree = m_pFolderTree;
         if (tree == nullptr) return;
+        CCheckTreeCtrl::InsertBatch batch(*tree);
         HTREEITEM parent = tree->GetRootItem();
         CToken token(name);
         token.SetDelimiter(u"/");
@@ -160,12 +184,7 @@ HTREEITEM CMainFrame::FindChildItem(const std::u16string& text, HTREEITEM parent
 {
     return ui::Send(this, [&]() -> HTREEITEM {
         if (m_pFolderTree == nullptr) return nullptr;
-        const QString wanted = ui::ToQString(text);
-        for (HTREEITEM item = m_pFolderTree->GetChildItem(parent); item != nullptr;
-             item = m_pFolderTree->GetNextSiblingItem(item)) {
-            if (m_pFolderTree->ItemText(item) == wanted) return item;
-        }
-        return nullptr;
+        return m_pFolderTree->FindChildItem(ui::ToQString(text), parent);
     });
 }
 

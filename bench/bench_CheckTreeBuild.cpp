@@ -16,19 +16,12 @@
 
 namespace {
 
-HTREEITEM FindChild(const CCheckTreeCtrl& tree, const QString& text, HTREEITEM parent)
-{
-    for (HTREEITEM item = tree.GetChildItem(parent); item; item = tree.GetNextSiblingItem(item))
-        if (tree.ItemText(item) == text) return item;
-    return nullptr;
-}
-
 // The folders of entry i: "Group <i / perGroup>/Folder <i>".
 void AddFolders(CCheckTreeCtrl& tree, HTREEITEM root, int i, int perGroup)
 {
     HTREEITEM parent = root;
     for (const QString& name : {QStringLiteral("Group %1").arg(i / perGroup), QStringLiteral("Folder %1").arg(i)}) {
-        HTREEITEM child = FindChild(tree, name, parent);
+        HTREEITEM child = tree.FindChildItem(name, parent);
         if (child == nullptr) {
             child = tree.AddItem(name, 10, 10, parent);
             tree.SetItemData(child, static_cast<quint64>(i));

@@ -177,7 +177,7 @@ CCheckTreeCtrl::CCheckTreeCtrl(QWidget* parent) : QTreeWidget(parent)
     setItemDelegate(new Delegate(this));
     setAccessibleName(QStringLiteral("Folder tree"));
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
-        NoteExpanded(itemFromIndex(index));
+        if (!m_attaching) NoteExpanded(index);
     });
     connect(this, &QTreeView::collapsed, this, [this] { RecomputeContentWidth(); });
     m_repaintTimer = new QTimer(this);
@@ -194,6 +194,9 @@ CCheckTreeCtrl::CCheckTreeCtrl(QWidget* parent) : QTreeWidget(parent)
 CCheckTreeCtrl::~CCheckTreeCtrl()
 {
     m_deleting = true;
+    // Items still waiting belong to no view yet.
+    for (const auto& [parent, items] : m_staged)
+        for (HTREEITEM item : items) delete item;
     m_nodes.clear();
 }
 
@@ -290,12 +293,25 @@ CHECKTREEDATA* CCheckTreeCtrl::GetNode(HTREEITEM item) const
 
 int CCheckTreeCtrl::StateImage(HTREEITEM item) const
 {
+    if (!m_stagedState.empty())
+        if (const auto it = m_stagedState.find(item); it != m_stagedState.end()) return it->second;
     return item->data(0, StateImageRole).toInt();
 }
 
 void CCheckTreeCtrl::SetStateImage(HTREEITEM item, int index)
 {
     if (StateImage(item) == index) return;
+    // In a batch a shown item's look changes once, at its end: an ancestor
+    // turns unchecked and checked again with every folder put below it.
+    if (m_batchDepth > 0 && IsAttached(item)) {
+        m_stagedState[item] = index;
+        return;
+    }
+    WriteStateImage(item, index);
+}
+
+void CCheckTreeCtrl::WriteStateImage(HTREEITEM item, int index)
+{
     item->setData(0, StateImageRole, index);
     // Screen readers read the box from the check-state role.
     const int look = index & 3;
@@ -325,11 +341,12 @@ HTREEITEM CCheckTreeCtrl::InsertNode(const QString& text, int image, int selecte
     auto node = std::make_unique<CHECKTREEDATA>();
     if (!m_itemImages) image = selectedImage = kNoImage;
 
-    int row = parentItem ? parentItem->childCount() : topLevelItemCount();
-    if (insertAfter == TVI_FIRST)
-        row = 0;
-    else if (insertAfter != TVI_LAST && IsOwnItem(insertAfter) && insertAfter->parent() == parentItem)
-        row = indexFromItem(insertAfter).row() + 1;
+    // Anything but an append goes in at once, behind whatever waits for the parent.
+    const bool append = insertAfter != TVI_FIRST &&
+                        (insertAfter == TVI_LAST || !IsOwnItem(insertAfter) || ParentOf(insertAfter) != parentItem);
+    const bool attachedParent = parentItem == nullptr || IsAttached(parentItem);
+    const bool stage = append && attachedParent && m_batchDepth > 0;
+    if (!stage && attachedParent) AttachStaged();
 
     auto* item = new QTreeWidgetItem;
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
@@ -341,23 +358,169 @@ HTREEITEM CCheckTreeCtrl::InsertNode(const QString& text, int image, int selecte
     int index = (node->checked && m_checkBoxes) ? kStateChecked : kStateUnchecked;
     if (!node->enabled) index += kStateDisabled;
     SetStateImage(item, index);
-    if (parentItem)
-        parentItem->insertChild(row, item);
-    else
-        insertTopLevelItem(row, item);
+
+    if (stage) {
+        auto [slot, added] = m_stagedSlot.try_emplace(parentItem, m_staged.size());
+        if (added) m_staged.emplace_back(parentItem, std::vector<HTREEITEM>{});
+        m_staged[slot->second].second.push_back(item);
+        m_stagedParent.emplace(item, parentItem);
+    } else {
+        const int count = parentItem ? parentItem->childCount() : topLevelItemCount();
+        int row = count;
+        if (insertAfter == TVI_FIRST)
+            row = 0;
+        else if (!append)
+            row = (parentItem ? parentItem->indexOfChild(insertAfter) : indexOfTopLevelItem(insertAfter)) + 1;
+        if (parentItem)
+            parentItem->insertChild(row, item);  // apart from the view while its parent waits too
+        else
+            insertTopLevelItem(row, item);
+    }
     const int checked = node->checked;
     m_nodes.emplace(item, std::move(node));
-    NoteContentWidth(item);
+    IndexChild(parentItem, item, append);
+    if (IsAttached(item)) NoteContentWidth(item);
 
     if (m_propagateChecks) {
         int delta = checked ? 1 : 0;
-        for (HTREEITEM ancestor = parentItem; ancestor; ancestor = ancestor->parent()) {
+        for (HTREEITEM ancestor = parentItem; ancestor; ancestor = ParentOf(ancestor)) {
             if (CHECKTREEDATA* up = GetNode(ancestor))
                 up->descendantCount = std::max(0, up->descendantCount + 1);
             delta = AncestorStep(ancestor, delta);
         }
     }
     return item;
+}
+
+// Keeps the first child with each text; only an insertion before it takes its place.
+void CCheckTreeCtrl::IndexChild(HTREEITEM parent, HTREEITEM item, bool appended)
+{
+    auto [it, added] = m_childIndex.try_emplace(ChildKey{parent, item->text(0)}, item);
+    if (added || appended) return;
+    const auto row = [parent, this](HTREEITEM child) {
+        return parent ? parent->indexOfChild(child) : indexOfTopLevelItem(child);
+    };
+    if (row(item) < row(it->second)) it->second = item;
+}
+
+std::size_t CCheckTreeCtrl::ChildKeyHash::operator()(const ChildKey& key) const noexcept
+{
+    return qHash(key.text) ^ (std::hash<HTREEITEM>{}(key.parent) * 0x9E3779B97F4A7C15ull);
+}
+
+HTREEITEM CCheckTreeCtrl::FindChildItem(const QString& text, HTREEITEM parent) const
+{
+    return OnUiThread([&]() -> HTREEITEM {
+        if (parent == TVI_ROOT) parent = nullptr;
+        if (parent != nullptr && !IsOwnItem(parent)) return nullptr;
+        const auto it = m_childIndex.find(ChildKey{parent, text});
+        return it == m_childIndex.end() ? nullptr : it->second;
+    });
+}
+
+// The parent, also of an item that waits to be attached.
+HTREEITEM CCheckTreeCtrl::ParentOf(HTREEITEM item) const
+{
+    if (HTREEITEM up = item->parent()) return up;
+    if (m_stagedParent.empty()) return nullptr;
+    const auto it = m_stagedParent.find(item);
+    return it == m_stagedParent.end() ? nullptr : it->second;
+}
+
+bool CCheckTreeCtrl::HasChildren(HTREEITEM item) const
+{
+    return item->childCount() > 0 || m_stagedSlot.count(item) != 0;
+}
+
+bool CCheckTreeCtrl::IsAttached(HTREEITEM item) const
+{
+    return item->treeWidget() == this;
+}
+
+// Appends the waiting items below their parents, one insertion per parent;
+// then the view takes the expansions and check looks asked for meanwhile,
+// parents first. New items are reached by row, not by searching for them.
+void CCheckTreeCtrl::AttachStaged()
+{
+    if (m_staged.empty() && m_stagedExpansion.empty() && m_stagedState.empty()) return;
+    const auto staged = std::move(m_staged);
+    m_staged.clear();
+    m_stagedSlot.clear();
+    m_stagedParent.clear();
+    auto expansion = std::move(m_stagedExpansion);
+    m_stagedExpansion.clear();
+    const auto states = std::move(m_stagedState);
+    m_stagedState.clear();
+
+    std::vector<QModelIndex> roots;
+    for (const auto& [parent, items] : staged) {
+        const QList<QTreeWidgetItem*> list(items.begin(), items.end());
+        if (parent)
+            parent->addChildren(list);
+        else
+            addTopLevelItems(list);
+        const QModelIndex parentIndex = parent ? indexFromItem(parent) : QModelIndex();
+        const int first = model()->rowCount(parentIndex) - static_cast<int>(items.size());
+        for (int k = 0; k < static_cast<int>(items.size()); ++k)
+            roots.push_back(model()->index(first + k, 0, parentIndex));
+    }
+
+    // The new items' expansions, in pre-order.
+    std::vector<std::pair<QModelIndex, bool>> newExpansions;
+    if (!expansion.empty()) {
+        for (const QModelIndex& root : roots) {
+            std::vector<QModelIndex> pending{root};
+            while (!pending.empty()) {
+                const QModelIndex index = pending.back();
+                pending.pop_back();
+                if (const auto it = expansion.find(itemFromIndex(index)); it != expansion.end()) {
+                    newExpansions.emplace_back(index, it->second);
+                    expansion.erase(it);
+                }
+                for (int row = model()->rowCount(index) - 1; row >= 0; --row)
+                    pending.push_back(model()->index(row, 0, index));
+            }
+        }
+    }
+    // Items attached before the batch come first, the higher ones first.
+    std::vector<std::pair<int, HTREEITEM>> byDepth;
+    for (const auto& [item, expand] : expansion) {
+        int depth = 0;
+        for (HTREEITEM up = item->parent(); up; up = up->parent()) ++depth;
+        byDepth.emplace_back(depth, item);
+    }
+    std::stable_sort(byDepth.begin(), byDepth.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<QModelIndex> opened;
+    m_attaching = true;  // the widths follow below, without searching for parents
+    for (const auto& [depth, item] : byDepth) {
+        const QModelIndex index = indexFromItem(item);
+        const bool was = isExpanded(index);
+        setExpanded(index, expansion.at(item));
+        if (!was && isExpanded(index)) opened.push_back(index);
+    }
+    for (const auto& [index, expand] : newExpansions) setExpanded(index, expand);
+    m_attaching = false;
+
+    for (const auto& [item, index] : states)
+        if (item->data(0, StateImageRole).toInt() != index) WriteStateImage(item, index);
+
+    // The width of the rows that now show.
+    for (const QModelIndex& index : opened) NoteExpanded(index);
+    std::size_t next = 0;
+    for (const auto& [parent, items] : staged) {
+        int depth = rootIsDecorated() ? 1 : 0;
+        bool shown = true;
+        for (QModelIndex up = roots[next].parent(); up.isValid() && shown; up = up.parent()) {
+            shown = isExpanded(up);
+            ++depth;
+        }
+        for (std::size_t k = 0; k < items.size(); ++k, ++next) {
+            if (!shown) continue;
+            NoteRowWidth(items[k], depth);
+            if (isExpanded(roots[next])) NoteShownBelow(roots[next], depth);
+        }
+    }
 }
 
 int CCheckTreeCtrl::CheckImageIndex(HTREEITEM item) const
@@ -398,6 +561,7 @@ int CCheckTreeCtrl::CountChecked() const
 {
     return OnUiThread([&] {
         if (!m_checkBoxes) return 0;
+        Attach();
         int count = 0;
         for (QTreeWidgetItemIterator it(const_cast<CCheckTreeCtrl*>(this)); *it; ++it)
             count += IsItemChecked(*it);
@@ -414,6 +578,8 @@ void CCheckTreeCtrl::DoApplyCheck(HTREEITEM item, int check)
 {
     CHECKTREEDATA* node = m_checkBoxes ? GetNode(item) : nullptr;
     if (node == nullptr || !node->enabled || node->separator) return;
+    // The walk below the item sees only attached children.
+    if (IsAttached(item) && HasChildren(item)) AttachStaged();
     HoldRepaints();
     const int old = node->checked;
     const int descendants = node->descendantCount;
@@ -424,7 +590,7 @@ void CCheckTreeCtrl::DoApplyCheck(HTREEITEM item, int check)
         // Everything below that changes, plus the item itself.
         int delta = node->checked ? descendants - checkedBelow + 1 : -(checkedBelow + 1);
         SubtreeStep(item, node->checked);
-        for (HTREEITEM ancestor = item->parent(); ancestor; ancestor = ancestor->parent())
+        for (HTREEITEM ancestor = ParentOf(item); ancestor; ancestor = ParentOf(ancestor))
             delta = AncestorStep(ancestor, delta);
     }
     emit checkboxClicked(item, node->checked);
@@ -495,12 +661,16 @@ quint64 CCheckTreeCtrl::GetItemData(HTREEITEM item) const
 
 HTREEITEM CCheckTreeCtrl::GetRootItem() const
 {
-    return OnUiThread([&] { return topLevelItem(0); });
+    return OnUiThread([&] {
+        if (topLevelItemCount() == 0) Attach();
+        return topLevelItem(0);
+    });
 }
 
 HTREEITEM CCheckTreeCtrl::GetChildItem(HTREEITEM item) const
 {
     return OnUiThread([&]() -> HTREEITEM {
+        Attach();
         if (item == nullptr || item == TVI_ROOT) return topLevelItem(0);
         return IsOwnItem(item) ? item->child(0) : nullptr;
     });
@@ -510,6 +680,7 @@ HTREEITEM CCheckTreeCtrl::GetNextSiblingItem(HTREEITEM item) const
 {
     return OnUiThread([&]() -> HTREEITEM {
         if (!IsOwnItem(item)) return nullptr;
+        Attach();
         // The model remembers each item's row, so this stays constant-time.
         const int next = indexFromItem(item).row() + 1;
         return item->parent() ? item->parent()->child(next) : topLevelItem(next);
@@ -520,6 +691,7 @@ HTREEITEM CCheckTreeCtrl::GetPrevSiblingItem(HTREEITEM item) const
 {
     return OnUiThread([&]() -> HTREEITEM {
         if (!IsOwnItem(item)) return nullptr;
+        Attach();
         const int prev = indexFromItem(item).row() - 1;
         if (prev < 0) return nullptr;
         return item->parent() ? item->parent()->child(prev) : topLevelItem(prev);
@@ -528,7 +700,7 @@ HTREEITEM CCheckTreeCtrl::GetPrevSiblingItem(HTREEITEM item) const
 
 HTREEITEM CCheckTreeCtrl::GetParentItem(HTREEITEM item) const
 {
-    return OnUiThread([&] { return IsOwnItem(item) ? item->parent() : nullptr; });
+    return OnUiThread([&] { return IsOwnItem(item) ? ParentOf(item) : nullptr; });
 }
 
 HTREEITEM CCheckTreeCtrl::GetSelectedItem() const
@@ -543,7 +715,7 @@ HTREEITEM CCheckTreeCtrl::GetDropHilightItem() const
 
 bool CCheckTreeCtrl::ItemHasChildren(HTREEITEM item) const
 {
-    return OnUiThread([&] { return IsOwnItem(item) && item->childCount() > 0; });
+    return OnUiThread([&] { return IsOwnItem(item) && HasChildren(item); });
 }
 
 int CCheckTreeCtrl::GetCount() const
@@ -555,6 +727,7 @@ unsigned CCheckTreeCtrl::GetItemState(HTREEITEM item, unsigned mask) const
 {
     return OnUiThread([&] {
         if (!IsOwnItem(item)) return 0u;
+        Attach();
         unsigned state = (static_cast<unsigned>(StateImage(item)) & 0xFu) << 12;
         if (item->isSelected()) state |= TVIS_SELECTED;
         if (item == m_dropHilite) state |= TVIS_DROPHILITED;
@@ -567,6 +740,7 @@ bool CCheckTreeCtrl::SetItemState(HTREEITEM item, unsigned state, unsigned mask)
 {
     return OnUiThread([&] {
         if (!IsOwnItem(item)) return false;
+        Attach();
         if (mask & TVIS_SELECTED) item->setSelected((state & TVIS_SELECTED) != 0);
         if (mask & TVIS_DROPHILITED) {
             if (state & TVIS_DROPHILITED)
@@ -601,7 +775,7 @@ bool CCheckTreeCtrl::DoChangeExpansion(HTREEITEM item, unsigned code)
 {
     if (!IsOwnItem(item)) return false;
     CHECKTREEDATA* node = GetNode(item);
-    if (item->childCount() > 0 && node != nullptr && node->enabled) {
+    if (HasChildren(item) && node != nullptr && node->enabled) {
         const int old = node->expanded;
         if (code == TVE_COLLAPSE || code == TVE_COLLAPSERESET)
             node->expanded = 0;
@@ -612,6 +786,17 @@ bool CCheckTreeCtrl::DoChangeExpansion(HTREEITEM item, unsigned code)
         if (node->expanded != old) emit itemExpandedChanged(item, node->expanded);
     }
     // The view's own expansion; a collapse never deletes the children here.
+    // In a batch the view takes it once the items are attached.
+    if (m_batchDepth > 0 || !IsAttached(item)) {
+        const auto staged = m_stagedExpansion.find(item);
+        const bool now = staged != m_stagedExpansion.end() ? staged->second : item->isExpanded();
+        switch (code & TVE_TOGGLE) {
+        case TVE_COLLAPSE: m_stagedExpansion[item] = false; return true;
+        case TVE_EXPAND: m_stagedExpansion[item] = true; return true;
+        case TVE_TOGGLE: m_stagedExpansion[item] = !now; return true;
+        default: return false;
+        }
+    }
     switch (code & TVE_TOGGLE) {
     case TVE_COLLAPSE: item->setExpanded(false); return true;
     case TVE_EXPAND: item->setExpanded(true); return true;
@@ -628,6 +813,7 @@ void CCheckTreeCtrl::ExpandSubtree(HTREEITEM item)
 void CCheckTreeCtrl::DoExpandSubtree(HTREEITEM item)
 {
     if (!IsOwnItem(item)) return;
+    AttachStaged();
     std::vector<HTREEITEM> pending{item};
     while (!pending.empty()) {
         HTREEITEM next = pending.back();
@@ -647,6 +833,7 @@ void CCheckTreeCtrl::RemoveAllItems()
 
 void CCheckTreeCtrl::DoRemoveAllItems()
 {
+    AttachStaged();
     for (int i = 0; i < topLevelItemCount(); ++i) DoChangeExpansion(topLevelItem(i), TVE_COLLAPSE);
     DoChooseItem(topLevelItem(0));
     horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
@@ -656,6 +843,9 @@ void CCheckTreeCtrl::DoRemoveAllItems()
     m_dropHilite = nullptr;
     clear();
     m_nodes.clear();
+    m_childIndex.clear();
+    m_stagedExpansion.clear();
+    m_stagedState.clear();
     m_contentWidth = 0;
     ApplyColumnWidth();
     m_deleting = wasDeleting;
@@ -670,6 +860,7 @@ void CCheckTreeCtrl::ChooseItem(HTREEITEM item)
 
 void CCheckTreeCtrl::DoChooseItem(HTREEITEM item)
 {
+    AttachStaged();
     if (item == currentItem()) return;
     const CHECKTREEDATA* node = GetNode(item);
     if (node == nullptr || !node->enabled) return;  // the selection stays where it is
@@ -892,6 +1083,11 @@ void CCheckTreeCtrl::NoteContentWidth(HTREEITEM item)
         if (!up->isExpanded()) return;
         ++depth;
     }
+    NoteRowWidth(item, depth);
+}
+
+void CCheckTreeCtrl::NoteRowWidth(HTREEITEM item, int depth)
+{
     const int right = depth * indentation() + ItemSizeHint(item).width();
     if (right > m_contentWidth) {
         m_contentWidth = right;
@@ -899,33 +1095,40 @@ void CCheckTreeCtrl::NoteContentWidth(HTREEITEM item)
     }
 }
 
-// The items an expansion shows.
-void CCheckTreeCtrl::NoteExpanded(HTREEITEM item)
+// The rows below parent that show, parent being shown and expanded at the
+// given depth. The walk goes by model index: the view finds an item's own
+// index only by searching its siblings, which over many siblings is slow.
+void CCheckTreeCtrl::NoteShownBelow(const QModelIndex& parent, int depth)
 {
-    if (item == nullptr) return;
-    std::vector<HTREEITEM> pending;
-    for (int i = 0; i < item->childCount(); ++i) pending.push_back(item->child(i));
+    std::vector<std::pair<QModelIndex, int>> pending{{parent, depth}};
     while (!pending.empty()) {
-        HTREEITEM next = pending.back();
+        const auto [index, level] = pending.back();
         pending.pop_back();
-        NoteContentWidth(next);
-        if (next->isExpanded())
-            for (int i = 0; i < next->childCount(); ++i) pending.push_back(next->child(i));
+        const int rows = model()->rowCount(index);
+        for (int row = 0; row < rows; ++row) {
+            const QModelIndex child = model()->index(row, 0, index);
+            NoteRowWidth(itemFromIndex(child), level + 1);
+            if (model()->hasChildren(child) && isExpanded(child)) pending.emplace_back(child, level + 1);
+        }
     }
+}
+
+// The items an expansion shows.
+void CCheckTreeCtrl::NoteExpanded(const QModelIndex& index)
+{
+    if (!index.isValid()) return;
+    int depth = rootIsDecorated() ? 1 : 0;
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) {
+        if (!isExpanded(up)) return;
+        ++depth;
+    }
+    NoteShownBelow(index, depth);
 }
 
 void CCheckTreeCtrl::RecomputeContentWidth()
 {
     m_contentWidth = 0;
-    std::vector<HTREEITEM> pending;
-    for (int i = 0; i < topLevelItemCount(); ++i) pending.push_back(topLevelItem(i));
-    while (!pending.empty()) {
-        HTREEITEM next = pending.back();
-        pending.pop_back();
-        NoteContentWidth(next);
-        if (next->isExpanded())
-            for (int i = 0; i < next->childCount(); ++i) pending.push_back(next->child(i));
-    }
+    NoteShownBelow(QModelIndex(), rootIsDecorated() ? 0 : -1);
     ApplyColumnWidth();
 }
 
@@ -1137,6 +1340,7 @@ void CCheckTreeCtrl::PaintItem(QPainter* painter, HTREEITEM item, const QRect& r
 
 void CCheckTreeCtrl::paintEvent(QPaintEvent* event)
 {
+    AttachStaged();
     if (m_firstPaintPending && topLevelItemCount() > 0) {
         if (m_useTooltips) RebuildTipTools();
         if (m_imageList.isEmpty()) m_itemImages = false;

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 // Handle of one tree item, as the frame and the workers pass it around. Only
 // compared and handed back to the tree: every operation below checks that
@@ -159,6 +161,29 @@ public:
     // The item's text; empty for a null or foreign item.
     QString ItemText(HTREEITEM item) const;
 
+    // The first child of parent (an item of this tree; TVI_ROOT or null for
+    // the root items) whose text equals text exactly, or null. Constant time.
+    HTREEITEM FindChildItem(const QString& text, HTREEITEM parent) const;
+
+    // Groups many insertions, checks and expansions on the user-interface
+    // thread: new items are built apart and attached below their parents in
+    // one go when the outermost batch ends, so the view lays itself out and
+    // tells screen readers once per batch rather than once per item. The
+    // tree gives the same answers meanwhile; batches nest.
+    class InsertBatch {
+    public:
+        explicit InsertBatch(CCheckTreeCtrl& tree) : m_tree(tree) { ++m_tree.m_batchDepth; }
+        ~InsertBatch()
+        {
+            if (--m_tree.m_batchDepth == 0) m_tree.AttachStaged();
+        }
+        InsertBatch(const InsertBatch&) = delete;
+        InsertBatch& operator=(const InsertBatch&) = delete;
+
+    private:
+        CCheckTreeCtrl& m_tree;
+    };
+
     // Empties the tree (all items and node records).
     void RemoveAllItems();
 
@@ -262,12 +287,19 @@ private:
     auto OnUiThread(F&& fn) const;
     void HoldRepaints();
     bool IsOwnItem(HTREEITEM item) const;
+    HTREEITEM ParentOf(HTREEITEM item) const;
+    bool HasChildren(HTREEITEM item) const;
+    bool IsAttached(HTREEITEM item) const;
+    void IndexChild(HTREEITEM parent, HTREEITEM item, bool appended);
+    void AttachStaged();
+    void Attach() const { const_cast<CCheckTreeCtrl*>(this)->AttachStaged(); }
     HTREEITEM InsertNode(const QString& text, int image, int selectedImage, HTREEITEM parent,
                          HTREEITEM insertAfter);
     int AncestorStep(HTREEITEM ancestor, int delta);
     void SubtreeStep(HTREEITEM item, int value);
     void NodeRule(HTREEITEM item, int value);
     void SetStateImage(HTREEITEM item, int index);
+    void WriteStateImage(HTREEITEM item, int index);
     int StateImage(HTREEITEM item) const;
     bool DoChangeExpansion(HTREEITEM item, unsigned code);
     void DoChooseItem(HTREEITEM item);
@@ -286,13 +318,40 @@ private:
     void UpdateLabelFont();
     int LabelWidth(HTREEITEM item) const;
     void NoteContentWidth(HTREEITEM item);
-    void NoteExpanded(HTREEITEM item);
+    void NoteRowWidth(HTREEITEM item, int depth);
+    void NoteShownBelow(const QModelIndex& parent, int depth);
+    void NoteExpanded(const QModelIndex& index);
     void RecomputeContentWidth();
     void ApplyColumnWidth();
 
     // Node map: item to record. Touched on the user-interface thread only
     // (workers come in through ui::Send), so it needs no lock.
     std::unordered_map<HTREEITEM, std::unique_ptr<CHECKTREEDATA>> m_nodes;
+
+    // Children by label: (parent, text) to the first child with that text;
+    // the parent is null for the root items.
+    struct ChildKey {
+        HTREEITEM parent;
+        QString text;
+        bool operator==(const ChildKey&) const = default;
+    };
+    struct ChildKeyHash {
+        std::size_t operator()(const ChildKey& key) const noexcept;
+    };
+    std::unordered_map<ChildKey, HTREEITEM, ChildKeyHash> m_childIndex;
+
+    // While a batch is open: items built apart, waiting to be appended below
+    // their attached parent (null for the root level), parents in the order
+    // they first got one; the parent of each such item; the expansion the
+    // view is to take once the items are attached; and the check looks of
+    // attached items.
+    int m_batchDepth = 0;
+    bool m_attaching = false;
+    std::vector<std::pair<HTREEITEM, std::vector<HTREEITEM>>> m_staged;
+    std::unordered_map<HTREEITEM, std::size_t> m_stagedSlot;  // parent to its place in m_staged
+    std::unordered_map<HTREEITEM, HTREEITEM> m_stagedParent;
+    std::unordered_map<HTREEITEM, bool> m_stagedExpansion;
+    std::unordered_map<HTREEITEM, int> m_stagedState;  // state images of attached items
 
     bool m_checkBoxes = false;
     bool m_propagateChecks = false;

@@ -361,6 +361,39 @@ private slots:
         QVERIFY(nodes.count("A") == 1);
     }
 
+    // Stop while the folders of a large archive go in: the loop ends there,
+    // the folders added so far stay, in archive order, and nothing more comes.
+    void stopInALargeFolderLoopKeepsTheFoldersAddedSoFar()
+    {
+        constexpr int kFolders = 20'000;
+        std::vector<std::string> entries;
+        for (int i = 0; i < kFolders; ++i) entries.push_back("Folder " + std::to_string(i) + "/");
+        const QString path = WriteArchive("manyfolders.olm", entries);
+        int atStop = 0;
+        const QMetaObject::Connection stop =
+            connect(Tree()->model(), &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex& parent) {
+                if (!parent.isValid() || atStop != 0) return;  // the archive node
+                PressStop();
+                atStop = Tree()->GetCount() - 1;
+            });
+        apptest::OpenArchive(path);
+        disconnect(stop);
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(apptest::Shell().Texts(), (QStringList{text::kAskStop, kCompletedBox}));
+        QVERIFY(atStop > 0 && atStop < kFolders);
+        HTREEITEM root = Tree()->GetRootItem();
+        QCOMPARE(root->childCount(), atStop);
+        for (int i = 0; i < atStop; ++i) {
+            HTREEITEM folder = root->child(i);
+            QCOMPARE(folder->text(0), QString("Folder %1").arg(i));
+            QCOMPARE(Tree()->GetItemData(folder), quint64(i));
+            QCOMPARE(Tree()->IsItemChecked(folder), 1);
+        }
+        QCOMPARE(Tree()->IsItemChecked(root), 1);
+        QCOMPARE(LogLines().size(), 3);
+        QCOMPARE(theApp().IsBusy(), 0);
+    }
+
     void theSearchDialogChoosesTheArchive()
     {
         const QDir folder(apptest::TempBase().filePath("found"));

@@ -381,15 +381,20 @@ private slots:
         for (int i = 0; i < kFolders; ++i) bytes += Record(39, 0, 0, QStringLiteral("Folder %1/").arg(i));
         WriteAll(Path("many.OLMKEEP"), bytes);
 
-        // Stop is given while the tenth folder node goes in.
+        // Stop is given while the first folder nodes go in (the folders reach
+        // the tree in batches, the first at once); the nodes then in stay alone.
         apptest::Shell().answer = QMessageBox::Yes;
+        int atStop = 0;
         const QMetaObject::Connection stop =
-            connect(Tree()->model(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent) {
-                if (parent.isValid() && Tree()->model()->rowCount(parent) == 10) Frame()->OnStopProcess();
+            connect(Tree()->model(), &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex& parent) {
+                if (!parent.isValid() || atStop != 0) return;
+                Frame()->OnStopProcess();
+                atStop = Tree()->GetCount();
             });
         Load(Path("many.OLMKEEP"));
         disconnect(stop);
-        QCOMPARE(Tree()->GetCount(), 1 + 10);
+        QVERIFY(atStop > 1 && atStop < 1 + kFolders);
+        QCOMPARE(Tree()->GetCount(), atStop);
         QCOMPARE(Entries().size(), std::size_t{kFolders});
         QCOMPARE(apptest::Shell().Texts(),
                  (QStringList{"Are you sure to stop the running process?", "Loading snapshot process completed."}));

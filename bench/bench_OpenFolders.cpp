@@ -1,0 +1,242 @@
+// Opening archives of many folders in the program, from the click on OK in
+// "Select OLM file" to the completion box (scan and folder tree included),
+// against a plain scan of the same file (olm-inspect list).
+// Usage: bench_OpenFolders [DATA_DIR] [FOLDERS...]
+//   Without FOLDERS: 1,000, 5,000, 10,000 and 50,000 sibling folders and
+//   1,000, 10,000 and 50,000 nested ones (depth 5), then the two targets.
+//   With FOLDERS: only sibling archives of those sizes (for runs under a
+//   screen reader's accessibility bus or a real X server).
+// Offscreen unless QT_QPA_PLATFORM is set.
+#include "app/CCorvaneFileSettingDlg.h"
+#include "app/CInstanceMutex.h"
+#include "app/CMainFrame.h"
+#include "app/CTessalyApp.h"
+#include "app/CommandIds.h"
+#include "bench/BenchUtil.h"
+#include "controls/CCheckTreeCtrl.h"
+#include "tests/support/ZipWriter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRounds = 3;
+constexpr char kCompletedBox[] =
+    "Scanning process completed for selected olm file, click on folder to see email items.";
+
+// A tiny item, so that each folder holds one as in an export.
+constexpr char kItemXml[] = "<emails/>";
+
+// The folder paths of an archive, parents before children: count folders
+// side by side below Local/Folders/, or nested five deep below Local/ with
+// the fan-out that reaches count.
+std::vector<std::string> FolderPaths(int count, bool nested)
+{
+    std::vector<std::string> paths;
+    if (!nested) {
+        for (int i = 0; i < count; ++i) paths.push_back("Local/Folders/Folder " + std::to_string(i) + "/");
+        return paths;
+    }
+    int fanOut = 2;
+    while (fanOut + std::pow(fanOut, 2) + std::pow(fanOut, 3) + std::pow(fanOut, 4) + std::pow(fanOut, 5) < count)
+        ++fanOut;
+    std::vector<std::string> stack{"Local/"};
+    std::vector<int> depth{0};
+    while (!stack.empty() && static_cast<int>(paths.size()) < count) {
+        const std::string parent = stack.back();
+        const int level = depth.back();
+        stack.pop_back();
+        depth.pop_back();
+        if (level > 0) paths.push_back(parent);
+        if (level == 5) continue;
+        for (int c = fanOut - 1; c >= 0; --c) {
+            stack.push_back(parent + "Level " + std::to_string(level + 1) + " No " + std::to_string(c) + "/");
+            depth.push_back(level + 1);
+        }
+    }
+    return paths;
+}
+
+std::filesystem::path FolderArchive(const std::filesystem::path& dir, int count, bool nested)
+{
+    const auto path = dir / ("folders-" + std::string(nested ? "nested-" : "siblings-") + std::to_string(count) + ".olm");
+    if (std::filesystem::exists(path)) return path;
+    std::printf("generating %s ...\n", path.c_str());
+    std::fflush(stdout);
+    const auto partial = path.string() + ".part";
+    {
+        testsupport::ZipWriter zip(partial);
+        zip.Add("Local/", "");
+        if (!nested) zip.Add("Local/Folders/", "");
+        int i = 0;
+        for (const std::string& folder : FolderPaths(count, nested)) {
+            zip.Add(folder, "");
+            zip.Add(folder + std::to_string(i) + ".xml", kItemXml);
+            ++i;
+        }
+        zip.Finish();
+    }
+    std::filesystem::rename(partial, path);
+    return path;
+}
+
+// Runs the event loop until done() holds.
+void RunUntil(const std::function<bool()>& done)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    poll.start(1);
+    loop.exec();
+}
+
+struct Program {
+    CTessalyApp& app;
+    std::deque<QString> paths;              // answers of the file and folder prompts
+    Clock::time_point completed;            // when the completion box came
+    bool sawCompletion = false;
+
+    explicit Program(CTessalyApp& a) : app(a)
+    {
+        app.m_shell.messageBox = [this](QWidget*, const QString& text, QMessageBox::Icon, QMessageBox::StandardButtons) {
+            if (text == QLatin1String(kCompletedBox)) {
+                completed = Clock::now();
+                sawCompletion = true;
+            } else {
+                std::printf("message: %s\n", qPrintable(text));
+            }
+            return QMessageBox::Ok;
+        };
+        app.m_shell.openUrl = [](const QUrl&) { return false; };
+        app.m_shell.askPath = [this](QWidget*, const CTessalyApp::PathRequest&) {
+            if (paths.empty()) return QString();
+            QString path = paths.front();
+            paths.pop_front();
+            return path;
+        };
+    }
+
+    // Seconds from the click on OK to the completion box; the tree emptied beforehand.
+    double Open(const std::filesystem::path& archive)
+    {
+        CMainFrame* frame = app.GetMainFrame();
+        frame->GetFolderTree()->RemoveAllItems();
+        paths = {QString::fromStdString(archive.string()), QString::fromStdU16String(app.m_strTempFolder)};
+        sawCompletion = false;
+        Clock::time_point clicked;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<CCorvaneFileSettingDlg*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || !dialog->isVisible()) return;
+            driver.stop();
+            dialog->BrowseOlmButton()->click();
+            dialog->BrowseTempButton()->click();
+            clicked = Clock::now();
+            dialog->OkButton()->click();
+        });
+        driver.start(1);
+        frame->GetCommand(app::ID_RIBBON_OPEN)->trigger();
+        RunUntil([&] { return sawCompletion && app.LiveWorkers() == 0; });
+        return std::chrono::duration<double>(completed - clicked).count();
+    }
+};
+
+double BestOpen(Program& program, const std::filesystem::path& archive)
+{
+    double best = 1e9;
+    for (int round = 0; round < kRounds; ++round) best = std::min(best, program.Open(archive));
+    return best;
+}
+
+// olm-inspect list with its output thrown away: best of the rounds.
+double BestPlainScan(const std::filesystem::path& archive)
+{
+    double best = 1e9;
+    for (int round = 0; round < kRounds; ++round) {
+        QProcess inspect;
+        inspect.setStandardOutputFile(QProcess::nullDevice());
+        QElapsedTimer timer;
+        timer.start();
+        inspect.start(QStringLiteral(LUMERIS_OLM_INSPECT), {QStringLiteral("list"), QString::fromStdString(archive.string())});
+        if (!inspect.waitForFinished(-1) || inspect.exitCode() != 0) {
+            std::fprintf(stderr, "olm-inspect list failed\n");
+            return 0;
+        }
+        best = std::min(best, static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
+    const std::filesystem::path dir = bench::DataDir(std::min(argc, 2), argv);
+    std::vector<int> only;
+    for (int i = 2; i < argc; ++i) only.push_back(std::atoi(argv[i]));
+
+    CTessalyApp::PrepareProcess();
+    CTessalyApp app(argc, argv);
+    Program program(app);
+    app.m_strTempFolder = dir.u16string();
+    const std::string instanceName = "lumeris-bench-" + std::to_string(::getpid());
+    CInstanceMutex instance(instanceName.c_str());
+    if (!app.InitInstance(instance)) return 1;
+    CCheckTreeCtrl* tree = app.GetMainFrame()->GetFolderTree();
+
+    const auto report = [&](int count, bool nested) {
+        const auto archive = FolderArchive(dir, count, nested);
+        const double open = BestOpen(program, archive);
+        const double scan = BestPlainScan(archive);
+        // The whole tree shows: to its last row and back, painted each time
+        // (once the tree paints again after the build).
+        RunUntil([&] { return tree->updatesEnabled(); });
+        const double scroll = bench::Time([&] {
+            tree->scrollToBottom();
+            tree->viewport()->repaint();
+            tree->scrollToTop();
+            tree->viewport()->repaint();
+        });
+        std::printf("%6d %-8s folders (%6.1f MiB): open %8.3f s, olm-inspect list %6.3f s, ratio %5.2f; "
+                    "%d tree items, to the end and back %.3f s\n",
+                    count, nested ? "nested" : "sibling", std::filesystem::file_size(archive) / 1048576.0, open, scan,
+                    open / scan, tree->GetCount(), scroll);
+        std::fflush(stdout);
+        return std::pair{open, scan};
+    };
+
+    if (!only.empty()) {
+        for (int count : only) report(count, false);
+        return 0;
+    }
+    std::map<int, std::pair<double, double>> siblings;
+    for (int count : {1'000, 5'000, 10'000, 50'000}) siblings[count] = report(count, false);
+    for (int count : {1'000, 10'000, 50'000}) report(count, true);
+
+    const double growth = siblings[50'000].first / siblings[5'000].first;
+    const double toScan = siblings[50'000].first / siblings[50'000].second;
+    std::printf("50,000 / 5,000 sibling folders: %.2f (target: at most 12; linear is 10)\n", growth);
+    std::printf("50,000 sibling folders against olm-inspect list: %.2f (target: at most 3)\n", toScan);
+    return 0;
+}

@@ -1,0 +1,272 @@
+// Folder tree: building in batches gives the tree that one insertion at a
+// time gives, children are found by label, and a batch reaches the view once.
+#include "CheckTreeTestTree.h"
+
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <vector>
+
+namespace {
+
+// The Part's lookup: the first child with exactly that text, by walking them.
+HTREEITEM WalkForChild(const CCheckTreeCtrl& tree, const QString& text, HTREEITEM parent)
+{
+    for (HTREEITEM item = tree.GetChildItem(parent); item; item = tree.GetNextSiblingItem(item))
+        if (tree.ItemText(item) == text) return item;
+    return nullptr;
+}
+
+// The folder nodes of one entry path, as the scan adds them, looking children
+// up with find.
+template <typename Find>
+void AddFolderPath(CCheckTreeCtrl& tree, const QString& name, quint64 index, Find find)
+{
+    HTREEITEM parent = tree.GetRootItem();
+    for (const QString& token : name.split('/')) {
+        if (HTREEITEM child = find(token, parent)) {
+            parent = child;
+            continue;
+        }
+        if (token.isEmpty()) continue;
+        const int image = CCheckTreeCtrl::FolderImageIndex(token);
+        HTREEITEM item = tree.AddItem(token, image, image, parent);
+        tree.SetItemData(item, index);
+        tree.ApplyCheck(item, 1);
+        tree.ChangeExpansion(parent, CCheckTreeCtrl::TVE_EXPAND);
+        parent = item;
+    }
+}
+
+// A shuffled mix: nested folders met before and after their parents, the same
+// paths again, names differing only in case, empty parts, one wide folder.
+QStringList MixedPaths()
+{
+    QStringList paths;
+    for (int a = 0; a < 6; ++a) {
+        for (int b = 0; b < 5; ++b) {
+            for (int c = 0; c < 4; ++c) paths << QString("Account %1/Mail %2/Box %3/").arg(a).arg(b).arg(c);
+            paths << QString("Account %1/Mail %2/").arg(a).arg(b);
+        }
+        paths << QString("Account %1/").arg(a) << QString("Account %1/Inbox/").arg(a)
+              << QString("Account %1/inbox/").arg(a) << QString("Account %1//Sent Items/").arg(a)
+              << QString("Account %1/Deep/Sub/readme.txt").arg(a);
+    }
+    for (int i = 0; i < 450; ++i) paths << QString("Wide/Folder %1/").arg(i % 300);
+    paths << "/Leading/" << "Wide/" << "Wide/Folder 7/Below/" << "Local/Deep/";
+    std::mt19937 random(13);
+    std::shuffle(paths.begin(), paths.end(), random);
+    return paths;
+}
+
+// Item pointers of tree, in pre-order, with their "/"-joined label paths.
+std::map<HTREEITEM, QString> PathsOf(const CCheckTreeCtrl& tree)
+{
+    std::map<HTREEITEM, QString> paths;
+    std::vector<std::pair<HTREEITEM, QString>> pending;
+    for (int i = tree.topLevelItemCount() - 1; i >= 0; --i)
+        pending.emplace_back(tree.topLevelItem(i), tree.topLevelItem(i)->text(0));
+    while (!pending.empty()) {
+        const auto [item, path] = pending.back();
+        pending.pop_back();
+        paths[item] = path;
+        for (int i = item->childCount() - 1; i >= 0; --i)
+            pending.emplace_back(item->child(i), path + '/' + item->child(i)->text(0));
+    }
+    return paths;
+}
+
+// What the tree reports while it is built: check and expansion notices.
+struct Notices {
+    std::vector<std::tuple<char, HTREEITEM, int>> seen;
+
+    explicit Notices(CCheckTreeCtrl& tree)
+    {
+        QObject::connect(&tree, &CCheckTreeCtrl::checkboxClicked, &tree,
+                         [this](HTREEITEM item, int value) { seen.emplace_back('c', item, value); });
+        QObject::connect(&tree, &CCheckTreeCtrl::itemExpandedChanged, &tree,
+                         [this](HTREEITEM item, int value) { seen.emplace_back('e', item, value); });
+    }
+
+    QStringList Text(const CCheckTreeCtrl& tree) const
+    {
+        const auto paths = PathsOf(tree);
+        QStringList lines;
+        for (const auto& [kind, item, value] : seen) lines << QString("%1 %2 %3").arg(kind).arg(paths.at(item)).arg(value);
+        return lines;
+    }
+};
+
+} // namespace
+
+class CheckTreeBatches : public QObject {
+    Q_OBJECT
+
+    // Node for node: labels and order, images, item data, check looks and
+    // states, node records, the tree's and the view's expansion.
+    void ExpectSameTree(TestTree& built, TestTree& expected)
+    {
+        std::vector<std::pair<HTREEITEM, HTREEITEM>> pending;
+        QCOMPARE(built.topLevelItemCount(), expected.topLevelItemCount());
+        for (int i = 0; i < built.topLevelItemCount(); ++i)
+            pending.emplace_back(built.topLevelItem(i), expected.topLevelItem(i));
+        const auto paths = PathsOf(expected);
+        int compared = 0;
+        while (!pending.empty()) {
+            const auto [a, b] = pending.back();
+            pending.pop_back();
+            const QString& where = paths.at(b);
+            QVERIFY2(a->text(0) == b->text(0), qPrintable(where));
+            QVERIFY2(a->childCount() == b->childCount(), qPrintable(where));
+            for (int role : {int{CCheckTreeCtrl::ImageRole}, int{CCheckTreeCtrl::SelectedImageRole},
+                             int{CCheckTreeCtrl::ItemDataRole}, int{CCheckTreeCtrl::StateImageRole},
+                             int{CCheckTreeCtrl::LabelWidthRole}, int{Qt::CheckStateRole}})
+                QVERIFY2(a->data(0, role) == b->data(0, role), qPrintable(QString("%1 role %2").arg(where).arg(role)));
+            const CHECKTREEDATA* x = built.Node(a);
+            const CHECKTREEDATA* y = expected.Node(b);
+            QVERIFY2(x != nullptr && y != nullptr, qPrintable(where));
+            QVERIFY2(x->checked == y->checked && x->expanded == y->expanded &&
+                         x->descendantCount == y->descendantCount && x->checkedCount == y->checkedCount,
+                     qPrintable(where));
+            QVERIFY2(a->isExpanded() == b->isExpanded(), qPrintable(where));
+            QVERIFY2(built.IsItemChecked(a) == expected.IsItemChecked(b), qPrintable(where));
+            for (int i = 0; i < a->childCount(); ++i) pending.emplace_back(a->child(i), b->child(i));
+            ++compared;
+        }
+        QCOMPARE(compared, expected.GetCount());
+        QCOMPARE(built.GetCount(), expected.GetCount());
+        QCOMPARE(built.header()->sectionSize(0), expected.header()->sectionSize(0));
+    }
+
+private slots:
+    void batchesBuildTheTreeThatSingleInsertionsBuild_data()
+    {
+        QTest::addColumn<int>("batchSize");  // 0: random sizes
+        QTest::newRow("all in one batch") << 1'000'000;
+        QTest::newRow("batches of random size") << 0;
+        QTest::newRow("one path per batch") << 1;
+    }
+
+    void batchesBuildTheTreeThatSingleInsertionsBuild()
+    {
+        QFETCH(int, batchSize);
+        const QStringList paths = MixedPaths();
+
+        TestTree expected;
+        expected.SetUpAsPane();
+        expected.resize(300, 400);
+        Notices expectedNotices(expected);
+        expected.AddItem("/archives/mixed.olm", 0, 0);
+        for (int i = 0; i < paths.size(); ++i)
+            AddFolderPath(expected, paths[i], static_cast<quint64>(i), [&](const QString& text, HTREEITEM parent) {
+                return WalkForChild(expected, text, parent);
+            });
+
+        TestTree built;
+        built.SetUpAsPane();
+        built.resize(300, 400);
+        Notices builtNotices(built);
+        built.AddItem("/archives/mixed.olm", 0, 0);
+        std::mt19937 random(7);
+        for (int i = 0; i < paths.size();) {
+            const int size = batchSize > 0 ? batchSize : std::uniform_int_distribution<int>(1, 400)(random);
+            CCheckTreeCtrl::InsertBatch batch(built);
+            for (const int end = std::min<int>(i + size, paths.size()); i < end; ++i)
+                AddFolderPath(built, paths[i], static_cast<quint64>(i), [&](const QString& text, HTREEITEM parent) {
+                    return built.FindChildItem(text, parent);
+                });
+        }
+
+        ExpectSameTree(built, expected);
+        QCOMPARE(builtNotices.Text(built), expectedNotices.Text(expected));
+
+        // The index answers as the walk does, for every label below every node and for absent ones.
+        for (const auto& [item, path] : PathsOf(built)) {
+            for (int i = 0; i < item->childCount(); ++i) {
+                const QString label = item->child(i)->text(0);
+                QCOMPARE(built.FindChildItem(label, item), WalkForChild(built, label, item));
+            }
+            QCOMPARE(built.FindChildItem("absent", item), nullptr);
+        }
+    }
+
+    // The index keeps the first child of each label through insertions at
+    // either end, after an item, inside a batch, and through emptying.
+    void theFirstChildWithALabelIsFound()
+    {
+        TestTree tree;
+        tree.SetUpAsPane();
+        TestTree other;
+        other.SetUpAsPane();
+        HTREEITEM foreign = other.AddItem("R", 0, 0);
+
+        HTREEITEM r = tree.AddItem("R", 0, 0);
+        HTREEITEM second = tree.AddItem("R", 0, 0);
+        QCOMPARE(tree.FindChildItem("R", nullptr), r);
+        QCOMPARE(tree.FindChildItem("R", CCheckTreeCtrl::TVI_ROOT), r);
+        QCOMPARE(tree.FindChildItem("R", foreign), nullptr);
+        QCOMPARE(tree.FindChildItem("r", nullptr), nullptr);
+
+        HTREEITEM a = tree.AddItem("A", 10, 10, r);
+        tree.AddItem("A", 10, 10, r);                                 // appended: a stays first
+        QCOMPARE(tree.FindChildItem("A", r), a);
+        HTREEITEM front = tree.AddItem("A", 10, 10, r, CCheckTreeCtrl::TVI_FIRST);
+        QCOMPARE(tree.FindChildItem("A", r), front);
+        tree.AddItem("A", 10, 10, r, front);                          // after the first: it stays
+        QCOMPARE(tree.FindChildItem("A", r), front);
+        QCOMPARE(tree.FindChildItem("A", second), nullptr);
+
+        {
+            CCheckTreeCtrl::InsertBatch batch(tree);
+            HTREEITEM waiting = tree.AddItem("B", 10, 10, r);
+            HTREEITEM below = tree.AddItem("C", 10, 10, waiting);
+            QCOMPARE(tree.FindChildItem("B", r), waiting);
+            QCOMPARE(tree.FindChildItem("C", waiting), below);
+            QCOMPARE(tree.GetParentItem(waiting), r);
+            HTREEITEM first = tree.AddItem("B", 10, 10, r, CCheckTreeCtrl::TVI_FIRST);
+            QCOMPARE(tree.FindChildItem("B", r), first);
+            QCOMPARE(WalkForChild(tree, "B", r), first);
+        }
+
+        tree.RemoveAllItems();
+        for (const char* label : {"R", "A", "B"}) QCOMPARE(tree.FindChildItem(label, nullptr), nullptr);
+        QCOMPARE(tree.FindChildItem("A", r), nullptr);
+        HTREEITEM again = tree.AddItem("R", 0, 0);
+        QCOMPARE(tree.FindChildItem("R", nullptr), again);
+    }
+
+    // A batch reaches the view as one insertion per parent, and a shown
+    // parent's look changes once, not with every child put below it.
+    void aBatchReachesTheViewOnce()
+    {
+        TestTree tree;
+        tree.SetUpAsPane();
+        HTREEITEM root = tree.AddItem("/archives/wide.olm", 0, 0);
+        HTREEITEM local = tree.AddFolder("Local", root);
+        QSignalSpy inserted(tree.model(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(tree.model(), &QAbstractItemModel::dataChanged);
+        {
+            CCheckTreeCtrl::InsertBatch batch(tree);
+            for (int i = 0; i < 2000; ++i) {
+                HTREEITEM folder = tree.AddFolder(QString("Folder %1").arg(i), local);
+                if (i % 2 == 0) tree.AddFolder("Below", folder);
+            }
+            QCOMPARE(inserted.count(), 0);
+            QCOMPARE(changed.count(), 0);
+        }
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(inserted.front().at(0).value<QModelIndex>(), tree.indexFromItem(local));
+        QCOMPARE(changed.count(), 0);  // root and Local were checked before and are again
+        QCOMPARE(local->childCount(), 2000);
+        QVERIFY(local->isExpanded() && local->child(0)->isExpanded() && !local->child(1)->isExpanded());
+        QCOMPARE(tree.IsItemChecked(root), 1);
+        QCOMPARE(tree.Node(root)->descendantCount, 3001);
+    }
+};
+
+QTEST_MAIN(CheckTreeBatches)
+#include "test_CheckTreeBatches.moc"
