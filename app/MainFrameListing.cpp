@@ -73,10 +73,11 @@ bool LiesDirectlyIn(std::u16string_view name, const std::vector<std::u16string>&
     return file;
 }
 
+// Only the part of the text that a cell can show is decoded.
 GridValue TextCell(const std::optional<std::string>& text)
 {
     if (!text) return {};
-    return ui::ToQString(CMainFrame::Utf8ToString(text->c_str()));
+    return ui::ToQString(Utf8ToCStringLine(text->c_str()));
 }
 
 int PriorityImage(int priority)

@@ -156,7 +156,7 @@ private:
         m_frame->m_pCurrentMessage = mail;
         if (mail->attachments) {
             for (const AttachmentEntry& attachment : *mail->attachments) {
-                if (attachment.name) m_viewer->AddAttachment(app::DisplayText(attachment.name));
+                if (attachment.name) m_viewer->AddAttachment(app::DisplayLine(attachment.name));
             }
         }
         // A fresh file of our own in the private subfolder, replaced by the page.
