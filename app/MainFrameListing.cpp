@@ -358,7 +358,7 @@ int LoadFolderItemsThreadProc(CMainFrame* frame)
     const HTREEITEM parent = tree->GetParentItem(folder);
     // The top-level "Local" folder holds only folders.
     if (label == QLatin1String("Local") && parent != nullptr &&
-        tree->ItemText(parent) == ui::ToQString(theApp().m_strOlmPath)) {
+        tree->ItemText(parent) == ui::ToQString(frame->m_strArchivePath)) {
         theApp().SetBusy(0);
         return 0;
     }

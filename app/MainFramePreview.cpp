@@ -48,7 +48,7 @@ public:
 
         std::optional<EntryBuffer> buffer;
         try {
-            buffer = m_reader.m_scanner.ExtractEntry(entry, theApp().m_strOlmPath);
+            buffer = m_reader.m_scanner.ExtractEntry(entry, m_frame->m_strArchivePath);
         } catch (...) {
             return Failed();
         }
