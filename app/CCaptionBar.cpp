@@ -1,6 +1,8 @@
 // The caption bar below the ribbon.
 #include "app/CCaptionBar.h"
 
+#include "platform/qt/QtText.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -20,8 +22,9 @@ CCaptionBar::CCaptionBar(QWidget* parent) : QFrame(parent), m_label(new QLabel(t
     setFixedHeight(30);
 }
 
-void CCaptionBar::SetText(const QString& text)
+void CCaptionBar::SetText(const QString& fullText)
 {
+    const QString text = ui::ToLine(fullText);
     m_label->setText(text);
     m_label->setToolTip(text);
     repaint();

@@ -11,6 +11,7 @@ class CCaptionBar : public QFrame {
 public:
     explicit CCaptionBar(QWidget* parent = nullptr);
 
+    // Shows text as one line shows it (ui::ToLine).
     void SetText(const QString& text);
     QString Text() const;
 

@@ -110,12 +110,17 @@ public:
     void OnShowPreviewFile(const std::u16string& path);
     void OnAppendLogLine(const std::u16string& line);
 
-    // A message box over the frame (caption "Lumeris"); any thread, the caller
-    // waits for the answer.
     // The item reader with the archive scanner and entry list, owned for the
     // frame's whole life; one worker at a time uses it (the busy rule).
     COlmItemReader m_itemReader;
+    // The archive whose entries the entry list holds: set when Open starts a
+    // scan and when a snapshot loads. The dialog's path (m_strOlmPath) can
+    // move on without them, when an Open is refused or cancelled after its
+    // choice. Written while no worker runs, or by the one worker that runs.
+    std::u16string m_strArchivePath;
 
+    // A message box over the frame (caption "Lumeris"); any thread, the caller
+    // waits for the answer.
     QMessageBox::StandardButton ShowMessage(const QString& text,
                                             QMessageBox::Icon icon = QMessageBox::Information,
                                             QMessageBox::StandardButtons buttons = QMessageBox::Ok);

@@ -52,6 +52,12 @@ QString DisplayText(const std::optional<std::string>& text)
     return ui::ToQString(Utf8ToCString(text->c_str()));
 }
 
+QString DisplayLine(const std::optional<std::string>& text)
+{
+    if (!text) return {};
+    return ui::ToQString(Utf8ToCStringLine(text->c_str()));
+}
+
 std::optional<platform::CivilTime> LocalTimeOf(platform::FILETIME utc)
 {
     std::optional<platform::CivilTime> local = platform::UtcToLocal(utc);

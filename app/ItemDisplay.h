@@ -27,6 +27,8 @@ ItemFileKind PreviewKind(std::u16string_view name);
 // the text holds a well-formed multi-byte sequence, else the ANSI code
 // page); a null text gives "".
 QString DisplayText(const std::optional<std::string>& text);
+// DisplayText cut for one line (ui::ToLine), decoding only what shows.
+QString DisplayLine(const std::optional<std::string>& text);
 
 inline constexpr char kInvalidDateTime[] = "Invalid DateTime";
 

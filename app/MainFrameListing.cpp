@@ -72,10 +72,11 @@ bool LiesDirectlyIn(std::u16string_view name, const std::vector<std::u16string>&
     return file;
 }
 
+// Only the part of the text that a cell can show is decoded.
 GridValue TextCell(const std::optional<std::string>& text)
 {
     if (!text) return {};
-    return ui::ToQString(CMainFrame::Utf8ToString(text->c_str()));
+    return ui::ToQString(Utf8ToCStringLine(text->c_str()));
 }
 
 int PriorityImage(int priority)
@@ -356,7 +357,7 @@ int LoadFolderItemsThreadProc(CMainFrame* frame)
     const HTREEITEM parent = tree->GetParentItem(folder);
     // The top-level "Local" folder holds only folders.
     if (label == QLatin1String("Local") && parent != nullptr &&
-        tree->ItemText(parent) == ui::ToQString(theApp().m_strOlmPath)) {
+        tree->ItemText(parent) == ui::ToQString(frame->m_strArchivePath)) {
         theApp().SetBusy(0);
         return 0;
     }

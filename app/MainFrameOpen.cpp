@@ -68,6 +68,7 @@ void CMainFrame::OnFileOpen()
 
     FreeRowLocators();
     m_itemReader.m_scanner.m_entries.clear();
+    m_strArchivePath = path;
     ShowProgress(true);
     m_wndStatusBar->m_wndProgress->setValue(0);
 

@@ -48,7 +48,7 @@ public:
 
         std::optional<EntryBuffer> buffer;
         try {
-            buffer = m_reader.m_scanner.ExtractEntry(entry, theApp().m_strOlmPath);
+            buffer = m_reader.m_scanner.ExtractEntry(entry, m_frame->m_strArchivePath);
         } catch (...) {
             return Failed();
         }
@@ -156,7 +156,7 @@ private:
         m_frame->m_pCurrentMessage = mail;
         if (mail->attachments) {
             for (const AttachmentEntry& attachment : *mail->attachments) {
-                if (attachment.name) m_viewer->AddAttachment(app::DisplayText(attachment.name));
+                if (attachment.name) m_viewer->AddAttachment(app::DisplayLine(attachment.name));
             }
         }
         // A fresh file of our own in the private subfolder, replaced by the page.

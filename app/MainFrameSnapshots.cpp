@@ -89,7 +89,7 @@ int CMainFrame::SaveSnapshotThreadProc()
 
     bool createFailed = false;
     std::string reason;
-    if (!reader::WriteRecoverySnapshot(platform::ToPath(path), theApp().m_strOlmPath,
+    if (!reader::WriteRecoverySnapshot(platform::ToPath(path), m_strArchivePath,
                                        m_itemReader.m_scanner.m_entries, &createFailed, &reason)) {
         theApp().SetBusy(0);
         const QString text = QString::fromUtf8(createFailed ? kCannotCreateSnapshot : kCannotWriteSnapshot);
@@ -122,6 +122,7 @@ int CMainFrame::LoadSnapshotThreadProc()
     FreeRowLocators();
     COlmArchiveScanner& scanner = m_itemReader.m_scanner;
     scanner.m_entries.clear();
+    m_strArchivePath.clear();
 
     platform::CFile file;
     if (!file.Open(platform::ToPath(path))) {
@@ -154,6 +155,7 @@ int CMainFrame::LoadSnapshotThreadProc()
         return 0;
     }
     scanner.m_entries = std::move(snapshot.entries);
+    m_strArchivePath = snapshot.archivePath;
 
     AddArchiveNode(snapshot.archivePath);
     theApp().m_strOlmPath = snapshot.archivePath;

@@ -18,7 +18,7 @@ public:
     explicit RowWriter(PropertyRows& rows) : m_rows(rows) {}
 
     void Value(const char* name, const QString& value) { m_rows.push_back({QString::fromLatin1(name), value}); }
-    void Text(const char* name, const std::optional<std::string>& text) { Value(name, DisplayText(text)); }
+    void Text(const char* name, const std::optional<std::string>& text) { Value(name, DisplayLine(text)); }
     void Day(const char* name, const std::optional<platform::FILETIME>& date)
     {
         Value(name, date ? DayFormat(*date) : QString());

@@ -1,6 +1,7 @@
 // The folder tree: node records, check propagation, input rules, label drawing and tips.
 #include "controls/CCheckTreeCtrl.h"
 
+#include "platform/qt/QtText.h"
 #include "platform/qt/UiThread.h"
 
 #include <QApplication>
@@ -326,7 +327,8 @@ void CCheckTreeCtrl::WriteStateImage(HTREEITEM item, int index)
 HTREEITEM CCheckTreeCtrl::AddItem(const QString& text, int image, int selectedImage,
                                   HTREEITEM parent, HTREEITEM insertAfter)
 {
-    return OnUiThread([&] { return InsertNode(text, image, selectedImage, parent, insertAfter); });
+    const QString label = ui::ToLine(text);
+    return OnUiThread([&] { return InsertNode(label, image, selectedImage, parent, insertAfter); });
 }
 
 HTREEITEM CCheckTreeCtrl::InsertNode(const QString& text, int image, int selectedImage,

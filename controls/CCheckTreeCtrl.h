@@ -146,7 +146,8 @@ public:
 
     // Adds an item below parent (TVI_ROOT or an item of this tree) after
     // insertAfter (TVI_FIRST, TVI_LAST or a child of parent); returns the new
-    // item, or null when parent is not an item of this tree.
+    // item, or null when parent is not an item of this tree. The label is the
+    // text as one line shows it (ui::ToLine).
     HTREEITEM AddItem(const QString& text, int image, int selectedImage,
                       HTREEITEM parent = TVI_ROOT, HTREEITEM insertAfter = TVI_LAST);
 

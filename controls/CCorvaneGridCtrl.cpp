@@ -5,6 +5,7 @@
 #include "controls/GridFilterHeader.h"
 #include "controls/GridFilterProxy.h"
 #include "controls/GridItemModel.h"
+#include "platform/qt/QtText.h"
 #include "platform/qt/UiThread.h"
 
 #include <QItemSelectionModel>
@@ -19,6 +20,13 @@ using controls::GridRow;
 using controls::GridValue;
 
 namespace {
+
+// A cell's text as one line of the screen shows it; other values as they are.
+GridValue ToLine(GridValue value)
+{
+    if (const QString* text = std::get_if<QString>(&value)) return ui::ToLine(*text);
+    return value;
+}
 
 constexpr std::array<int, CCorvaneGridCtrl::kColumnCount> kWidths = {20, 20, 20, 150, 150, 200, 200};
 constexpr int kFixedColumns = 3;  // S.No., Item Type and Attachment cannot be resized
@@ -116,6 +124,8 @@ int CCorvaneGridCtrl::AddRow(GridRow row)
 
 int CCorvaneGridCtrl::AddRows(std::vector<GridRow> rows)
 {
+    for (GridRow& row : rows)
+        for (controls::GridCell& cell : row.cells) cell.value = ToLine(std::move(cell.value));
     // Rows from a worker are shown a moment later, many at a time, so that a
     // worker adding them one by one does not pay a layout and repaint per row.
     const bool fromWorker = QThread::currentThread() != thread();
@@ -151,6 +161,7 @@ QString CCorvaneGridCtrl::GetCellText(int id, int column) const
 
 bool CCorvaneGridCtrl::SetCellValue(int id, int column, GridValue value)
 {
+    value = ToLine(std::move(value));
     return ui::Send(this, [&] { return m_model->SetCellValue(id, column, std::move(value)); });
 }
 

@@ -24,7 +24,8 @@ class GridFilterHeader;
 //
 // Every row operation below may be called from any thread: from a worker it runs
 // on the user-interface thread while the worker waits (a direct call on that
-// thread), so the rows are only ever touched there and need no lock.
+// thread), so the rows are only ever touched there and need no lock. Text
+// values are kept as one line shows them (ui::ToLine).
 class CCorvaneGridCtrl : public QTableView {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 // The log list: one row per log line, one column, no header, single selection.
 #include "controls/CCorvaneListCtrl.h"
 
+#include "platform/qt/QtText.h"
 #include "platform/qt/UiThread.h"
 
 #include <QFontDatabase>
@@ -22,8 +23,9 @@ CCorvaneListCtrl::CCorvaneListCtrl(QWidget* parent) : QListWidget(parent)
 
 CCorvaneListCtrl::~CCorvaneListCtrl() = default;
 
-int CCorvaneListCtrl::AddLine(const QString& text)
+int CCorvaneListCtrl::AddLine(const QString& fullText)
 {
+    const QString text = ui::ToLine(fullText);
     return ui::Send(this, [this, &text] {
         addItem(text);
         return count() - 1;

@@ -13,7 +13,8 @@ public:
     explicit CCorvaneListCtrl(QWidget* parent = nullptr);
     ~CCorvaneListCtrl() override;
 
-    // Appends text as a new row after the last; does not scroll. Returns its index.
+    // Appends text, cut as one line shows it (ui::ToLine), as a new row after
+    // the last; does not scroll. Returns its index.
     int AddLine(const QString& text);
     void DeleteAllItems();
     int GetItemCount() const;

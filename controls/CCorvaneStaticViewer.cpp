@@ -3,6 +3,7 @@
 
 #include "controls/CCorvaneWebBrowser.h"
 #include "controls/CUseShGetFileInfo.h"
+#include "platform/qt/QtText.h"
 #include "platform/qt/UiThread.h"
 
 #include <QApplication>
@@ -199,10 +200,10 @@ void CCorvaneStaticViewer::SetPaneVisibility(bool browserVisible, bool notesAndP
 void CCorvaneStaticViewer::SetHeaderTexts(const HeaderTexts& texts)
 {
     ui::Send(this, [this, &texts] {
-        m_strSubject = texts.subject;
-        m_strFrom = texts.from;
-        m_strTo = texts.to;
-        m_strDate = texts.date;
+        m_strSubject = ui::ToLine(texts.subject);
+        m_strFrom = ui::ToLine(texts.from);
+        m_strTo = ui::ToLine(texts.to);
+        m_strDate = ui::ToLine(texts.date);
         update(HeaderRect());
     });
 }
@@ -213,8 +214,9 @@ CCorvaneStaticViewer::HeaderTexts CCorvaneStaticViewer::GetHeaderTexts() const
                     [this] { return HeaderTexts{m_strSubject, m_strFrom, m_strTo, m_strDate}; });
 }
 
-void CCorvaneStaticViewer::AddAttachment(const QString& name)
+void CCorvaneStaticViewer::AddAttachment(const QString& fullName)
 {
+    const QString name = ui::ToLine(fullName);
     ui::Send(this, [this, &name] {
         CUseShGetFileInfo shell;
         auto* item = new QListWidgetItem(shell.IconAt(shell.IconIndexForName(name)), name);
@@ -247,7 +249,7 @@ int CCorvaneStaticViewer::InsertProperty(const QString& name)
     return ui::Send(this, [this, &name] {
         const int row = m_wndProperties->rowCount();
         m_wndProperties->insertRow(row);
-        m_wndProperties->setItem(row, 0, controls::ReadOnlyCell(name));
+        m_wndProperties->setItem(row, 0, controls::ReadOnlyCell(ui::ToLine(name)));
         m_wndProperties->setItem(row, 1, controls::ReadOnlyCell({}));
         return row;
     });
@@ -257,7 +259,7 @@ void CCorvaneStaticViewer::SetPropertyValue(int row, const QString& value)
 {
     ui::Send(this, [this, row, &value] {
         if (row < 0 || row >= m_wndProperties->rowCount()) return;
-        m_wndProperties->setItem(row, 1, controls::ReadOnlyCell(value));
+        m_wndProperties->setItem(row, 1, controls::ReadOnlyCell(ui::ToLine(value)));
     });
 }
 
@@ -267,8 +269,8 @@ void CCorvaneStaticViewer::AppendProperties(const QList<PropertyRow>& rows)
         int row = m_wndProperties->rowCount();
         m_wndProperties->setRowCount(row + static_cast<int>(rows.size()));
         for (const PropertyRow& property : rows) {
-            m_wndProperties->setItem(row, 0, controls::ReadOnlyCell(property.name));
-            m_wndProperties->setItem(row, 1, controls::ReadOnlyCell(property.value));
+            m_wndProperties->setItem(row, 0, controls::ReadOnlyCell(ui::ToLine(property.name)));
+            m_wndProperties->setItem(row, 1, controls::ReadOnlyCell(ui::ToLine(property.value)));
             ++row;
         }
     });

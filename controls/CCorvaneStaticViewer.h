@@ -22,7 +22,9 @@ class QTableWidget;
 // Threads: every public operation without "UI thread" in its comment may be
 // called from any thread; from a worker it is handed over to the
 // user-interface thread with ui::Send and the caller waits for it. The child
-// widgets themselves are touched on the user-interface thread only.
+// widgets themselves are touched on the user-interface thread only. Header
+// texts, attachment names and Name/Value texts are kept as one line shows
+// them (ui::ToLine); the text box keeps its whole text.
 class CCorvaneStaticViewer : public QWidget {
     Q_OBJECT
 

@@ -1,8 +1,10 @@
 // Text conversions: UTF-8, UTF-16 and the ANSI code page (Windows-1252).
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 namespace platform {
 namespace {
@@ -41,6 +43,7 @@ std::size_t WellFormedLength(std::string_view s, char32_t& cp)
     return len;
 }
 
+// Calls sink with each code point until the end or until sink answers false.
 template <typename Sink>
 void DecodeUtf8(std::string_view bytes, Sink&& sink)
 {
@@ -51,9 +54,18 @@ void DecodeUtf8(std::string_view bytes, Sink&& sink)
             cp = 0xFFFD;
             n = 1;
         }
-        sink(cp);
+        if constexpr (std::is_same_v<decltype(sink(cp)), bool>) {
+            if (!sink(cp)) return;
+        } else {
+            sink(cp);
+        }
         bytes.remove_prefix(n);
     }
+}
+
+bool IsHighSurrogate(char16_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
 }
 
 constexpr std::array<char16_t, 32> kCp1252High = {
@@ -65,25 +77,39 @@ constexpr std::array<char16_t, 32> kCp1252High = {
 
 } // namespace
 
-std::u16string Utf8ToUtf16(std::string_view bytes)
+namespace {
+
+// Utf8ToUtf16 of bytes, stopping before the first code point that would take
+// the result past maxUnits.
+std::u16string Utf8ToUtf16Prefix(std::string_view bytes, std::size_t maxUnits)
 {
     // Never more units than bytes: filled by index, trimmed when non-ASCII.
-    std::u16string out(bytes.size(), u'\0');
+    std::u16string out(std::min(bytes.size(), maxUnits), u'\0');
     std::size_t n = 0;
     DecodeUtf8(bytes, [&](char32_t cp) {
         if (cp >= 0x10000) {
+            if (n + 2 > out.size()) return false;
             cp -= 0x10000;
             out[n++] = static_cast<char16_t>(0xD800 + (cp >> 10));
             out[n++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
         } else {
+            if (n + 1 > out.size()) return false;
             out[n++] = static_cast<char16_t>(cp);
         }
+        return true;
     });
     if (n < out.size()) {
         out.resize(n);
         out.shrink_to_fit();
     }
     return out;
+}
+
+} // namespace
+
+std::u16string Utf8ToUtf16(std::string_view bytes)
+{
+    return Utf8ToUtf16Prefix(bytes, bytes.size());
 }
 
 std::size_t Utf8ToUtf16Length(std::string_view bytes)
@@ -167,6 +193,45 @@ std::u16string Latin1ToWide(std::string_view bytes)
 std::u16string AsciiToWide(std::string_view ascii)
 {
     return Latin1ToWide(ascii);
+}
+
+bool HoldsMultiByteUtf8(std::string_view bytes)
+{
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) continue;
+        char32_t cp = 0;
+        if (WellFormedLength(bytes.substr(i), cp) > 1) return true;
+    }
+    return false;
+}
+
+std::size_t LineKeepLength(std::u16string_view text)
+{
+    if (text.size() <= kLineTextMax) return text.size();
+    std::size_t keep = kLineTextMax - 1;
+    if (IsHighSurrogate(text[keep - 1])) --keep;
+    return keep;
+}
+
+std::u16string CutToLine(std::u16string_view text)
+{
+    const std::size_t keep = LineKeepLength(text);
+    if (keep == text.size()) return std::u16string(text);
+    std::u16string out(text.substr(0, keep));
+    out.push_back(kLineEllipsis);
+    return out;
+}
+
+// One unit more than a line holds shows whether the text was longer; one
+// more again, because a code point outside the BMP takes two.
+std::u16string Utf8ToUtf16Line(std::string_view bytes)
+{
+    return CutToLine(Utf8ToUtf16Prefix(bytes, kLineTextMax + 2));
+}
+
+std::u16string AnsiToWideLine(std::string_view bytes)
+{
+    return CutToLine(AnsiToWide(bytes.substr(0, std::min(bytes.size(), kLineTextMax + 1))));
 }
 
 } // namespace platform

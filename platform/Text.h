@@ -31,4 +31,29 @@ std::u16string Latin1ToWide(std::string_view bytes);
 // ASCII-only convenience for literals and numbers built in code.
 std::u16string AsciiToWide(std::string_view ascii);
 
+// Whether bytes hold at least one well-formed multi-byte UTF-8 sequence;
+// stops at the first.
+bool HoldsMultiByteUtf8(std::string_view bytes);
+
+// Texts shown on one line (grid cells, header texts, tree labels, list
+// values, log lines, captions) are cut to this many UTF-16 units. No real
+// mail comes near it; a hostile text of megabytes would otherwise stall the
+// text layout of the widget that shows it, and the window with it.
+inline constexpr std::size_t kLineTextMax = 4096;
+inline constexpr char16_t kLineEllipsis = u'\u2026';
+
+// The units of text that stay when it is shown on one line: all of them when
+// it fits in kLineTextMax, else kLineTextMax - 1 (room for the ellipsis), one
+// less when that would split a surrogate pair.
+std::size_t LineKeepLength(std::u16string_view text);
+
+// text for one line: unchanged when it fits, else its first LineKeepLength
+// units and kLineEllipsis.
+std::u16string CutToLine(std::u16string_view text);
+
+// CutToLine(Utf8ToUtf16(bytes)) and CutToLine(AnsiToWide(bytes)), decoding
+// only the prefix that can show.
+std::u16string Utf8ToUtf16Line(std::string_view bytes);
+std::u16string AnsiToWideLine(std::string_view bytes);
+
 } // namespace platform

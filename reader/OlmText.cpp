@@ -97,3 +97,15 @@ std::u16string Utf8ToCString(const char* text)
         return {};
     }
 }
+
+std::u16string Utf8ToCStringLine(const char* text)
+{
+    if (text == nullptr) return {};
+    try {
+        const std::string_view bytes(text, std::strlen(text));
+        if (platform::HoldsMultiByteUtf8(bytes)) return platform::Utf8ToUtf16Line(bytes);
+        return platform::AnsiToWideLine(bytes);
+    } catch (...) {
+        return {};
+    }
+}

@@ -22,3 +22,7 @@ std::optional<platform::FILETIME> ParseOlmDateTime(std::u16string_view text);
 // otherwise through the ANSI code page (platform/Text.h). Reads up to the
 // first zero byte; null gives "". Never throws: a failure gives "".
 std::u16string Utf8ToCString(const char* text);
+
+// Utf8ToCString cut for one line of the screen (platform::CutToLine),
+// decoding only the part that shows.
+std::u16string Utf8ToCStringLine(const char* text);

@@ -1,6 +1,8 @@
 // Wide strings of the Qt-free layers to QString and back (both UTF-16).
 #pragma once
 
+#include "platform/Text.h"
+
 #include <QString>
 
 #include <string>
@@ -11,6 +13,17 @@ namespace ui {
 inline QString ToQString(std::u16string_view text)
 {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// platform::CutToLine for a QString: the text as one line of the screen
+// shows it, whole when it fits.
+inline QString ToLine(const QString& text)
+{
+    const std::u16string_view units(reinterpret_cast<const char16_t*>(text.utf16()),
+                                    static_cast<std::size_t>(text.size()));
+    const std::size_t keep = platform::LineKeepLength(units);
+    if (keep == units.size()) return text;
+    return text.left(static_cast<qsizetype>(keep)) + QChar(platform::kLineEllipsis);
 }
 
 inline std::u16string FromQString(const QString& text)

@@ -2,6 +2,7 @@
 // the file's bytes, damaged and hostile snapshots, Stop during the rebuild.
 #include "AppTestHarness.h"
 #include "DialogDriver.h"
+#include "ListingFixture.h"
 
 #include "app/CMainFrame.h"
 #include "app/CommandIds.h"
@@ -16,6 +17,7 @@
 #include "tests/support/ZipWriter.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -399,6 +401,47 @@ private slots:
         QCOMPARE(apptest::Shell().Texts(),
                  (QStringList{"Are you sure to stop the running process?", "Loading snapshot process completed."}));
         QCOMPARE(LogLines().last(), "Loading snapshot process completed.");
+    }
+
+    // An Open that chose another archive and then was cancelled leaves the
+    // dialog's path on that archive while the window keeps the first one:
+    // a snapshot names the first, and its "Local" folder still lists nothing.
+    void aCancelledOpenLeavesTheLoadedArchiveInCharge()
+    {
+        const QString loaded = Path("loaded.olm");
+        {
+            testsupport::ZipWriter zip(platform::ToPath(ui::FromQString(loaded)));
+            zip.Add("Local/", "");
+            zip.Add("Local/m1.xml", listingtest::SimpleMail("Top"));
+            zip.Add("Local/Inbox/", "");
+            zip.Finish();
+        }
+        Open(loaded);
+        const std::vector<OlmArchiveEntry> entries = Entries();
+
+        const QString other = WriteFixtureArchive();
+        const QString vanishing = Path("vanishing-temp");
+        QVERIFY(QDir().mkpath(vanishing));
+        apptest::Shell().paths = {other, vanishing};
+        apptest::WhenModal<CCorvaneFileSettingDlg>([&](CCorvaneFileSettingDlg* dialog) {
+            apptest::Click(dialog->BrowseOlmButton());
+            apptest::Click(dialog->BrowseTempButton());
+            QDir(vanishing).removeRecursively();
+            apptest::Click(dialog->OkButton());  // refused: the folder is gone
+            apptest::Click(dialog->CancelButton());
+        });
+        Frame()->GetCommand(ID_RIBBON_OPEN)->trigger();
+        QCOMPARE(theApp().m_strOlmPath, ui::FromQString(other));
+        QVERIFY(Entries() == entries);
+        apptest::Shell().Clear();
+
+        const QString snapshot = Path("kept.OLMKEEP");
+        Save(snapshot);
+        QCOMPARE(ReadAll(snapshot),
+                 QByteArray::fromStdString(reader::EncodeRecoverySnapshot(ui::FromQString(loaded), entries)));
+
+        listingtest::ListFolder(Frame(), {"Local"});
+        QCOMPARE(Frame()->GetGrid()->GetRowCount(), 0);
     }
 
     void commandsAreRefusedWhileBusy()

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using namespace platform;
 
 namespace {
@@ -72,6 +75,86 @@ TEST(Ansi, Utf8BytesSurviveTheRoundTrip)
 TEST(Latin1, EachByteIsItsOwnCharacter)
 {
     EXPECT_EQ(Latin1ToWide("\xC3\xA9"), u"\u00C3\u00A9");
+}
+
+TEST(Utf8, MultiByteSequenceIsFoundAnywhere)
+{
+    EXPECT_FALSE(HoldsMultiByteUtf8(""));
+    EXPECT_FALSE(HoldsMultiByteUtf8("plain \xE9 \x80 \xC3"));  // ill-formed bytes only
+    EXPECT_TRUE(HoldsMultiByteUtf8(std::string(100000, 'a') + "\xC3\xA9"));
+    EXPECT_TRUE(HoldsMultiByteUtf8("\xE9\xF0\x9F\x98\x80"));
+}
+
+// A text of n units: 'a' up to position pairAt, where a surrogate pair
+// (U+1F600) starts, then 'a' again; pairAt past the end puts no pair in.
+std::u16string Units(std::size_t n, std::size_t pairAt = std::u16string::npos)
+{
+    std::u16string text(n, u'a');
+    if (pairAt < n && pairAt + 1 < n) {
+        text[pairAt] = 0xD83D;
+        text[pairAt + 1] = 0xDE00;
+    }
+    return text;
+}
+
+struct LineCase {
+    const char* name;
+    std::u16string text;
+    std::size_t keep;  // units kept before the ellipsis; the whole length: no cut
+};
+
+class Line : public testing::TestWithParam<LineCase> {};
+
+TEST_P(Line, CutsLongTextsWithAnEllipsisAndKeepsPairsWhole)
+{
+    const LineCase& c = GetParam();
+    EXPECT_EQ(LineKeepLength(c.text), c.keep);
+    const std::u16string line = CutToLine(c.text);
+    if (c.keep == c.text.size()) {
+        EXPECT_EQ(line, c.text);
+    } else {
+        EXPECT_EQ(line, c.text.substr(0, c.keep) + kLineEllipsis);
+        EXPECT_LE(line.size(), kLineTextMax);
+    }
+}
+
+constexpr std::size_t kMax = kLineTextMax;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Line,
+    testing::Values(LineCase{"empty", u"", 0},
+                    LineCase{"short", u"Lunch plans", 11},
+                    LineCase{"exactly_the_bound", Units(kMax), kMax},
+                    LineCase{"pair_ending_the_bound", Units(kMax, kMax - 2), kMax},
+                    LineCase{"one_over", Units(kMax + 1), kMax - 1},
+                    LineCase{"megabytes", Units(3 << 20), kMax - 1},
+                    LineCase{"pair_across_the_cut", Units(kMax + 1, kMax - 2), kMax - 2},
+                    LineCase{"pair_before_the_cut", Units(kMax + 1, kMax - 3), kMax - 1},
+                    LineCase{"pair_after_the_cut", Units(kMax + 1, kMax - 1), kMax - 1}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// Decoding only the prefix that shows gives the line that decoding the whole
+// text gives, whatever stands at the cut.
+TEST(Line, PrefixDecodingMatchesTheWholeText)
+{
+    const std::string emoji = "\xF0\x9F\x98\x80";
+    const std::vector<std::string> texts = {
+        "",
+        "short \xC3\xA9",
+        std::string(kMax, 'a'),
+        std::string(kMax + 1, 'a'),
+        std::string(kMax - 2, 'a') + emoji,          // the pair ends the bound: no cut
+        std::string(kMax - 1, 'a') + emoji,          // the pair crosses the bound
+        std::string(kMax - 3, 'a') + emoji + "bb",  // the pair runs up to the cut
+        std::string(kMax - 2, 'a') + emoji + "b",
+        std::string(kMax - 1, 'a') + "\xE9\xC3\xA9",  // ill-formed byte at the bound
+        std::string(5 << 20, 'x') + "\xC3\xA9",
+    };
+    for (const std::string& bytes : texts) {
+        SCOPED_TRACE(bytes.size());
+        EXPECT_EQ(Utf8ToUtf16Line(bytes), CutToLine(Utf8ToUtf16(bytes)));
+        EXPECT_EQ(AnsiToWideLine(bytes), CutToLine(AnsiToWide(bytes)));
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Item dates and the display decoder of record texts.
 #include "reader/OlmText.h"
 
+#include "platform/Text.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -97,6 +99,7 @@ class Decode : public testing::TestWithParam<DecodeCase> {};
 TEST_P(Decode, Utf8OnlyWithAMultiByteSequence)
 {
     EXPECT_EQ(Utf8ToCString(GetParam().bytes), GetParam().expected);
+    EXPECT_EQ(Utf8ToCStringLine(GetParam().bytes), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -113,5 +116,18 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"emoji", "\xF0\x9F\x98\x80", u"\U0001F600"},
         DecodeCase{"stops_at_nul", "ab\0\xC3\xA9", u"ab"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// The line form decides between UTF-8 and the ANSI code page by the whole
+// text, as the full form does, though it decodes only what shows.
+TEST(DecodeLine, DecidesByTheWholeTextAndCutsWhatShows)
+{
+    const std::size_t max = platform::kLineTextMax;
+    const std::string lateUtf8 = "\xE9" + std::string(2 * max, 'a') + "\xC3\xA9";
+    EXPECT_EQ(Utf8ToCStringLine(lateUtf8.c_str()), u"\uFFFD" + std::u16string(max - 2, u'a') + u"\u2026");
+    const std::string ansi = "\xE9" + std::string(2 * max, 'a');
+    EXPECT_EQ(Utf8ToCStringLine(ansi.c_str()), u"\u00E9" + std::u16string(max - 2, u'a') + u"\u2026");
+    for (const std::string& text : {lateUtf8, ansi, std::string(max, 'b')})
+        EXPECT_EQ(Utf8ToCStringLine(text.c_str()), platform::CutToLine(Utf8ToCString(text.c_str())));
+}
 
 } // namespace

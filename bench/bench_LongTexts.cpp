@@ -1,0 +1,136 @@
+// Listing and previewing one mail whose subject is 50 MB of text, against an
+// ordinary mail, in the program: the time from the click to the end of the
+// work, and the longest stretch in which the window's event loop did not run.
+// Usage: bench_LongTexts [DATA_DIR]  (offscreen unless QT_QPA_PLATFORM is set)
+#include "app/CInstanceMutex.h"
+#include "app/CMainFrame.h"
+#include "app/CTessalyApp.h"
+#include "bench/BenchUtil.h"
+#include "controls/CCorvaneGridCtrl.h"
+#include "platform/File.h"
+#include "tests/support/ZipWriter.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <cstdio>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kSubjectBytes = 50u << 20;
+
+std::string Mail(const std::string& subject)
+{
+    return "<emails elementCount=\"1\"><email><OPFMessageCopyHTMLBody>&lt;p&gt;hello&lt;/p&gt;"
+           "</OPFMessageCopyHTMLBody><OPFMessageCopySubject>" +
+           subject + "</OPFMessageCopySubject><OPFMessageCopyModDate>2018-03-01T09:00:00"
+                     "</OPFMessageCopyModDate></email></emails>";
+}
+
+void WriteArchive(const std::filesystem::path& path)
+{
+    testsupport::ZipWriter zip(path);
+    testsupport::ZipEntryOptions deflated;
+    deflated.method = testsupport::ZipMethod::Deflated;
+    deflated.level = 9;
+    zip.Add("Local/", "");
+    zip.Add("Local/Plain/", "");
+    zip.Add("Local/Plain/m1.xml", Mail("Lunch plans"), deflated);
+    zip.Add("Local/Huge/", "");
+    zip.Add("Local/Huge/m1.xml", Mail(std::string(kSubjectBytes, 's')), deflated);
+    zip.Finish();
+}
+
+struct Measure {
+    double seconds = 0;
+    qint64 longestGapMs = 0;
+};
+
+// Runs start, then the event loop until the work it started has ended, with
+// a 10 ms heartbeat whose longest gap tells how long the window stood still.
+Measure Run(const std::function<void()>& start)
+{
+    Measure m;
+    QElapsedTimer beat;
+    QTimer heart;
+    QObject::connect(&heart, &QTimer::timeout, [&] { m.longestGapMs = std::max(m.longestGapMs, beat.restart()); });
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!theApp().IsWorkPending()) loop.quit();
+    });
+    m.seconds = bench::Time([&] {
+        beat.start();
+        heart.start(10);
+        poll.start(1);
+        start();
+        loop.exec();
+        // Let the rows and the header reach the screen.
+        QTimer::singleShot(300, &loop, &QEventLoop::quit);
+        loop.exec();
+    });
+    return m;
+}
+
+HTREEITEM Folder(CMainFrame* frame, const char16_t* name)
+{
+    HTREEITEM local = frame->FindChildItem(u"Local", frame->GetFolderTree()->GetRootItem());
+    return frame->FindChildItem(name, local);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
+    const std::filesystem::path path = bench::DataDir(argc, argv) / "long-subject.olm";
+    if (!std::filesystem::exists(path)) WriteArchive(path);
+
+    CTessalyApp::PrepareProcess();
+    CTessalyApp app(argc, argv);
+    app.m_shell.messageBox = [](QWidget*, const QString& text, QMessageBox::Icon, QMessageBox::StandardButtons) {
+        std::printf("message: %s\n", qPrintable(text));
+        return QMessageBox::Ok;
+    };
+    app.m_shell.openUrl = [](const QUrl&) { return false; };
+    app.m_strTempFolder = path.parent_path().u16string();
+    const std::string instanceName = "lumeris-bench-" + std::to_string(::getpid());
+    CInstanceMutex instance(instanceName.c_str());
+    if (!app.InitInstance(instance)) return 1;
+    CMainFrame* frame = app.GetMainFrame();
+
+    const std::u16string archive = platform::FromPath(path);
+    app.m_strOlmPath = archive;
+    frame->m_strArchivePath = archive;
+    if (!frame->m_itemReader.m_scanner.Scan(archive)) {
+        std::fprintf(stderr, "bench_LongTexts: scan failed\n");
+        return 1;
+    }
+    app.SetBusy(1);
+    frame->AddArchiveNode(archive);
+    frame->AddEntryFolders();
+    app.SetBusy(0);
+
+    std::printf("archive: %s, %.0f KiB; subject of the huge mail: %zu MiB\n", path.c_str(),
+                double(std::filesystem::file_size(path)) / 1024, kSubjectBytes >> 20);
+    for (const char16_t* name : {u"Plain", u"Huge"}) {
+        const HTREEITEM folder = Folder(frame, name);
+        const Measure list = Run([&] { frame->OnFolderClicked(folder, CCheckTreeCtrl::TVHT_ONITEMLABEL); });
+        const Measure preview = Run([&] { frame->OnItemClicked(0); });
+        std::printf("%-6s listing %6.2f s (window still at most %5lld ms), preview %6.2f s (at most %5lld ms)\n",
+                    qPrintable(QString::fromUtf16(name)), list.seconds, list.longestGapMs, preview.seconds,
+                    preview.longestGapMs);
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak resident set: %ld MiB (target: a few hundred; the window never still for more than "
+                "a moment)\n",
+                usage.ru_maxrss / 1024);
+    return 0;
+}
