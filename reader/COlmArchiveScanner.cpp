@@ -193,11 +193,17 @@ std::optional<OlmArchiveEntry> MakeEntry(std::uint64_t header, const LocalHeader
     return entry;
 }
 
-// A plain header whose writer did not know the compressed size when it wrote
-// it (flag bit 3 and friends) may have a data descriptor after its data.
-bool MayHaveDescriptor(std::uint64_t header, const LocalHeader& h, std::uint64_t length)
+// A header whose writer did not know the sizes when it wrote it may have a
+// data descriptor after its data: a plain header with a zero compressed size
+// and flag bit 3 or any above it, or a ZIP64 header with bit 3 whose sizes,
+// block applied, are both zero (Info-ZIP's entry read from a pipe).
+bool MayHaveDescriptor(std::uint64_t header, const LocalHeader& h, const OlmArchiveEntry& entry,
+                       std::uint64_t length)
 {
-    return h.versionNeeded != kZip64VersionNeeded && header + 42 < length && h.flags >= 8 && h.compressedSize == 0;
+    if (header + 42 >= length) return false;
+    if (h.versionNeeded == kZip64VersionNeeded)
+        return (h.flags & kFlagDataDescriptor) != 0 && entry.compressedSize == 0 && entry.uncompressedSize == 0;
+    return h.flags >= 8 && h.compressedSize == 0;
 }
 
 // available: the bytes of the entry's data that lie inside the file. Sizes are
@@ -343,7 +349,7 @@ void COlmArchiveScanner::SearchHeaders(std::uint64_t length, std::vector<unsigne
             rec = record.data();
         }
         if (auto entry = MakeEntry(header, h, rec, got, length)) {
-            if (MayHaveDescriptor(header, h, length)) descriptors.push_back({m_offsets.size() - 1, m_entries.size()});
+            if (MayHaveDescriptor(header, h, *entry, length)) descriptors.push_back({m_offsets.size() - 1, m_entries.size()});
             m_entries.push_back(std::move(*entry));
         }
 

@@ -61,6 +61,7 @@ constexpr std::size_t kZip64EndRecordSize = 56;                    // APPNOTE 4.
 constexpr std::uint16_t kZip64ExtraTag = 0x0001;
 constexpr std::uint32_t kZip64Marker = 0xFFFFFFFF;
 constexpr std::uint16_t kZip64VersionNeeded = 45;
+constexpr std::uint16_t kFlagDataDescriptor = 0x0008;  // bit 3: sizes follow the data
 
 // The 30 fixed bytes of a local file header.
 struct LocalHeader {

@@ -61,6 +61,18 @@ int main(int argc, char** argv)
             WriteFileBytes(dir / (zip64End ? "streamed-zip64-end.zip" : "streamed.zip"), zip.Finish(true, zip64End));
         }
 
+        // Info-ZIP's entry read from a pipe: a ZIP64 header waiting for its
+        // 24-byte descriptor, before another entry and as the last one.
+        {
+            ZipEntryOptions piped = kind(ZipMethod::Deflated, true, ZipDescriptor::Signed64);
+            piped.utf8 = false;
+            ZipWriter zip;
+            zip.Add("-", text, piped);
+            zip.Add("Local/message_00000.xml", text);
+            zip.Add("-", text + text, piped);
+            WriteFileBytes(dir / "streamed-zip64-stdin.zip", zip.Finish());
+        }
+
         ZipWriter inner;
         inner.Add("inner.xml", text);
         ZipEntryOptions zeroSizes;

@@ -287,6 +287,85 @@ TEST(DataDescriptorRules, OnlyAFittingDescriptorCounts)
                                                             {u"lying.txt", l.dataOffset, 0, 0}, end}));
 }
 
+// Info-ZIP reading a pipe writes a ZIP64 header with flag bit 3, zeros in its
+// block and a 24-byte descriptor after the data. Such a header waits for its
+// descriptor as a plain one does: before the next header, or for the last
+// entry before the central directory.
+TEST(DataDescriptorRules, Zip64HeaderWithBit3AndZeroSizesTakesTheDescriptor)
+{
+    const std::string text = "read from a pipe " + std::string(300, 'p');
+    struct Case {
+        const char* name;
+        ZipDescriptor form;
+        ZipMethod method;
+        bool block;  // zero sizes in the block, or in the header without one
+    };
+    const Case cases[] = {
+        {"Info-ZIP's form", ZipDescriptor::Signed64, ZipMethod::Deflated, true},
+        {"16-byte descriptor, stored", ZipDescriptor::Signed32, ZipMethod::Stored, true},
+        {"bare 20-byte descriptor", ZipDescriptor::Bare64, ZipMethod::Deflated, true},
+        {"no block, zero header sizes", ZipDescriptor::Signed64, ZipMethod::Deflated, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZipEntryOptions o;
+        o.zip64 = true;
+        o.utf8 = false;
+        o.descriptor = c.form;
+        o.method = c.method;
+        if (!c.block) {
+            o.extraField = "";
+            o.headerCompressedSize = 0;
+            o.headerUncompressedSize = 0;
+        }
+        ZipWriter zip;
+        const OlmArchiveEntry first = Expected(zip.Add("-", text, o), u"-");
+        const OlmArchiveEntry middle = Expected(zip.Add("middle.txt", "m"), u"middle.txt");
+        const OlmArchiveEntry last = Expected(zip.Add("caf\xC3\xA9", text, o), u"caf\u00E9");
+        ScannedBytes scan(zip.Finish());
+        ASSERT_TRUE(scan.ok);
+        EXPECT_EQ(scan.Entries(), (std::vector<OlmArchiveEntry>{first, middle, last}));
+        EXPECT_EQ(Content(*scan.Extract(0)), text);
+        EXPECT_EQ(Content(*scan.Extract(2)), text);
+    }
+}
+
+// Any other ZIP64 header keeps what its block says, even with a fitting
+// descriptor behind its data.
+TEST(DataDescriptorRules, OtherZip64HeadersIgnoreDescriptors)
+{
+    const std::string text = "not waiting " + std::string(200, 'w');
+    struct Case {
+        const char* name;
+        ZipEntryOptions options;
+        std::uint64_t compressed;
+        std::uint64_t uncompressed;
+    };
+    ZipEntryOptions base;
+    base.zip64 = true;
+    base.method = ZipMethod::Deflated;
+    base.descriptor = ZipDescriptor::Signed64;
+    std::vector<Case> cases;
+    // Bit 11 alone: enough for a plain header, not for a ZIP64 one.
+    ZipEntryOptions o = base;
+    o.flags = 0x0800;
+    cases.push_back({"bit 11 only", o, 0, 0});
+    o = base;
+    o.zip64UncompressedSize = text.size();
+    cases.push_back({"uncompressed size known", o, 0, text.size()});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZipWriter zip;
+        const auto& w = zip.Add("z.txt", text, c.options);
+        const OlmArchiveEntry next = Expected(zip.Add("next.txt", "n"), u"next.txt");
+        ScannedBytes scan(zip.Finish());
+        ASSERT_TRUE(scan.ok);
+        EXPECT_EQ(scan.Entries(),
+                  (std::vector<OlmArchiveEntry>{{u"z.txt", w.dataOffset, c.compressed, c.uncompressed}, next}));
+    }
+}
+
 TEST(ArchiveScan, HeadersInsideZeroSizeEntriesAreListed)
 {
     ZipWriter inner;

@@ -113,9 +113,10 @@ class Unseekable(io.RawIOBase):
         return self.out.write(b)
 
 
-def streamed(cmd, cwd, path):
-    """Runs cmd with its standard output a pipe and keeps what it wrote."""
-    out = subprocess.run(cmd, cwd=cwd, stdout=subprocess.PIPE, check=True).stdout
+def streamed(cmd, cwd, path, stdin=None):
+    """Runs cmd with its standard output a pipe (and stdin, when given, fed
+    through one) and keeps what it wrote."""
+    out = subprocess.run(cmd, cwd=cwd, input=stdin, stdout=subprocess.PIPE, check=True).stdout
     open(path, "wb").write(out)
     return path
 
@@ -142,6 +143,12 @@ def tool_archives(work, texts):
         subprocess.run(["zip", "-q", "-r", path, "."], cwd=tree, check=True)
         made.append(path)
         made.append(streamed(["zip", "-q", "-"] + ordered, tree, os.path.join(work, "infozip-streamed.zip")))
+        # An entry "-" read from a pipe gets a ZIP64 header with zero sizes
+        # and a 24-byte descriptor: alone, last, and before other entries.
+        piped = texts["Local/com.microsoft.__Messages/Inbox/message_00000.xml"]
+        for label, names in (("alone", ["-"]), ("last", ordered + ["-"]), ("first", ["-"] + ordered)):
+            made.append(streamed(["zip", "-q", "-"] + names, tree,
+                                 os.path.join(work, f"infozip-stdin-{label}.zip"), stdin=piped))
     if shutil.which("bsdtar"):
         # bsdtar writes data descriptors even to a file, and pads its output
         # with zeros after the end record.
