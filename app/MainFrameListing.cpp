@@ -191,9 +191,9 @@ void ReadElements(COlmItemReader& reader, DecodedFile& file, std::uint64_t index
 DecodedFile DecodeFile(const COlmArchiveScanner& archive, COlmItemReader& reader, std::uint64_t index,
                        const std::stop_token& stop, bool whatever = false)
 {
+    app::InjectWorkerFault(app::WorkerStep::DecodeFile, index);
     DecodedFile file;
     if (!whatever && Stopped(stop)) return file;
-    app::InjectWorkerFault(app::WorkerStep::DecodeFile, index);
     file.state = DecodedFile::State::Skipped;
     const OlmArchiveEntry& entry = archive.m_entries[index];
     std::optional<EntryBuffer> buffer;
@@ -347,18 +347,19 @@ private:
         for (const std::uint64_t index : files) {
             if (theApp().IsBusy() == 0) return;
             app::InjectWorkerFault(app::WorkerStep::ListFile, index);
-            if (!ListFile(index, pool.Take())) return;
+            if (!ListFile(index, pool)) return;
         }
     }
 
     // false when Stop ended the listing inside the file.
-    bool ListFile(std::uint64_t index, DecodedFile file)
+    bool ListFile(std::uint64_t index, platform::OrderedPool<DecodedFile>& pool)
     {
         ++m_files;
         if (m_files % 10 == 0 && Clock::now() - m_lastProgress >= kHandOverInterval) {
             m_frame->OnProgressPos(static_cast<int>(m_files));
             m_lastProgress = Clock::now();
         }
+        DecodedFile file = pool.Take();
         // Stop came after this file was reached but before a decode thread
         // began it: the file is read here, as if Stop had come a moment later.
         if (file.state == DecodedFile::State::NotStarted) file = DecodeFile(m_reader.m_scanner, m_reader, index, {}, true);

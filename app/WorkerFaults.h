@@ -9,7 +9,7 @@ namespace app {
 
 enum class WorkerStep {
     ListFile,    // the listing, before it takes an item file's rows (entry index)
-    DecodeFile,  // a decode thread, before it extracts an item file (entry index)
+    DecodeFile,  // a decode thread, when it reaches an item file (entry index)
     Preview,     // the preview, before it reads the row's item file (row id)
 };
 
