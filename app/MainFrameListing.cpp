@@ -14,6 +14,7 @@
 #include "reader/OlmText.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -23,7 +24,6 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 using controls::GridRow;
@@ -187,13 +187,14 @@ void ReadElements(COlmItemReader& reader, DecodedFile& file, std::uint64_t index
 }
 
 // Extracts the entry at index from archive, parses it with reader and reads
-// its rows; Stop is tested first unless whatever, and before each element.
+// its rows. Stop is tested before each element, and first unless the listing
+// has reached the file (a file reached is read, as one thread would).
 DecodedFile DecodeFile(const COlmArchiveScanner& archive, COlmItemReader& reader, std::uint64_t index,
-                       const std::stop_token& stop, bool whatever = false)
+                       const std::stop_token& stop, bool reached = false)
 {
     app::InjectWorkerFault(app::WorkerStep::DecodeFile, index);
     DecodedFile file;
-    if (!whatever && Stopped(stop)) return file;
+    if (!reached && Stopped(stop)) return file;
     file.state = DecodedFile::State::Skipped;
     const OlmArchiveEntry& entry = archive.m_entries[index];
     std::optional<EntryBuffer> buffer;
@@ -237,14 +238,14 @@ DecodedFile DecodeFile(const COlmArchiveScanner& archive, COlmItemReader& reader
     return file;
 }
 
-// Decode threads for one listing: LUMERIS_LISTING_THREADS when it is set to
-// a number from 1 to 64, else one per core.
+// Threads that decode one listing's files: LUMERIS_LISTING_THREADS when it
+// is set to a number from 1 to 64, else one per core the program may use.
 unsigned DecodeThreads()
 {
     bool ok = false;
     const int wanted = qEnvironmentVariableIntValue("LUMERIS_LISTING_THREADS", &ok);
     if (ok && wanted >= 1 && wanted <= 64) return static_cast<unsigned>(wanted);
-    return std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<unsigned>(std::max(1, QThread::idealThreadCount()));
 }
 
 // Files decoded ahead of the one being listed, per decode thread: enough to
@@ -331,9 +332,13 @@ private:
     // this listing changes the entry list or the archive meanwhile.
     void ListFiles(const std::vector<std::uint64_t>& files)
     {
-        if (files.empty()) return;
-        const COlmArchiveScanner& archive = m_reader.m_scanner;
         const unsigned threads = DecodeThreads();
+        if (threads <= 1) {
+            // One thread: this one, which spares the hand-over between threads.
+            ListEach(files, [this](std::uint64_t index) { return DecodeFile(m_reader.m_scanner, m_reader, index, {}, true); });
+            return;
+        }
+        const COlmArchiveScanner& archive = m_reader.m_scanner;
         platform::OrderedPool<DecodedFile> pool(
             files.size(), threads, kFilesAheadPerThread * threads,
             [&archive, &files] {
@@ -344,27 +349,36 @@ private:
             },
             [&archive, &files](std::size_t k) { return archive.m_entries[files[k]].uncompressedSize; },
             kDecodeBudget);
+        ListEach(files, [this, &pool](std::uint64_t index) {
+            DecodedFile file = pool.Take();
+            // Stop came after this file was reached but before a decode thread
+            // began it: it is read here, as if Stop had come a moment later.
+            if (file.state == DecodedFile::State::NotStarted)
+                file = DecodeFile(m_reader.m_scanner, m_reader, index, {}, true);
+            return file;
+        });
+    }
+
+    // Lists the files in order until Stop, each decoded by decode(index).
+    template <typename Decode>
+    void ListEach(const std::vector<std::uint64_t>& files, Decode&& decode)
+    {
         for (const std::uint64_t index : files) {
             if (theApp().IsBusy() == 0) return;
             app::InjectWorkerFault(app::WorkerStep::ListFile, index);
-            if (!ListFile(index, pool)) return;
+            ++m_files;
+            if (m_files % 10 == 0 && Clock::now() - m_lastProgress >= kHandOverInterval) {
+                m_frame->OnProgressPos(static_cast<int>(m_files));
+                m_lastProgress = Clock::now();
+            }
+            if (!ListFile(decode(index))) return;
         }
     }
 
     // false when Stop ended the listing inside the file.
-    bool ListFile(std::uint64_t index, platform::OrderedPool<DecodedFile>& pool)
+    bool ListFile(DecodedFile file)
     {
-        ++m_files;
-        if (m_files % 10 == 0 && Clock::now() - m_lastProgress >= kHandOverInterval) {
-            m_frame->OnProgressPos(static_cast<int>(m_files));
-            m_lastProgress = Clock::now();
-        }
-        DecodedFile file = pool.Take();
-        // Stop came after this file was reached but before a decode thread
-        // began it: the file is read here, as if Stop had come a moment later.
-        if (file.state == DecodedFile::State::NotStarted) file = DecodeFile(m_reader.m_scanner, m_reader, index, {}, true);
         if (file.state == DecodedFile::State::Skipped) return true;
-
         for (GridRow& row : file.rows) {
             if (file.collection && theApp().IsBusy() == 0) break;
             AddRow(std::move(row));

@@ -64,11 +64,20 @@ public:
     {
         std::unique_lock lock(m_mutex);
         Outcome& slot = m_slots[m_taken % m_ahead];
-        m_done.wait(lock, [&slot] { return slot.index() != 0; });
+        if (slot.index() == 0) {
+            // Whatever can start now should, before this thread sleeps.
+            if (m_startWaiters > 0) m_canStart.notify_all();
+            m_consumerWaiting = true;
+            m_done.wait(lock, [&slot] { return slot.index() != 0; });
+            m_consumerWaiting = false;
+        }
         Outcome outcome = std::exchange(slot, Outcome{});
         ++m_taken;
+        // Threads waiting for room are woken once half the window is free,
+        // not at every result taken: fewer wake-ups and switches.
+        const bool wake = m_startWaiters > 0 && m_taken + m_ahead >= m_next + (m_ahead + 1) / 2;
         lock.unlock();
-        m_canStart.notify_all();
+        if (wake) m_canStart.notify_all();
         if (outcome.index() == 2) std::rethrow_exception(std::get<2>(outcome));
         return std::move(std::get<1>(outcome));
     }
@@ -107,8 +116,10 @@ private:
         }
         std::unique_lock lock(m_mutex);
         for (;;) {
-            if (!m_canStart.wait(lock, stop, [this] { return CanStart(); }) || stop.stop_requested()) return;
-            if (m_next >= m_count) return;
+            ++m_startWaiters;
+            const bool go = m_canStart.wait(lock, stop, [this] { return CanStart(); });
+            --m_startWaiters;
+            if (!go || stop.stop_requested() || m_next >= m_count) return;
             const std::size_t job = m_next++;
             const std::uint64_t cost = m_cost ? m_cost(job) : 0;
             m_inHand += cost;
@@ -126,8 +137,8 @@ private:
             lock.lock();
             m_inHand -= cost;
             m_slots[job % m_ahead] = std::move(outcome);
-            m_done.notify_all();
-            m_canStart.notify_all();  // the cost in hand went down
+            if (m_consumerWaiting && job == m_taken) m_done.notify_one();
+            if (cost > 0 && m_startWaiters > 0) m_canStart.notify_all();  // the cost in hand went down
         }
     }
 
@@ -144,6 +155,8 @@ private:
     std::size_t m_taken = 0;                 // guarded by m_mutex
     std::uint64_t m_inHand = 0;              // guarded by m_mutex: cost of the jobs running
     std::vector<Outcome> m_slots;            // guarded by m_mutex: job k's result at k % ahead
+    int m_startWaiters = 0;                  // guarded by m_mutex: threads waiting to start a job
+    bool m_consumerWaiting = false;          // guarded by m_mutex
 
     std::vector<std::jthread> m_threads;  // last: stopped and joined before the rest goes
 };

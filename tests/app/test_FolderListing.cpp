@@ -325,7 +325,7 @@ private slots:
         QTest::addColumn<int>("step");
         QTest::addColumn<QByteArray>("threads");
         QTest::newRow("decode thread") << int(app::WorkerStep::DecodeFile) << QByteArray("8");
-        QTest::newRow("the only decode thread") << int(app::WorkerStep::DecodeFile) << QByteArray("1");
+        QTest::newRow("one thread, decoding itself") << int(app::WorkerStep::DecodeFile) << QByteArray("1");
         QTest::newRow("listing thread") << int(app::WorkerStep::ListFile) << QByteArray("8");
     }
 
