@@ -335,7 +335,9 @@ private:
         const unsigned threads = DecodeThreads();
         if (threads <= 1) {
             // One thread: this one, which spares the hand-over between threads.
-            ListEach(files, [this](std::uint64_t index) { return DecodeFile(m_reader.m_scanner, m_reader, index, {}, true); });
+            ListEach(files, [this](std::uint64_t index) {
+                return DecodeFile(m_reader.m_scanner, m_reader, index, {}, true);
+            });
             return;
         }
         const COlmArchiveScanner& archive = m_reader.m_scanner;
