@@ -5,17 +5,24 @@
 #include "app/CTessalyApp.h"
 #include "app/FrameMessages.h"
 #include "app/ItemDisplay.h"
+#include "app/WorkerFaults.h"
 #include "controls/CCorvaneGridCtrl.h"
 #include "controls/CCorvaneStaticViewer.h"
 #include "controls/CTabWnd.h"
+#include "platform/OrderedPool.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/UiThread.h"
 #include "reader/OlmText.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -132,7 +139,125 @@ GridRow EventRow(const CalendarRecord& e)
     return ElementRow("IPM.Appointment", kImageCalendar, false, e.summary, e.modDate);
 }
 
-// One listing of one folder, on the worker's thread.
+// An item file read into its rows (serial numbers still unset), by the
+// reader of a decode thread or of the listing itself.
+struct DecodedFile {
+    enum class State {
+        NotStarted,  // Stop came first
+        Skipped,     // not extracted or not parsed: no rows, the caption stays
+        Read,        // every row of the file
+        Stopped,     // Stop came between two elements: the rows before it
+    };
+    State state = State::NotStarted;
+    bool collection = false;  // Stop is tested before each of its rows
+    std::vector<GridRow> rows;
+};
+
+// Whether the listing has been stopped.
+bool Stopped(const std::stop_token& stop)
+{
+    return theApp().IsBusy() == 0 || stop.stop_requested();
+}
+
+// One row per child element of the root, whatever its name; a row is made
+// with whatever the reader filled, also when it failed.
+template <typename Record>
+void ReadElements(COlmItemReader& reader, DecodedFile& file, std::uint64_t index, RowItemKind kind, Record& record,
+                  int (COlmItemReader::*read)(const TiXmlElement*), int (*release)(Record*),
+                  GridRow (*build)(const Record&), const std::stop_token& stop)
+{
+    file.collection = true;
+    const TiXmlElement* root = reader.m_document.RootElement();
+    if (root == nullptr) return;
+    std::uint32_t ordinal = 0;
+    for (const TiXmlElement* element = root->FirstChildElement(); element != nullptr;
+         element = element->NextSiblingElement()) {
+        if (Stopped(stop)) {
+            file.state = DecodedFile::State::Stopped;
+            return;
+        }
+        ++ordinal;
+        release(&record);
+        (reader.*read)(element);
+        GridRow row = build(record);
+        row.locator = {index, ordinal, kind};
+        file.rows.push_back(std::move(row));
+        release(&record);
+    }
+}
+
+// Extracts the entry at index from archive, parses it with reader and reads
+// its rows. Stop is tested before each element, and first unless the listing
+// has reached the file (a file reached is read, as one thread would).
+DecodedFile DecodeFile(const COlmArchiveScanner& archive, const std::u16string& archivePath,
+                       COlmItemReader& reader, std::uint64_t index, const std::stop_token& stop,
+                       bool reached = false)
+{
+    app::InjectWorkerFault(app::WorkerStep::DecodeFile, index);
+    DecodedFile file;
+    if (!reached && Stopped(stop)) return file;
+    file.state = DecodedFile::State::Skipped;
+    const OlmArchiveEntry& entry = archive.m_entries[index];
+    std::optional<EntryBuffer> buffer;
+    try {
+        buffer = archive.ExtractEntry(entry, archivePath);
+    } catch (...) {
+        return file;
+    }
+    if (!buffer) return file;
+    const auto length = static_cast<int>(static_cast<std::uint32_t>(entry.uncompressedSize));
+    if (reader.ParseItemXml(std::move(*buffer), length) == 0) return file;
+
+    file.state = DecodedFile::State::Read;
+    switch (app::ListingKind(entry.name)) {
+    case app::ItemFileKind::Contacts:
+        ReadElements(reader, file, index, ROW_CONTACT_OR_EVENT, reader.m_contact,
+                     &COlmItemReader::ReadContactElements, &COlmItemReader::FreeContactRecord, ContactRow, stop);
+        break;
+    case app::ItemFileKind::Groups:
+        ReadElements(reader, file, index, ROW_GROUP, reader.m_contact, &COlmItemReader::ReadGroupElements,
+                     &COlmItemReader::FreeContactRecord, GroupRow, stop);
+        break;
+    case app::ItemFileKind::Notes:
+        ReadElements(reader, file, index, ROW_NOTE, reader.m_message, &COlmItemReader::ReadNoteElements,
+                     &COlmItemReader::FreeMessageRecord, MessageRow, stop);
+        break;
+    case app::ItemFileKind::Calendar:
+        ReadElements(reader, file, index, ROW_CONTACT_OR_EVENT, reader.m_calendar,
+                     &COlmItemReader::ReadCalendarElements, &COlmItemReader::FreeCalendarRecord, EventRow, stop);
+        break;
+    case app::ItemFileKind::Mail: {
+        MessageRecord* mail = reader.ReadMail();
+        GridRow row = MessageRow(*mail);
+        row.locator = {index, 0, ROW_MAIL};
+        file.rows.push_back(std::move(row));
+        COlmItemReader::FreeMessageRecord(mail);
+        break;
+    }
+    }
+    reader.ClearDocument();
+    return file;
+}
+
+// Threads that decode one listing's files: LUMERIS_LISTING_THREADS when it
+// is set to a number from 1 to 64, else one per core the program may use.
+unsigned DecodeThreads()
+{
+    bool ok = false;
+    const int wanted = qEnvironmentVariableIntValue("LUMERIS_LISTING_THREADS", &ok);
+    if (ok && wanted >= 1 && wanted <= 64) return static_cast<unsigned>(wanted);
+    return static_cast<unsigned>(std::max(1, QThread::idealThreadCount()));
+}
+
+// Files decoded ahead of the one being listed, per decode thread: enough to
+// keep every thread busy while the listing hands rows over.
+constexpr std::size_t kFilesAheadPerThread = 16;
+// Uncompressed bytes of the files being decoded at once; a larger file is
+// decoded alone, so a few huge files cost no more memory than one at a time.
+constexpr std::uint64_t kDecodeBudget = std::uint64_t{64} << 20;
+
+// One listing of one folder, on the worker's thread. The folder's item files
+// are read ahead on a pool of decode threads and listed in file order here.
 class FolderListing {
 public:
     FolderListing(CMainFrame* frame, QString label, std::uint64_t start, std::vector<std::u16string> folder)
@@ -143,21 +268,34 @@ public:
 
     void Run()
     {
-        std::uint32_t count = 0;
-        Walk([&count](std::uint64_t) { ++count; });
+        std::vector<std::uint64_t> files;
+        Walk([&files](std::uint64_t index) { files.push_back(index); });
+        const auto count = static_cast<std::uint32_t>(files.size());
         m_frame->ShowProgress(true);
         m_frame->OnProgressRange(0, static_cast<int>(count));
 
-        Walk([this](std::uint64_t index) { ListFile(index); });
+        ListFiles(files);
         HandOver();
 
-        const QString text = m_rows > 0 ? QStringLiteral("%1 [%2] Items found. ").arg(m_label).arg(m_rows) : QString();
+        const QString rows = QString::number(m_rows);
+        const QString text = m_rows > 0 ? m_label + QStringLiteral(" [") + rows + QStringLiteral("] Items found. ")
+                                        : QString();
         const QString log = m_rows > 0 ? text + QStringLiteral("Click on emails items to see preview.")
                                        : QStringLiteral("Select another folder to recover items.");
         m_frame->OnAppendLogLine(ui::FromQString(log));
         m_frame->OnProgressPos(static_cast<int>(count));
         m_frame->ShowProgress(false);
         m_frame->OnSetCaptionText(ui::FromQString(text));
+    }
+
+    // After a failure: the rows made so far are shown, the progress hidden.
+    void Abandon()
+    {
+        try {
+            HandOver();
+        } catch (...) {
+        }
+        m_frame->ShowProgress(false);
     }
 
 private:
@@ -191,83 +329,74 @@ private:
         }
     }
 
-    void ListFile(std::uint64_t index)
+    // The files found by the count pass, in order, until Stop. Nothing but
+    // this listing changes the entry list or the archive meanwhile.
+    void ListFiles(const std::vector<std::uint64_t>& files)
     {
-        ++m_files;
-        if (m_files % 10 == 0 && Clock::now() - m_lastProgress >= kHandOverInterval) {
-            m_frame->OnProgressPos(static_cast<int>(m_files));
-            m_lastProgress = Clock::now();
-        }
-
-        const OlmArchiveEntry entry = m_reader.m_scanner.m_entries[index];
-        std::optional<EntryBuffer> buffer;
-        try {
-            buffer = m_reader.m_scanner.ExtractEntry(entry, theApp().m_strOlmPath);
-        } catch (...) {
+        const unsigned threads = DecodeThreads();
+        if (threads <= 1) {
+            // One thread: this one, which spares the hand-over between threads.
+            ListEach(files, [this](std::uint64_t index) {
+                return DecodeFile(m_reader.m_scanner, m_frame->m_strArchivePath, m_reader, index, {}, true);
+            });
             return;
         }
-        if (!buffer) return;
-        const auto length = static_cast<int>(static_cast<std::uint32_t>(entry.uncompressedSize));
-        if (m_reader.ParseItemXml(std::move(*buffer), length) == 0) return;
+        const COlmArchiveScanner& archive = m_reader.m_scanner;
+        const std::u16string& path = m_frame->m_strArchivePath;
+        platform::OrderedPool<DecodedFile> pool(
+            files.size(), threads, kFilesAheadPerThread * threads,
+            [&archive, &path, &files] {
+                return [&archive, &path, &files, reader = std::make_shared<COlmItemReader>()](std::size_t k,
+                                                                                    std::stop_token stop) {
+                    return DecodeFile(archive, path, *reader, files[k], stop);
+                };
+            },
+            [&archive, &files](std::size_t k) { return archive.m_entries[files[k]].uncompressedSize; },
+            kDecodeBudget);
+        ListEach(files, [this, &pool](std::uint64_t index) {
+            DecodedFile file = pool.Take();
+            // Stop came after this file was reached but before a decode thread
+            // began it: it is read here, as if Stop had come a moment later.
+            if (file.state == DecodedFile::State::NotStarted)
+                file = DecodeFile(m_reader.m_scanner, m_frame->m_strArchivePath, m_reader, index, {}, true);
+            return file;
+        });
+    }
 
-        switch (app::ListingKind(entry.name)) {
-        case app::ItemFileKind::Contacts:
-            ListElements(index, ROW_CONTACT_OR_EVENT, m_reader.m_contact, &COlmItemReader::ReadContactElements,
-                         &COlmItemReader::FreeContactRecord, ContactRow);
-            break;
-        case app::ItemFileKind::Groups:
-            ListElements(index, ROW_GROUP, m_reader.m_contact, &COlmItemReader::ReadGroupElements,
-                         &COlmItemReader::FreeContactRecord, GroupRow);
-            break;
-        case app::ItemFileKind::Notes:
-            ListElements(index, ROW_NOTE, m_reader.m_message, &COlmItemReader::ReadNoteElements,
-                         &COlmItemReader::FreeMessageRecord, MessageRow);
-            break;
-        case app::ItemFileKind::Calendar:
-            ListElements(index, ROW_CONTACT_OR_EVENT, m_reader.m_calendar, &COlmItemReader::ReadCalendarElements,
-                         &COlmItemReader::FreeCalendarRecord, EventRow);
-            break;
-        case app::ItemFileKind::Mail: {
-            MessageRecord* mail = m_reader.ReadMail();
-            m_frame->m_pCurrentMessage = mail;
-            AddRow(MessageRow(*mail), {index, 0, ROW_MAIL});
-            COlmItemReader::FreeMessageRecord(mail);
-            break;
+    // Lists the files in order until Stop, each decoded by decode(index).
+    template <typename Decode>
+    void ListEach(const std::vector<std::uint64_t>& files, Decode&& decode)
+    {
+        for (const std::uint64_t index : files) {
+            if (theApp().IsBusy() == 0) return;
+            app::InjectWorkerFault(app::WorkerStep::ListFile, index);
+            ++m_files;
+            if (m_files % 10 == 0 && Clock::now() - m_lastProgress >= kHandOverInterval) {
+                m_frame->OnProgressPos(static_cast<int>(m_files));
+                m_lastProgress = Clock::now();
+            }
+            if (!ListFile(decode(index))) return;
         }
-        }
-        m_reader.ClearDocument();
+    }
 
+    // false when Stop ended the listing inside the file.
+    bool ListFile(DecodedFile file)
+    {
+        if (file.state == DecodedFile::State::Skipped) return true;
+        for (GridRow& row : file.rows) {
+            if (file.collection && theApp().IsBusy() == 0) break;
+            AddRow(std::move(row));
+        }
         m_captionRows = m_rows;
         m_captionPending = true;
         if (Clock::now() - m_lastHandOver >= kHandOverInterval) HandOver();
+        return file.state == DecodedFile::State::Read;
     }
 
-    // One row per child element of the root, whatever its name; a row is
-    // added with whatever the reader filled, also when it failed.
-    template <typename Record>
-    void ListElements(std::uint64_t index, RowItemKind kind, Record& record,
-                      int (COlmItemReader::*read)(const TiXmlElement*), int (*release)(Record*),
-                      GridRow (*build)(const Record&))
-    {
-        const TiXmlElement* root = m_reader.m_document.RootElement();
-        if (root == nullptr) return;
-        std::uint32_t ordinal = 0;
-        for (const TiXmlElement* element = root->FirstChildElement(); element != nullptr;
-             element = element->NextSiblingElement()) {
-            if (theApp().IsBusy() == 0) return;
-            ++ordinal;
-            release(&record);
-            (m_reader.*read)(element);
-            AddRow(build(record), {index, ordinal, kind});
-            release(&record);
-        }
-    }
-
-    void AddRow(GridRow row, RowLocator locator)
+    void AddRow(GridRow row)
     {
         ++m_rows;
         row.cells[CCorvaneGridCtrl::ColSerial].value = static_cast<std::int64_t>(m_rows);
-        row.locator = locator;
         m_pending.push_back(std::move(row));
         if (Clock::now() - m_lastHandOver >= kHandOverInterval) HandOver();
     }
@@ -277,12 +406,14 @@ private:
     void HandOver()
     {
         if (!m_pending.empty()) {
-            m_grid->AddRows(std::move(m_pending));
+            std::vector<GridRow> rows = std::move(m_pending);
             m_pending.clear();
+            m_grid->AddRows(std::move(rows));
         }
         if (m_captionPending) {
-            m_frame->OnSetCaptionText(ui::FromQString(QStringLiteral("%1 [%2]").arg(m_label).arg(m_captionRows)));
             m_captionPending = false;
+            m_frame->OnSetCaptionText(
+                ui::FromQString(m_label + QStringLiteral(" [") + QString::number(m_captionRows) + u']'));
         }
         m_lastHandOver = Clock::now();
     }
@@ -347,31 +478,45 @@ std::u16string CMainFrame::Utf8ToString(const char* text)
 
 int LoadFolderItemsThreadProc(CMainFrame* frame)
 {
-    CCheckTreeCtrl* tree = frame->m_pFolderTree;
-    frame->m_pGrid->RemoveAll();
-    frame->FreeRowLocators();
+    // An exception here would end the program: it ends the listing instead,
+    // with the rows made so far shown.
+    std::optional<FolderListing> listing;
+    try {
+        CCheckTreeCtrl* tree = frame->m_pFolderTree;
+        frame->m_pGrid->RemoveAll();
+        frame->FreeRowLocators();
 
-    const HTREEITEM folder = frame->m_hListedFolder;
-    const QString label = tree->ItemText(folder);
-    const std::uint64_t start = tree->GetItemData(folder);
-    const HTREEITEM parent = tree->GetParentItem(folder);
-    // The top-level "Local" folder holds only folders.
-    if (label == QLatin1String("Local") && parent != nullptr &&
-        tree->ItemText(parent) == ui::ToQString(frame->m_strArchivePath)) {
+        const HTREEITEM folder = frame->m_hListedFolder;
+        const QString label = tree->ItemText(folder);
+        const std::uint64_t start = tree->GetItemData(folder);
+        const HTREEITEM parent = tree->GetParentItem(folder);
+        // The top-level "Local" folder holds only folders.
+        if (label == QLatin1String("Local") && parent != nullptr &&
+            tree->ItemText(parent) == ui::ToQString(frame->m_strArchivePath)) {
+            theApp().SetBusy(0);
+            return 0;
+        }
+
+        // The folder's path: the labels from below the archive node down to it.
+        std::vector<std::u16string> path;
+        for (HTREEITEM item = folder; item != nullptr;) {
+            const HTREEITEM up = tree->GetParentItem(item);
+            if (up == nullptr) break;  // the archive node
+            path.insert(path.begin(), ui::FromQString(tree->ItemText(item)));
+            item = up;
+        }
+
+        listing.emplace(frame, label, start, std::move(path));
+        listing->Run();
+    } catch (...) {
+        try {
+            if (listing) listing->Abandon();
+            else frame->ShowProgress(false);
+        } catch (...) {
+        }
         theApp().SetBusy(0);
         return 0;
     }
-
-    // The folder's path: the labels from below the archive node down to it.
-    std::vector<std::u16string> path;
-    for (HTREEITEM item = folder; item != nullptr;) {
-        const HTREEITEM up = tree->GetParentItem(item);
-        if (up == nullptr) break;  // the archive node
-        path.insert(path.begin(), ui::FromQString(tree->ItemText(item)));
-        item = up;
-    }
-
-    FolderListing(frame, label, start, std::move(path)).Run();
     theApp().SetBusy(0);
     return 1;
 }

@@ -3,6 +3,7 @@
 #include "app/CMainFrame.h"
 #include "app/CTessalyApp.h"
 #include "app/ItemDisplay.h"
+#include "app/WorkerFaults.h"
 #include "controls/CCorvaneGridCtrl.h"
 #include "controls/CCorvaneStaticViewer.h"
 #include "controls/CTabWnd.h"
@@ -41,6 +42,7 @@ public:
         m_viewer->SetHeaderTexts({cell(CCorvaneGridCtrl::ColSubject), cell(CCorvaneGridCtrl::ColFrom),
                                   cell(CCorvaneGridCtrl::ColTo), cell(CCorvaneGridCtrl::ColDateTime)});
 
+        app::InjectWorkerFault(app::WorkerStep::Preview, static_cast<std::uint64_t>(m_rowId));
         const std::vector<OlmArchiveEntry>& entries = m_reader.m_scanner.m_entries;
         if (row->locator.entryIndex >= entries.size()) return 1;
         const OlmArchiveEntry entry = entries[row->locator.entryIndex];
@@ -202,7 +204,17 @@ int CMainFrame::OnItemClicked(int rowId)
 
 int PreviewItemThreadProc(CMainFrame* frame)
 {
-    const int result = ItemPreview(frame, frame->m_nSelectedRow).Run();
+    int result = 0;
+    try {
+        result = ItemPreview(frame, frame->m_nSelectedRow).Run();
+    } catch (...) {
+        // An exception here would end the program: the preview ends as failed,
+        // the document left for the next parse to empty.
+        try {
+            frame->ShowMessage(kExceptionThrown);
+        } catch (...) {
+        }
+    }
     theApp().SetBusy(0);
     return result;
 }

@@ -21,9 +21,27 @@ namespace bench {
 
 inline constexpr char kMailFolder[] = "Local/com.microsoft.__Messages/Inbox/";
 
-// Writes mails deflated into ZIP64 entries of kMailFolder, as an export's mail
-// folder holds them, after the folder's own entries when folderEntries is
-// set; returns the bytes of XML written.
+// Appends mails deflated into ZIP64 entries of folder (ending in "/"), as an
+// export's mail folder holds them; returns the bytes of XML written.
+inline std::uint64_t AddMails(testsupport::ZipWriter& zip, testsupport::SampleRandom& random, const char* folder,
+                              int mails, int bodyParagraphs)
+{
+    testsupport::ZipEntryOptions options;
+    options.zip64 = true;
+    options.method = testsupport::ZipMethod::Deflated;
+    std::uint64_t bytes = 0;
+    for (int i = 0; i < mails; ++i) {
+        char name[96];
+        std::snprintf(name, sizeof name, "%smessage_%05d.xml", folder, i);
+        const std::string xml = testsupport::MailXml(testsupport::MakeSampleMail(random, i, bodyParagraphs));
+        bytes += xml.size();
+        zip.Add(name, xml, options);
+    }
+    return bytes;
+}
+
+// Writes mails into kMailFolder, after the folder's own entries when
+// folderEntries is set; returns the bytes of XML written.
 inline std::uint64_t WriteMailArchive(const std::filesystem::path& path, int mails, int bodyParagraphs,
                                       bool folderEntries)
 {
@@ -34,15 +52,7 @@ inline std::uint64_t WriteMailArchive(const std::filesystem::path& path, int mai
     if (folderEntries) {
         for (const char* folder : {"Local/", "Local/com.microsoft.__Messages/", kMailFolder}) zip.Add(folder, "", options);
     }
-    options.method = testsupport::ZipMethod::Deflated;
-    std::uint64_t bytes = 0;
-    for (int i = 0; i < mails; ++i) {
-        char name[96];
-        std::snprintf(name, sizeof name, "%smessage_%05d.xml", kMailFolder, i);
-        const std::string xml = testsupport::MailXml(testsupport::MakeSampleMail(random, i, bodyParagraphs));
-        bytes += xml.size();
-        zip.Add(name, xml, options);
-    }
+    const std::uint64_t bytes = AddMails(zip, random, kMailFolder, mails, bodyParagraphs);
     zip.Finish();
     return bytes;
 }

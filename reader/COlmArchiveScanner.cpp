@@ -399,7 +399,7 @@ void COlmArchiveScanner::FinishEntries(const std::vector<PendingDescriptor>& des
 }
 
 std::optional<EntryBuffer> COlmArchiveScanner::ExtractEntry(OlmArchiveEntry entry,
-                                                            const std::u16string& /*archivePath*/)
+                                                            const std::u16string& /*archivePath*/) const
 {
     try {
         if (!m_archiveFile.IsOpen()) return std::nullopt;
@@ -421,7 +421,7 @@ std::optional<EntryBuffer> COlmArchiveScanner::ExtractEntry(OlmArchiveEntry entr
 // Raw deflate (no zlib header or trailer) in 16 KB input steps and 16 KB
 // output windows. Output that would pass uncompressedSize is dropped and ends
 // the inflation; a stream that ends early or is damaged leaves the rest 0.
-std::optional<EntryBuffer> COlmArchiveScanner::Inflate(const OlmArchiveEntry& entry)
+std::optional<EntryBuffer> COlmArchiveScanner::Inflate(const OlmArchiveEntry& entry) const
 {
     const std::uint64_t total = entry.uncompressedSize;
     EntryBuffer buffer = MakeEntryBuffer(total);

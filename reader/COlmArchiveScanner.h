@@ -23,9 +23,10 @@ namespace reader {
 inline constexpr std::size_t kParsePadding = 4;
 } // namespace reader
 
-// One scanner per item reader. Scan and ExtractEntry run on worker threads,
-// one at a time (the application's busy flag keeps them apart); nothing here
-// is locked.
+// One scanner per item reader. Scan runs on a worker thread while nothing else
+// uses the scanner (the application's busy flag keeps the others away).
+// ExtractEntry may run on several threads at once between scans: its reads
+// are positioned and it changes nothing here. Nothing here is locked.
 class COlmArchiveScanner {
 public:
     // Entries larger than this are never extracted.
@@ -59,7 +60,7 @@ public:
     // data inside the file can give: those bytes + 1 MiB when stored,
     // 1032 x those bytes + 1 MiB when deflated (more than deflate can produce).
     // Reads the archive open in the scanner; archivePath is not consulted.
-    std::optional<EntryBuffer> ExtractEntry(OlmArchiveEntry entry, const std::u16string& archivePath);
+    std::optional<EntryBuffer> ExtractEntry(OlmArchiveEntry entry, const std::u16string& archivePath) const;
 
     // UTF-8 up to the first NUL byte to a wide string; ill-formed bytes
     // become U+FFFD.
@@ -84,7 +85,7 @@ private:
     void SearchHeaders(std::uint64_t length, std::vector<unsigned char>& buffer,
                        std::vector<PendingDescriptor>& descriptors);
     void FinishEntries(const std::vector<PendingDescriptor>& descriptors, std::uint64_t length);
-    std::optional<EntryBuffer> Inflate(const OlmArchiveEntry& entry);
+    std::optional<EntryBuffer> Inflate(const OlmArchiveEntry& entry) const;
     void SendProgress(std::uint64_t done, std::uint64_t total);
 
     int m_lastProgress = -1;  // the last position sent, so repeats are not sent again

@@ -231,7 +231,43 @@ struct Layout {
     static constexpr int kCalendarFile = 15;
     static constexpr int kMixedContacts = 22;
     static constexpr int kBigMails = 25;
+    static constexpr int kPlaceholderMails = 51;  // three, in "Q%1 plan"
+    static constexpr int kManyFirst = 57;         // the first of "Local/Many/"'s files
+    static constexpr int kManyFiles = 400;
+    // Of every ten files three are damaged, and of every forty one is each
+    // kind of collection: 240 mails, 10 x (3 contacts + 2 events + 2 notes + 2 groups).
+    static constexpr int kManyRows = 330;
 };
+
+// File i of "Local/Many/": damaged in three ways, a collection of each kind,
+// or a mail, deflated or stored.
+inline void AddManyFile(testsupport::ZipWriter& zip, int i)
+{
+    testsupport::ZipEntryOptions o;
+    o.zip64 = true;
+    const std::string name = "Local/Many/" + std::to_string(i);
+    switch (i % 10) {
+    case 3:
+        zip.Add(name + ".xml", "not < xml &", o);
+        return;
+    case 5:  // sizes that differ: inflated, but not deflate data
+        o.zip64UncompressedSize = 300;
+        zip.Add(name + ".xml", "\x01\xff garbage that is no deflate stream", o);
+        return;
+    case 7:  // more than any entry may give
+        o.zip64UncompressedSize = std::uint64_t{3} << 30;
+        zip.Add(name + ".xml", SimpleMail("Too big"), o);
+        return;
+    }
+    switch (i % 40) {
+    case 1: zip.Add(name + " Contacts.xml", ContactsDocument(), o); return;
+    case 11: zip.Add(name + " Calendar.xml", CalendarDocument(), o); return;
+    case 21: zip.Add(name + " Notes.xml", NotesDocument(), o); return;
+    case 31: zip.Add(name + " Groups.xml", GroupsDocument(), o); return;
+    }
+    if (i % 2 == 1) o.method = testsupport::ZipMethod::Deflated;
+    zip.Add(name + ".xml", SimpleMail("Many " + std::to_string(i)), o);
+}
 
 // Writes the archive: stored ZIP64 entries, as exports write them.
 inline void WriteArchive(const std::filesystem::path& path)
@@ -269,6 +305,14 @@ inline void WriteArchive(const std::filesystem::path& path)
         std::snprintf(name, sizeof name, "Local/Big/message_%05d.xml", i);
         zip.Add(name, SimpleMail("Big " + std::to_string(i + 1)), o);
     }
+    zip.Add("Local/Q%1 plan/", "", o);                                      // 50
+    zip.Add("Local/Q%1 plan/%2.xml", SimpleMail("%1 %2"), o);               // 51
+    zip.Add("Local/Q%1 plan/%1.xml", SimpleMail("%2 %1"), o);               // 52
+    zip.Add("Local/Q%1 plan/%0.xml", SimpleMail("%0"), o);                  // 53
+    zip.Add("Local/Many/", "", o);                                          // 54
+    zip.Add("Local/Many/com.microsoft.__Attachments/", "", o);              // 55
+    zip.Add("Local/Many/com.microsoft.__Attachments/a", "x", o);            // 56
+    for (int i = 0; i < Layout::kManyFiles; ++i) AddManyFile(zip, i);       // 57 ...
     zip.Finish();
 }
 

@@ -8,13 +8,18 @@
 #include "app/CCaptionBar.h"
 #include "app/CRibbonStatusBarCls.h"
 #include "app/CommandIds.h"
+#include "app/WorkerFaults.h"
 #include "controls/CCorvaneListCtrl.h"
 #include "controls/CCorvaneStaticViewer.h"
 #include "controls/CTabWnd.h"
+#include "platform/qt/UiThread.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QProgressBar>
+
+#include <atomic>
+#include <stdexcept>
 
 using namespace listingtest;
 
@@ -49,6 +54,24 @@ class FolderListingTest : public QObject {
         return rows;
     }
 
+    // The rows of files before the entry at index.
+    static QStringList RowsBefore(const QStringList& rows, int index)
+    {
+        QStringList before;
+        for (const QString& row : rows)
+            if (row.section(u'|', -1).section(u':', 0, 0).toInt() < index) before << row;
+        return before;
+    }
+
+    // The rows of "Many" listed by one decode thread.
+    QStringList ManyRowsByOneThread()
+    {
+        qputenv("LUMERIS_LISTING_THREADS", "1");
+        List({"Local", "Many"});
+        qunsetenv("LUMERIS_LISTING_THREADS");
+        return Rows();
+    }
+
     QStringList LogLines() { return Frame()->GetLogList()->GetAllLines(); }
     QString Caption() { return Frame()->GetCaptionBar()->Text(); }
 
@@ -70,6 +93,8 @@ private slots:
     {
         theApp().SetBusy(0);
         QVERIFY(WaitForWork());
+        app::g_workerFault = nullptr;
+        qunsetenv("LUMERIS_LISTING_THREADS");
     }
 
     void listsEachKindOfItem_data()
@@ -233,6 +258,117 @@ private slots:
         List({"Local", "Notes"});
         QCOMPARE(viewer->GetHeaderTexts().subject, QString());
         QVERIFY(viewer->AttachmentNames().isEmpty());
+    }
+
+    // However many threads decode the files, the rows are those of one
+    // thread: same order, cells and locators, damaged files left out alike.
+    void manyFilesListTheSameOnAnyNumberOfThreads()
+    {
+        const QStringList one = ManyRowsByOneThread();
+        QCOMPARE(one.size(), Layout::kManyRows);
+        const int first = Layout::kManyFirst;
+        QCOMPARE(one.mid(0, 5), (QStringList{
+            QStringLiteral("1@54|Email@52|||Sender<sender@example.com>|Many 0|01/03/2018 10:00:00|%1:0:3").arg(first),
+            QStringLiteral("2@58|Contact@10|Yes@56|||Ann|21/06/2018 12:30:00|%1:1:0").arg(first + 1),
+            QStringLiteral("3@58|Contact@10||||Dr. Eva|15/01/2018 11:30:00|%1:2:0").arg(first + 1),
+            QStringLiteral("4@58|Contact@10||||||%1:3:0").arg(first + 1),
+            QStringLiteral("5@54|Email@52|||Sender<sender@example.com>|Many 2|01/03/2018 10:00:00|%1:0:3").arg(first + 2),
+        }));
+        for (const char* threads : {"8", "3"}) {
+            qputenv("LUMERIS_LISTING_THREADS", threads);
+            List({"Local", "Many"});
+            QCOMPARE(Rows(), one);
+            QCOMPARE(Caption(), QStringLiteral("Many [%1] Items found. ").arg(Layout::kManyRows));
+        }
+    }
+
+    void stopEndsAThreadedListingWithTheRowsSoFar()
+    {
+        const QStringList all = ManyRowsByOneThread();
+        qputenv("LUMERIS_LISTING_THREADS", "4");
+        // The thread that reaches the tenth file waits for Stop, so the
+        // listing, which has reached that file too, must read it itself.
+        const std::uint64_t tenth = Layout::kManyFirst + 9;
+        std::atomic<int> reached{0};
+        std::atomic<bool> stopSeen{false};
+        app::g_workerFault = [&](app::WorkerStep step, std::uint64_t index) {
+            if (step != app::WorkerStep::DecodeFile) return;
+            ++reached;
+            if (index != tenth || stopSeen) return;
+            for (int i = 0; theApp().IsBusy() != 0 && i < 5000; ++i) QThread::msleep(1);
+            stopSeen = theApp().IsBusy() == 0;
+        };
+        apptest::Shell().answer = QMessageBox::Yes;
+        auto connection = connect(Progress(), &QProgressBar::valueChanged, this, [this](int value) {
+            if (value == 10) Frame()->GetCommand(app::ID_RIBBON_STOP)->trigger();
+        });
+        List({"Local", "Many"});
+        disconnect(connection);
+        QVERIFY(stopSeen);
+        // The tenth file, a mail, had been reached: the rows up to it.
+        const QStringList before = RowsBefore(all, int(tenth) + 1);
+        QCOMPARE(Rows(), before);
+        QCOMPARE(Caption(), QStringLiteral("Many [%1] Items found. ").arg(before.size()));
+        // Decoding ran no further ahead than its bound, and stopped there.
+        QVERIFY(reached < 10 + 4 * 16 + 4 + 1);
+        const int settled = reached;
+        QTest::qWait(100);
+        QCOMPARE(reached.load(), settled);
+        QCOMPARE(Grid()->GetRowCount(), before.size());  // nothing added after
+        QCOMPARE(theApp().IsBusy(), 0);
+    }
+
+    // An exception on the listing's thread or on a decode thread ends the
+    // listing, not the program: the rows before it stay, the flag clears.
+    void aWorkerExceptionEndsTheListing_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QByteArray>("threads");
+        QTest::newRow("decode thread") << int(app::WorkerStep::DecodeFile) << QByteArray("8");
+        QTest::newRow("one thread, decoding itself") << int(app::WorkerStep::DecodeFile) << QByteArray("1");
+        QTest::newRow("listing thread") << int(app::WorkerStep::ListFile) << QByteArray("8");
+    }
+
+    void aWorkerExceptionEndsTheListing()
+    {
+        QFETCH(int, step);
+        QFETCH(QByteArray, threads);
+        const QStringList all = ManyRowsByOneThread();
+        Frame()->GetLogList()->DeleteAllItems();
+        const int failing = Layout::kManyFirst + 21;  // a collection file
+        app::g_workerFault = [step, failing](app::WorkerStep at, std::uint64_t index) {
+            if (int(at) == step && index == std::uint64_t(failing)) throw std::runtime_error("injected");
+        };
+        qputenv("LUMERIS_LISTING_THREADS", threads);
+        List({"Local", "Many"});
+        QCOMPARE(Rows(), RowsBefore(all, failing));
+        QCOMPARE(theApp().IsBusy(), 0);
+        QVERIFY(Progress()->isHidden());
+        QCOMPARE(LogLines(), QStringList{"Please wait while Many folder is scanning...."});
+
+        app::g_workerFault = nullptr;
+        List({"Local", "Inbox"});
+        QCOMPARE(Grid()->GetRowCount(), 3);
+    }
+
+    // A label is shown as it is, also when it looks like a placeholder.
+    void aFolderNameWithPlaceholders()
+    {
+        // The caption of a file read is shown with the next hand-over of
+        // rows: a pause before the second file makes it come with that file's
+        // row, and the caption is read before the third.
+        QString between;
+        app::g_workerFault = [&](app::WorkerStep step, std::uint64_t index) {
+            if (step != app::WorkerStep::ListFile) return;
+            if (index == Layout::kPlaceholderMails + 1) QThread::msleep(100);
+            if (index == Layout::kPlaceholderMails + 2) between = ui::Send(Frame(), [this] { return Caption(); });
+        };
+        List({"Local", "Q%1 plan"});
+        QCOMPARE(between, QStringLiteral("Q%1 plan [1]"));
+        QCOMPARE(Caption(), QStringLiteral("Q%1 plan [3] Items found. "));
+        QCOMPARE(LogLines(), (QStringList{"Please wait while Q%1 plan folder is scanning....",
+                                          "Q%1 plan [3] Items found. Click on emails items to see preview."}));
+        QCOMPARE(Grid()->GetCellText(0, CCorvaneGridCtrl::ColSubject), QStringLiteral("%1 %2"));
     }
 
 private:

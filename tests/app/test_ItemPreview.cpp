@@ -4,6 +4,7 @@
 #include "ListingFixture.h"
 
 #include "app/AppTexts.h"
+#include "app/WorkerFaults.h"
 #include "controls/CCorvaneStaticViewer.h"
 #include "controls/CCorvaneWebBrowser.h"
 #include "controls/CTabWnd.h"
@@ -15,6 +16,7 @@
 #include <QTableWidget>
 
 #include <fstream>
+#include <stdexcept>
 
 using namespace listingtest;
 using Row = CCorvaneStaticViewer::PropertyRow;
@@ -81,6 +83,7 @@ private slots:
     {
         theApp().SetBusy(0);
         QVERIFY(WaitForWork());
+        app::g_workerFault = nullptr;
     }
 
     void mailShowsHeaderAttachmentsAndPage()
@@ -261,6 +264,24 @@ private slots:
 
         Preview(0);  // whole again
         QVERIFY(apptest::Shell().boxes.size() == 1);
+        QCOMPARE(Viewer()->AttachmentNames().size(), 2);
+    }
+
+    // An exception on the worker's thread ends the preview, not the program.
+    void aWorkerExceptionEndsThePreview()
+    {
+        List({"Local", "Inbox"});
+        app::g_workerFault = [](app::WorkerStep step, std::uint64_t) {
+            if (step == app::WorkerStep::Preview) throw std::runtime_error("injected");
+        };
+        Preview(1);
+        QCOMPARE(apptest::Shell().Texts(), QStringList{"Exception Thrown"});
+        QCOMPARE(theApp().IsBusy(), 0);
+        QCOMPARE(Grid()->GetRowCount(), 3);
+        QCOMPARE(Viewer()->GetHeaderTexts().subject, QStringLiteral("Gr\u00fc\u00dfe aus K\u00f6ln"));
+
+        app::g_workerFault = nullptr;
+        Preview(0);
         QCOMPARE(Viewer()->AttachmentNames().size(), 2);
     }
 

@@ -140,28 +140,24 @@ QWidget* MakePage()
     QObject::connect(tree, &CCheckTreeCtrl::folderClicked, page,
                      [tree, write](HTREEITEM item, unsigned flags) {
                          write(QStringLiteral("folderClicked %1 flags 0x%2, entry %3")
-                                   .arg(Describe(*tree, item))
-                                   .arg(flags, 0, 16)
-                                   .arg(tree->GetItemData(item)));
+                                   .arg(Describe(*tree, item), QString::number(flags, 16),
+                                        QString::number(tree->GetItemData(item))));
                      });
     QObject::connect(tree, &CCheckTreeCtrl::folderRClicked, page,
                      [tree, write](HTREEITEM item, unsigned flags) {
                          write(QStringLiteral("folderRClicked %1 flags 0x%2")
-                                   .arg(Describe(*tree, item))
-                                   .arg(flags, 0, 16));
+                                   .arg(Describe(*tree, item), QString::number(flags, 16)));
                      });
     QObject::connect(tree, &CCheckTreeCtrl::checkboxClicked, page,
                      [tree, write, showCount](HTREEITEM item, int checked) {
                          write(QStringLiteral("checkboxClicked %1 checked %2")
-                                   .arg(Describe(*tree, item))
-                                   .arg(checked));
+                                   .arg(Describe(*tree, item), QString::number(checked)));
                          showCount();
                      });
     QObject::connect(tree, &CCheckTreeCtrl::itemExpandedChanged, page,
                      [tree, write](HTREEITEM item, int expanded) {
                          write(QStringLiteral("itemExpandedChanged %1 expanded %2")
-                                   .arg(Describe(*tree, item))
-                                   .arg(expanded));
+                                   .arg(Describe(*tree, item), QString::number(expanded)));
                      });
     QObject::connect(tree, &CCheckTreeCtrl::displayTooltip, page,
                      [tree, write](HTREEITEM item, bool*) {

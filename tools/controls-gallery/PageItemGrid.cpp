@@ -124,9 +124,8 @@ QWidget* MakePage()
 
     auto report = [grid, status](const char* what, int id) {
         status->setText(QString("%1 row id %2: %3, \"%4\"")
-                            .arg(what)
-                            .arg(id)
-                            .arg(grid->GetCellText(id, CCorvaneGridCtrl::ColItemType),
+                            .arg(QString::fromLatin1(what), QString::number(id),
+                                 grid->GetCellText(id, CCorvaneGridCtrl::ColItemType),
                                  grid->GetCellText(id, CCorvaneGridCtrl::ColSubject)));
     };
     QObject::connect(grid, &CCorvaneGridCtrl::itemClicked, status, [report](int id) { report("Clicked", id); });
