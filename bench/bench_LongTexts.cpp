@@ -5,6 +5,7 @@
 #include "app/CInstanceMutex.h"
 #include "app/CMainFrame.h"
 #include "app/CTessalyApp.h"
+#include "bench/BenchApp.h"
 #include "bench/BenchUtil.h"
 #include "controls/CCorvaneGridCtrl.h"
 #include "platform/File.h"
@@ -86,21 +87,15 @@ HTREEITEM Folder(CMainFrame* frame, const char16_t* name)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
+    bench::PrepareQtEnvironment();
     const std::filesystem::path path = bench::DataDir(argc, argv) / "long-subject.olm";
     if (!std::filesystem::exists(path)) WriteArchive(path);
 
     CTessalyApp::PrepareProcess();
     CTessalyApp app(argc, argv);
-    app.m_shell.messageBox = [](QWidget*, const QString& text, QMessageBox::Icon, QMessageBox::StandardButtons) {
-        std::printf("message: %s\n", qPrintable(text));
-        return QMessageBox::Ok;
-    };
-    app.m_shell.openUrl = [](const QUrl&) { return false; };
+    bench::QuietShell(app);
     app.m_strTempFolder = path.parent_path().u16string();
-    const std::string instanceName = "lumeris-bench-" + std::to_string(::getpid());
+    const std::string instanceName = bench::InstanceName();
     CInstanceMutex instance(instanceName.c_str());
     if (!app.InitInstance(instance)) return 1;
     CMainFrame* frame = app.GetMainFrame();

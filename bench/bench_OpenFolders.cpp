@@ -12,6 +12,7 @@
 #include "app/CMainFrame.h"
 #include "app/CTessalyApp.h"
 #include "app/CommandIds.h"
+#include "bench/BenchApp.h"
 #include "bench/BenchUtil.h"
 #include "controls/CCheckTreeCtrl.h"
 #include "tests/support/ZipWriter.h"
@@ -189,9 +190,7 @@ double BestPlainScan(const std::filesystem::path& archive)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
+    bench::PrepareQtEnvironment();
     const std::filesystem::path dir = bench::DataDir(std::min(argc, 2), argv);
     std::vector<int> only;
     for (int i = 2; i < argc; ++i) only.push_back(std::atoi(argv[i]));
@@ -200,7 +199,7 @@ int main(int argc, char** argv)
     CTessalyApp app(argc, argv);
     Program program(app);
     app.m_strTempFolder = dir.u16string();
-    const std::string instanceName = "lumeris-bench-" + std::to_string(::getpid());
+    const std::string instanceName = bench::InstanceName();
     CInstanceMutex instance(instanceName.c_str());
     if (!app.InitInstance(instance)) return 1;
     CCheckTreeCtrl* tree = app.GetMainFrame()->GetFolderTree();
