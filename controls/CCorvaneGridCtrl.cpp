@@ -10,6 +10,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <array>
 
@@ -254,6 +255,45 @@ void CCorvaneGridCtrl::mousePressEvent(QMouseEvent* event)
 {
     QTableView::mousePressEvent(event);
     ReportPress(RowIdAt(event->position().toPoint()), event->button());
+}
+
+void CCorvaneGridCtrl::keyPressEvent(QKeyEvent* event)
+{
+    // The keyboard's way to preview: what a click on the current row does.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
+        event->accept();
+        ReportPress(m_proxy->mapToSource(currentIndex()).row(), Qt::LeftButton);
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void CCorvaneGridCtrl::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    if (!hasFocus() || !currentIndex().isValid()) return;
+    // Where the keys act: a dotted frame around the whole current row.
+    const int row = currentIndex().row();
+    const QRect first = visualRect(m_proxy->index(row, 0));
+    const QRect last = visualRect(m_proxy->index(row, kColumnCount - 1));
+    const QRect frame = first.united(last).adjusted(0, 0, -1, -1);
+    if (frame.isEmpty()) return;
+    QPainter painter(viewport());
+    const bool selected = selectionModel()->isRowSelected(row, QModelIndex());
+    painter.setPen(QPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text), 1, Qt::DotLine));
+    painter.drawRect(frame);
+}
+
+void CCorvaneGridCtrl::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    viewport()->update();
+}
+
+void CCorvaneGridCtrl::focusOutEvent(QFocusEvent* event)
+{
+    QTableView::focusOutEvent(event);
+    viewport()->update();
 }
 
 bool CCorvaneGridCtrl::eventFilter(QObject* watched, QEvent* event)
