@@ -42,6 +42,8 @@ constexpr char kRibbonStyle[] = R"(
 #RibbonBody QToolButton:hover { background: #dce8f8; border-color: #9ab8e0; }
 #RibbonBody QToolButton:pressed { background: #c4d8f2; border-color: #6f98cf; }
 #RibbonBody QToolButton:disabled { color: #9aa5b4; }
+#RibbonBody QToolButton:focus { border: 1px dotted #1f3b63; }
+#RibbonApplicationButton:focus { border: 1px dotted #ffffff; }
 )";
 
 } // namespace
