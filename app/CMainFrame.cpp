@@ -18,6 +18,7 @@
 #include "controls/CCorvaneGridCtrl.h"
 #include "controls/CCorvaneListCtrl.h"
 #include "controls/CCorvaneStaticViewer.h"
+#include "controls/CCorvaneWebBrowser.h"
 #include "controls/CSplashWnd.h"
 #include "controls/CTabWnd.h"
 #include "platform/qt/QtText.h"
@@ -27,8 +28,10 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QEventLoop>
 #include <QIcon>
 #include <QProgressBar>
+#include <QTimer>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
@@ -242,6 +245,18 @@ bool CMainFrame::Create()
     } catch (...) {
         return false;
     }
+}
+
+void CMainFrame::PrepareFirstShow(int maxWaitMs)
+{
+    CCorvaneWebBrowser* browser = m_pFileViewer != nullptr ? m_pFileViewer->Browser() : nullptr;
+    if (browser == nullptr || browser->HasSurface()) return;
+    QEventLoop loop;
+    // Queued: the child is still being built when it is announced.
+    connect(browser, &CCorvaneWebBrowser::surfaceReady, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    QTimer::singleShot(maxWaitMs, &loop, &QEventLoop::quit);
+    browser->PrepareSurface();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 void CMainFrame::ShowSplash()

@@ -40,6 +40,11 @@ public:
     // Builds the view, splash, look, ribbon, status bar, panes and caption bar;
     // false when a bar or pane cannot be made. User-interface thread.
     bool Create();
+    // Before the first show: lets the preview's browser get its drawing child,
+    // at most maxWaitMs, so that the window shown is the one that paints (the
+    // child's coming makes the window anew). Runs the event loop meanwhile,
+    // without user input. User-interface thread.
+    void PrepareFirstShow(int maxWaitMs);
     // The frame offers no menu of its docks and bars.
     QMenu* createPopupMenu() override { return nullptr; }
 
