@@ -30,8 +30,10 @@
 #include <QContextMenuEvent>
 #include <QEventLoop>
 #include <QIcon>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
@@ -241,6 +243,7 @@ bool CMainFrame::Create()
 
         m_wndStatusBar->m_wndProgress->hide();
         OnShowOutputTab(CTabWnd::kFileViewerTab);
+        SetKeyboardOrder();
         return true;
     } catch (...) {
         return false;
@@ -257,6 +260,26 @@ void CMainFrame::PrepareFirstShow(int maxWaitMs)
     QTimer::singleShot(maxWaitMs, &loop, &QEventLoop::quit);
     browser->PrepareSurface();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+// Tab walks the window in the order of the work: the ribbon's commands, the
+// folders, the items and their filters, then the output pane. The keyboard
+// starts on Open.
+void CMainFrame::SetKeyboardOrder()
+{
+    std::vector<QWidget*> order;
+    for (const RibbonButton& b : kButtons) {
+        if (auto* button = m_wndRibbonBar->findChild<QToolButton*>(QStringLiteral("RibbonButton%1").arg(b.command)))
+            order.push_back(button);
+    }
+    if (!order.empty()) order.front()->setFocus();
+    order.push_back(m_pFolderTree);
+    order.push_back(m_pGrid);
+    for (int column : {CCorvaneGridCtrl::ColTo, CCorvaneGridCtrl::ColFrom, CCorvaneGridCtrl::ColSubject})
+        order.push_back(m_pGrid != nullptr ? m_pGrid->FilterEdit(column) : nullptr);
+    order.push_back(m_pOutputTabs);
+    std::erase(order, nullptr);
+    for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
 void CMainFrame::ShowSplash()

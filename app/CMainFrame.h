@@ -215,6 +215,7 @@ private:
     bool CreateDockingWindows();
     void SetDockingWindowIcons(bool hiColorIcons);
     bool CreateCaptionBar();
+    void SetKeyboardOrder();
     void ShowSplash();
     bool TreeHolds(HTREEITEM item) const;
 

@@ -43,7 +43,6 @@ constexpr char kRibbonStyle[] = R"(
 #RibbonBody QToolButton:pressed { background: #c4d8f2; border-color: #6f98cf; }
 #RibbonBody QToolButton:disabled { color: #9aa5b4; }
 #RibbonBody QToolButton:focus { border: 1px dotted #1f3b63; }
-#RibbonApplicationButton:focus { border: 1px dotted #ffffff; }
 )";
 
 } // namespace
@@ -65,6 +64,7 @@ CRibbonBarCls::CRibbonBarCls(QWidget* parent)
     m_appButton->setAccessibleName("Application button");
     m_appButton->setIconSize(QSize(22, 22));
     m_appButton->setAutoRaise(true);
+    m_appButton->setFocusPolicy(Qt::NoFocus);  // it opens nothing: no stop for the keyboard
     m_categories->setObjectName("RibbonCategories");
     m_categories->setAccessibleName("Ribbon categories");
     m_categories->setDrawBase(false);

@@ -1160,6 +1160,25 @@ void CCheckTreeCtrl::paintEvent(QPaintEvent* event)
         m_firstPaintPending = false;
     }
     QTreeWidget::paintEvent(event);
+    if (hasFocus() && currentItem() == nullptr && topLevelItemCount() > 0) {
+        // Focused with no item to mark: the frame goes round the whole view
+        // (an empty tree stays plain).
+        QPainter painter(viewport());
+        painter.setPen(QPen(m_colorText, 1, Qt::DotLine));
+        painter.drawRect(viewport()->rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+void CCheckTreeCtrl::focusInEvent(QFocusEvent* event)
+{
+    QTreeWidget::focusInEvent(event);
+    viewport()->update();
+}
+
+void CCheckTreeCtrl::focusOutEvent(QFocusEvent* event)
+{
+    QTreeWidget::focusOutEvent(event);
+    viewport()->update();
 }
 
 void CCheckTreeCtrl::resizeEvent(QResizeEvent* event)

@@ -271,7 +271,14 @@ void CCorvaneGridCtrl::keyPressEvent(QKeyEvent* event)
 void CCorvaneGridCtrl::paintEvent(QPaintEvent* event)
 {
     QTableView::paintEvent(event);
-    if (!hasFocus() || !currentIndex().isValid()) return;
+    if (!hasFocus()) return;
+    if (!currentIndex().isValid()) {
+        // Focused with no row to mark: the frame goes round the whole view.
+        QPainter painter(viewport());
+        painter.setPen(QPen(palette().color(QPalette::Text), 1, Qt::DotLine));
+        painter.drawRect(viewport()->rect().adjusted(0, 0, -1, -1));
+        return;
+    }
     // Where the keys act: a dotted frame around the whole current row.
     const int row = currentIndex().row();
     const QRect first = visualRect(m_proxy->index(row, 0));

@@ -41,12 +41,35 @@ private slots:
         QTRY_VERIFY(Frame()->isActiveWindow());
     }
 
+    QToolButton* RibbonButton(int command)
+    {
+        return Frame()->GetRibbonBar()->findChild<QToolButton*>(QStringLiteral("RibbonButton%1").arg(command));
+    }
+
+    // The keyboard starts on Open, and Tab goes through the ribbon's
+    // commands to the folders, then to the items.
+    void tabFollowsTheWork()
+    {
+        QWidget* open = RibbonButton(app::ID_RIBBON_OPEN);
+        QVERIFY(open != nullptr);
+        QCOMPARE(QApplication::focusWidget(), open);
+        QStringList walked;
+        for (int i = 0; i < 9 && !Frame()->GetFolderTree()->hasFocus(); ++i) {
+            walked << QApplication::focusWidget()->accessibleName();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        // Stop is disabled while nothing runs: Tab passes it by.
+        QCOMPARE(walked, (QStringList{"Open", "Save", "Export", "Log", "Load", "Save", "Help", "About"}));
+        QVERIFY(Frame()->GetFolderTree()->hasFocus());
+        QTest::keyClick(Frame()->GetFolderTree(), Qt::Key_Tab);
+        QVERIFY(Frame()->GetGrid()->hasFocus());
+    }
+
     void ribbonButtonsShowTheKeyboardFocus()
     {
-        auto* open = Frame()->GetRibbonBar()->findChild<QToolButton*>(
-            QStringLiteral("RibbonButton%1").arg(app::ID_RIBBON_OPEN));
-        QVERIFY(open != nullptr);
-        QVERIFY(open->focusPolicy() & Qt::TabFocus);
+        QToolButton* open = RibbonButton(app::ID_RIBBON_OPEN);
+        Frame()->GetFolderTree()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(!open->hasFocus());
         const QImage plain = open->grab().toImage();
         open->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(open->hasFocus());

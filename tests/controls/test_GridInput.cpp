@@ -156,6 +156,13 @@ private slots:
         m_grid->clearFocus();
         QTRY_VERIFY(!m_grid->hasFocus());
         QVERIFY(focused != rowImage());
+
+        // With no row to mark, the frame goes round the view.
+        m_grid->RemoveAll();
+        const QImage emptyPlain = m_grid->viewport()->grab().toImage();
+        m_grid->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(m_grid->hasFocus());
+        QVERIFY(m_grid->viewport()->grab().toImage() != emptyPlain);
     }
 };
 
