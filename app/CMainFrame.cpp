@@ -260,6 +260,8 @@ void CMainFrame::PrepareFirstShow(int maxWaitMs)
     QTimer::singleShot(maxWaitMs, &loop, &QEventLoop::quit);
     browser->PrepareSurface();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // The page may have taken the focus as it came: the keyboard starts on Open.
+    if (m_keyboardStart != nullptr) m_keyboardStart->setFocus();
 }
 
 // Tab walks the window in the order of the work: the ribbon's commands, the
@@ -272,7 +274,10 @@ void CMainFrame::SetKeyboardOrder()
         if (auto* button = m_wndRibbonBar->findChild<QToolButton*>(QStringLiteral("RibbonButton%1").arg(b.command)))
             order.push_back(button);
     }
-    if (!order.empty()) order.front()->setFocus();
+    if (!order.empty()) {
+        m_keyboardStart = order.front();
+        m_keyboardStart->setFocus();
+    }
     order.push_back(m_pFolderTree);
     order.push_back(m_pGrid);
     for (int column : {CCorvaneGridCtrl::ColTo, CCorvaneGridCtrl::ColFrom, CCorvaneGridCtrl::ColSubject})

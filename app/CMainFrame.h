@@ -216,6 +216,7 @@ private:
     void SetDockingWindowIcons(bool hiColorIcons);
     bool CreateCaptionBar();
     void SetKeyboardOrder();
+    QWidget* m_keyboardStart = nullptr;  // the first stop of Tab, focused at start
     void ShowSplash();
     bool TreeHolds(HTREEITEM item) const;
 

@@ -10,6 +10,7 @@
 #include "controls/CCorvaneGridCtrl.h"
 #include "controls/CCorvaneStaticViewer.h"
 
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -63,6 +64,12 @@ private slots:
         QVERIFY(Frame()->GetFolderTree()->hasFocus());
         QTest::keyClick(Frame()->GetFolderTree(), Qt::Key_Tab);
         QVERIFY(Frame()->GetGrid()->hasFocus());
+        // Back and forth: the grid lets Tab go rather than walking its cells.
+        QTest::keyClick(Frame()->GetGrid(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(Frame()->GetFolderTree()->hasFocus());
+        QTest::keyClick(Frame()->GetFolderTree(), Qt::Key_Tab);
+        QTest::keyClick(Frame()->GetGrid(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Frame()->GetGrid()->FilterEdit(CCorvaneGridCtrl::ColTo));
     }
 
     void ribbonButtonsShowTheKeyboardFocus()
