@@ -64,12 +64,6 @@ private slots:
         QVERIFY(Frame()->GetFolderTree()->hasFocus());
         QTest::keyClick(Frame()->GetFolderTree(), Qt::Key_Tab);
         QVERIFY(Frame()->GetGrid()->hasFocus());
-        // Back and forth: the grid lets Tab go rather than walking its cells.
-        QTest::keyClick(Frame()->GetGrid(), Qt::Key_Backtab, Qt::ShiftModifier);
-        QVERIFY(Frame()->GetFolderTree()->hasFocus());
-        QTest::keyClick(Frame()->GetFolderTree(), Qt::Key_Tab);
-        QTest::keyClick(Frame()->GetGrid(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), Frame()->GetGrid()->FilterEdit(CCorvaneGridCtrl::ColTo));
     }
 
     void ribbonButtonsShowTheKeyboardFocus()
@@ -112,6 +106,16 @@ private slots:
         QCOMPARE(Frame()->GetFileViewer()->GetHeaderTexts().subject,
                  grid->GetCellText(current, CCorvaneGridCtrl::ColSubject));
         QVERIFY(!grid->GetCellText(current, CCorvaneGridCtrl::ColSubject).isEmpty());
+
+        // Back and forth from a row in the middle: the grid lets Tab go
+        // rather than walking the row's cells.
+        grid->setCurrentIndex(grid->model()->index(1, CCorvaneGridCtrl::ColTo));
+        QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(tree->hasFocus());
+        QTest::keyClick(tree, Qt::Key_Tab);
+        QVERIFY(grid->hasFocus());
+        QTest::keyClick(grid, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), grid->FilterEdit(CCorvaneGridCtrl::ColTo));
     }
 
     // Keys follow the same busy rule as clicks.
