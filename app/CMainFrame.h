@@ -216,7 +216,6 @@ private:
     void SetDockingWindowIcons(bool hiColorIcons);
     bool CreateCaptionBar();
     void SetKeyboardOrder();
-    QWidget* m_keyboardStart = nullptr;  // the first stop of Tab, focused at start
     void ShowSplash();
     bool TreeHolds(HTREEITEM item) const;
 
@@ -245,6 +244,7 @@ private:
     QActionGroup* m_looks = nullptr;
     bool m_bClosing = false;
     bool m_bDocksSized = false;
+    QWidget* m_keyboardStart = nullptr;  // the first stop of Tab, focused at start
 
     std::mutex m_tempFolderMutex;
     std::u16string m_strReportedTempFolder;  // guarded by m_tempFolderMutex
