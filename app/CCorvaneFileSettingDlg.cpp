@@ -4,6 +4,7 @@
 #include "app/CCorvaneSearchFilesDlg.h"
 #include "app/CTessalyApp.h"
 #include "controls/CImageButton.h"
+#include "controls/ReadOnlyLook.h"
 #include "platform/File.h"
 #include "platform/qt/QtText.h"
 
@@ -32,6 +33,7 @@ QLineEdit* MakePathEdit(const QString& objectName, const QString& accessibleName
     edit->setObjectName(objectName);
     edit->setAccessibleName(accessibleName);
     edit->setReadOnly(true);
+    controls::ShowReadOnlyLook(edit);
     return edit;
 }
 

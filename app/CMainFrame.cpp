@@ -18,6 +18,7 @@
 #include "controls/CCorvaneGridCtrl.h"
 #include "controls/CCorvaneListCtrl.h"
 #include "controls/CCorvaneStaticViewer.h"
+#include "controls/CCorvaneWebBrowser.h"
 #include "controls/CSplashWnd.h"
 #include "controls/CTabWnd.h"
 #include "platform/qt/QtText.h"
@@ -27,8 +28,12 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QEventLoop>
 #include <QIcon>
+#include <QLineEdit>
 #include <QProgressBar>
+#include <QTimer>
+#include <QToolButton>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
@@ -238,10 +243,48 @@ bool CMainFrame::Create()
 
         m_wndStatusBar->m_wndProgress->hide();
         OnShowOutputTab(CTabWnd::kFileViewerTab);
+        SetKeyboardOrder();
         return true;
     } catch (...) {
         return false;
     }
+}
+
+void CMainFrame::PrepareFirstShow(int maxWaitMs)
+{
+    CCorvaneWebBrowser* browser = m_pFileViewer != nullptr ? m_pFileViewer->Browser() : nullptr;
+    if (browser == nullptr || browser->HasSurface()) return;
+    QEventLoop loop;
+    // Queued: the child is still being built when it is announced.
+    connect(browser, &CCorvaneWebBrowser::surfaceReady, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    QTimer::singleShot(maxWaitMs, &loop, &QEventLoop::quit);
+    browser->PrepareSurface();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // The page may have taken the focus as it came: the keyboard starts on Open.
+    if (m_keyboardStart != nullptr) m_keyboardStart->setFocus();
+}
+
+// Tab walks the window in the order of the work: the ribbon's commands, the
+// folders, the items and their filters, then the output pane. The keyboard
+// starts on Open.
+void CMainFrame::SetKeyboardOrder()
+{
+    std::vector<QWidget*> order;
+    for (const RibbonButton& b : kButtons) {
+        if (auto* button = m_wndRibbonBar->findChild<QToolButton*>(QStringLiteral("RibbonButton%1").arg(b.command)))
+            order.push_back(button);
+    }
+    if (!order.empty()) {
+        m_keyboardStart = order.front();
+        m_keyboardStart->setFocus();
+    }
+    order.push_back(m_pFolderTree);
+    order.push_back(m_pGrid);
+    for (int column : {CCorvaneGridCtrl::ColTo, CCorvaneGridCtrl::ColFrom, CCorvaneGridCtrl::ColSubject})
+        order.push_back(m_pGrid != nullptr ? m_pGrid->FilterEdit(column) : nullptr);
+    order.push_back(m_pOutputTabs);
+    std::erase(order, nullptr);
+    for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
 void CMainFrame::ShowSplash()

@@ -40,6 +40,11 @@ public:
     // Builds the view, splash, look, ribbon, status bar, panes and caption bar;
     // false when a bar or pane cannot be made. User-interface thread.
     bool Create();
+    // Before the first show: lets the preview's browser get its drawing child,
+    // at most maxWaitMs, so that the window shown is the one that paints (the
+    // child's coming makes the window anew). Runs the event loop meanwhile,
+    // without user input. User-interface thread.
+    void PrepareFirstShow(int maxWaitMs);
     // The frame offers no menu of its docks and bars.
     QMenu* createPopupMenu() override { return nullptr; }
 
@@ -218,6 +223,7 @@ private:
     bool CreateDockingWindows();
     void SetDockingWindowIcons(bool hiColorIcons);
     bool CreateCaptionBar();
+    void SetKeyboardOrder();
     void ShowSplash();
     bool TreeHolds(HTREEITEM item) const;
 
@@ -246,6 +252,7 @@ private:
     QActionGroup* m_looks = nullptr;
     bool m_bClosing = false;
     bool m_bDocksSized = false;
+    QWidget* m_keyboardStart = nullptr;  // the first stop of Tab, focused at start
 
     std::mutex m_tempFolderMutex;
     std::u16string m_strReportedTempFolder;  // guarded by m_tempFolderMutex

@@ -42,6 +42,7 @@ constexpr char kRibbonStyle[] = R"(
 #RibbonBody QToolButton:hover { background: #dce8f8; border-color: #9ab8e0; }
 #RibbonBody QToolButton:pressed { background: #c4d8f2; border-color: #6f98cf; }
 #RibbonBody QToolButton:disabled { color: #9aa5b4; }
+#RibbonBody QToolButton:focus { border: 1px dotted #1f3b63; }
 )";
 
 } // namespace
@@ -63,6 +64,7 @@ CRibbonBarCls::CRibbonBarCls(QWidget* parent)
     m_appButton->setAccessibleName("Application button");
     m_appButton->setIconSize(QSize(22, 22));
     m_appButton->setAutoRaise(true);
+    m_appButton->setFocusPolicy(Qt::NoFocus);  // it opens nothing: no stop for the keyboard
     m_categories->setObjectName("RibbonCategories");
     m_categories->setAccessibleName("Ribbon categories");
     m_categories->setDrawBase(false);

@@ -13,10 +13,14 @@
 #include <QFileDialog>
 #include <QEventLoop>
 #include <QIcon>
+#include <QScreen>
 
 #include <unistd.h>
 
 namespace {
+
+// Longest the start waits for the preview's browser before the first show.
+constexpr int kFirstShowWaitMs = 5000;
 
 QMessageBox::StandardButton ShowBox(QWidget* parent, const QString& text, QMessageBox::Icon icon,
                                     QMessageBox::StandardButtons buttons)
@@ -105,9 +109,11 @@ bool CTessalyApp::InitInstance(const CInstanceMutex& instance)
         m_pMainWnd.reset();
         return false;
     }
-    // Shown, painted at once, then maximised. The web view's set-up during
-    // the first show drops a window state asked for before it, so the
-    // maximise has to come after that.
+    // Nothing unpainted goes on screen: the window is made ready to paint
+    // (the splash covers the wait), then shown, painted at once, maximised.
+    m_pMainWnd->PrepareFirstShow(kFirstShowWaitMs);
+    // Shown at the size the maximise gives, so that it brings no unpainted area.
+    if (const QScreen* screen = m_pMainWnd->screen()) m_pMainWnd->setGeometry(screen->availableGeometry());
     m_pMainWnd->show();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_pMainWnd->showMaximized();

@@ -2,6 +2,7 @@
 // texts and its dates.
 #include "app/ItemDisplay.h"
 
+#include "platform/HtmlText.h"
 #include "platform/qt/QtText.h"
 #include "reader/OlmText.h"
 
@@ -56,6 +57,16 @@ QString DisplayLine(const std::optional<std::string>& text)
 {
     if (!text) return {};
     return ui::ToQString(Utf8ToCStringLine(text->c_str()));
+}
+
+std::optional<std::string> ReadableText(const std::optional<std::string>& chosen,
+                                        const std::optional<std::string>& plainTwin)
+{
+    if (!chosen || !platform::LooksLikeHtml(*chosen)) return chosen;
+    if (plainTwin && plainTwin->find_first_not_of(" \t\r\n\f") != std::string::npos &&
+        !platform::LooksLikeHtml(*plainTwin))
+        return plainTwin;
+    return platform::HtmlToText(*chosen);
 }
 
 std::optional<platform::CivilTime> LocalTimeOf(platform::FILETIME utc)

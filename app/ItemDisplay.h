@@ -30,6 +30,13 @@ QString DisplayText(const std::optional<std::string>& text);
 // DisplayText cut for one line (ui::ToLine), decoding only what shows.
 QString DisplayLine(const std::optional<std::string>& text);
 
+// The text shown for a note or a description: chosen as it stands; when it
+// is HTML (platform::LooksLikeHtml), the record's plain twin when that holds
+// more than blanks and is no HTML itself, else the HTML's visible text. Null
+// stays null.
+std::optional<std::string> ReadableText(const std::optional<std::string>& chosen,
+                                        const std::optional<std::string>& plainTwin);
+
 inline constexpr char kInvalidDateTime[] = "Invalid DateTime";
 
 // A date taken as UTC, as local wall-clock time by the time-zone rules in

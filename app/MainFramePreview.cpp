@@ -109,7 +109,8 @@ private:
         if (element == nullptr) return;
         release(&record);
         if ((m_reader.*read)(element) == 1) (m_frame->*fill)();
-        m_viewer->SetNotesText(app::DisplayText(record.*text ? record.*text : record.*fallback));
+        m_viewer->SetNotesText(
+            app::DisplayText(app::ReadableText(record.*text ? record.*text : record.*fallback, record.*fallback)));
         more(record);
         release(&record);
     }
@@ -148,7 +149,7 @@ private:
         MessageRecord& note = m_reader.m_message;
         COlmItemReader::FreeMessageRecord(&note);
         m_reader.ReadNoteElements(element);
-        m_viewer->SetNotesText(app::DisplayText(note.body ? note.body : note.htmlBody));
+        m_viewer->SetNotesText(app::DisplayText(app::ReadableText(note.body ? note.body : note.htmlBody, note.body)));
         COlmItemReader::FreeMessageRecord(&note);
     }
 

@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QToolTip>
 #include <QTreeWidgetItemIterator>
 
@@ -30,6 +31,7 @@ constexpr int kPartGap = 3;      // between check box, image and label
 constexpr int kLabelPad = 2;     // label highlight beyond the text, each side
 constexpr int kImageSize = 16;   // item images
 constexpr int kTipTextMax = 78;  // characters of a tip
+constexpr int kDefaultTipWidth = 200;  // widest tip of a tree without a parent, in pixels
 constexpr int kRepaintHoldMs = 100;  // repaint interval while workers stream changes
 
 // One slot of the check-box strip.
@@ -1050,6 +1052,15 @@ bool CCheckTreeCtrl::HandleControlKey(QKeyEvent* event)
         if (selected == nullptr) return false;
         DoChangeExpansion(selected, event->key() == Qt::Key_Plus ? TVE_EXPAND : TVE_COLLAPSE);
         return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // The keyboard's way to list a folder: what a click on its label does.
+        if (node == nullptr || node->separator) return false;
+        m_dropHilite = selected;
+        selected->setSelected(true);
+        viewport()->update();
+        if (m_hNotifyWnd) emit folderClicked(selected, TVHT_ONITEMLABEL);
+        return true;
     default:
         return false;
     }
@@ -1336,6 +1347,12 @@ void CCheckTreeCtrl::PaintItem(QPainter* painter, HTREEITEM item, const QRect& r
         const QRect textRect = layout.label.adjusted(kLabelPad, 0, -kLabelPad, 0);
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
         node->textRight = textRect.right() + 1;
+        if (selected && hasFocus()) {
+            // Where the keys act: a dotted frame in the text colour, visible on the highlight.
+            painter->setPen(QPen(textColor, 1, Qt::DotLine));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(layout.label.adjusted(0, 0, -1, -1));
+        }
     }
     painter->restore();
 }
@@ -1349,6 +1366,25 @@ void CCheckTreeCtrl::paintEvent(QPaintEvent* event)
         m_firstPaintPending = false;
     }
     QTreeWidget::paintEvent(event);
+    if (hasFocus() && currentItem() == nullptr && topLevelItemCount() > 0) {
+        // Focused with no item to mark: the frame goes round the whole view
+        // (an empty tree stays plain).
+        QPainter painter(viewport());
+        painter.setPen(QPen(m_colorText, 1, Qt::DotLine));
+        painter.drawRect(viewport()->rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+void CCheckTreeCtrl::focusInEvent(QFocusEvent* event)
+{
+    QTreeWidget::focusInEvent(event);
+    viewport()->update();
+}
+
+void CCheckTreeCtrl::focusOutEvent(QFocusEvent* event)
+{
+    QTreeWidget::focusOutEvent(event);
+    viewport()->update();
 }
 
 void CCheckTreeCtrl::resizeEvent(QResizeEvent* event)
@@ -1381,6 +1417,37 @@ void CCheckTreeCtrl::RebuildTipTools()
     emit initTooltip();
 }
 
+int CCheckTreeCtrl::DefaultTipWidth() const
+{
+    const QWidget* parent = parentWidget();
+    if (parent == nullptr) return kDefaultTipWidth;
+    const int threeQuarters = width() * 3 / 4;
+    return threeQuarters >= kDefaultTipWidth ? threeQuarters : parent->width() / 2;
+}
+
+QString CCheckTreeCtrl::WrapTipText(const QString& text, const QFont& font, int maxWidth)
+{
+    // The tip window draws a margin and a frame around its text: keep them
+    // inside the width too.
+    const QStyle* style = QApplication::style();
+    const int frame = 1 + style->pixelMetric(QStyle::PM_ToolTipLabelFrameWidth, nullptr, nullptr);
+    const int lineWidth = std::max(1, maxWidth - 2 * frame - 4);
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(lineWidth);
+        QString part = text.mid(line.textStart(), line.textLength());
+        while (!part.isEmpty() && part.back().isSpace()) part.chop(1);
+        lines << part;
+    }
+    layout.endLayout();
+    return lines.join(u'\n');
+}
+
 QString CCheckTreeCtrl::ProvideTipText(const QPoint& pos)
 {
     if (m_tipRowHeight <= 0 || pos.y() < 0 || pos.y() / m_tipRowHeight >= m_tipToolCount)
@@ -1406,7 +1473,8 @@ bool CCheckTreeCtrl::viewportEvent(QEvent* event)
             QToolTip::hideText();
             event->ignore();
         } else {
-            QToolTip::showText(help->globalPos(), tip, viewport());
+            QToolTip::showText(help->globalPos(), WrapTipText(tip, QToolTip::font(), DefaultTipWidth()),
+                               viewport());
         }
         return true;
     }

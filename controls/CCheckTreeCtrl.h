@@ -228,6 +228,12 @@ public:
     QRect NodeRect(HTREEITEM item, bool textOnly) const;
     // The node record of an item; null for none, and while the tree empties itself.
     const CHECKTREEDATA* FindNode(HTREEITEM item) const { return GetNode(item); }
+    // Widest a tip may be: 200 for a tree without a parent, else three
+    // quarters of the tree's width, or half the parent's when that is below 200.
+    int DefaultTipWidth() const;
+    // text broken into lines that fit maxWidth pixels of tip in font (at word
+    // boundaries, inside a word only when it alone is wider).
+    static QString WrapTipText(const QString& text, const QFont& font, int maxWidth);
     // The check-box strip: slot n is the look of state-image index n.
     const QPixmap& CheckImages() const { return m_stateImages; }
 
@@ -239,7 +245,8 @@ public:
 
 signals:
     // A click on an item's label (flags exactly TVHT_ONITEMLABEL), after the
-    // item was selected and drop-highlighted; only while a notify target is set.
+    // item was selected and drop-highlighted, or Return or Enter on the selected
+    // item; only while a notify target is set.
     void folderClicked(HTREEITEM item, unsigned hitFlags);
     // A right-button press in a non-empty tree; item null on empty space.
     void folderRClicked(HTREEITEM item, unsigned hitFlags);
@@ -264,6 +271,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;

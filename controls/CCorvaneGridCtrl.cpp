@@ -11,6 +11,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <array>
 
@@ -61,6 +62,8 @@ CCorvaneGridCtrl::CCorvaneGridCtrl(QWidget* parent) : QTableView(parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // Whole rows are chosen: Tab leaves the grid instead of walking its cells.
+    setTabKeyNavigation(false);
     setWordWrap(false);
     setTextElideMode(Qt::ElideRight);
     setAlternatingRowColors(true);
@@ -265,6 +268,52 @@ void CCorvaneGridCtrl::mousePressEvent(QMouseEvent* event)
 {
     QTableView::mousePressEvent(event);
     ReportPress(RowIdAt(event->position().toPoint()), event->button());
+}
+
+void CCorvaneGridCtrl::keyPressEvent(QKeyEvent* event)
+{
+    // The keyboard's way to preview: what a click on the current row does.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
+        event->accept();
+        ReportPress(m_proxy->mapToSource(currentIndex()).row(), Qt::LeftButton);
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void CCorvaneGridCtrl::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    if (!hasFocus()) return;
+    if (!currentIndex().isValid()) {
+        // Focused with no row to mark: the frame goes round the whole view.
+        QPainter painter(viewport());
+        painter.setPen(QPen(palette().color(QPalette::Text), 1, Qt::DotLine));
+        painter.drawRect(viewport()->rect().adjusted(0, 0, -1, -1));
+        return;
+    }
+    // Where the keys act: a dotted frame around the whole current row.
+    const int row = currentIndex().row();
+    const QRect first = visualRect(m_proxy->index(row, 0));
+    const QRect last = visualRect(m_proxy->index(row, kColumnCount - 1));
+    const QRect frame = first.united(last).adjusted(0, 0, -1, -1);
+    if (frame.isEmpty()) return;
+    QPainter painter(viewport());
+    const bool selected = selectionModel()->isRowSelected(row, QModelIndex());
+    painter.setPen(QPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text), 1, Qt::DotLine));
+    painter.drawRect(frame);
+}
+
+void CCorvaneGridCtrl::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    viewport()->update();
+}
+
+void CCorvaneGridCtrl::focusOutEvent(QFocusEvent* event)
+{
+    QTableView::focusOutEvent(event);
+    viewport()->update();
 }
 
 bool CCorvaneGridCtrl::eventFilter(QObject* watched, QEvent* event)

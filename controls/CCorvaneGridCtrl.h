@@ -97,12 +97,18 @@ public:
     Qt::SortOrder SortOrder() const;
 
 signals:
-    // A left or right button press hit a row: the row is selected, then reported.
+    // A left or right button press hit a row (Return or Enter on the current
+    // row counts as a left press): the row is selected, then reported.
     void itemClicked(int rowId);
     void itemRClicked(int rowId);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    // Return or Enter on the current row reports it as a left click does.
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 

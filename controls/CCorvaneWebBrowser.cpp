@@ -242,6 +242,16 @@ void CCorvaneWebBrowser::Navigate(const QUrl& url)
     setUrl(url);
 }
 
+bool CCorvaneWebBrowser::HasSurface() const
+{
+    return findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly) != nullptr;
+}
+
+void CCorvaneWebBrowser::PrepareSurface()
+{
+    if (!HasSurface() && m_requested.isEmpty()) Navigate(QUrl(QStringLiteral("about:blank")));
+}
+
 void CCorvaneWebBrowser::SetAllowedFolder(const QString& folder)
 {
     m_filter->SetFolder(folder);
@@ -256,7 +266,11 @@ bool CCorvaneWebBrowser::event(QEvent* event)
 {
     // The page is drawn by a child widget that the view creates (and may
     // replace); every such child gets the same filter as the view.
-    if (event->type() == QEvent::ChildAdded) WatchChild(static_cast<QChildEvent*>(event)->child());
+    if (event->type() == QEvent::ChildAdded) {
+        QObject* child = static_cast<QChildEvent*>(event)->child();
+        WatchChild(child);
+        if (child->isWidgetType()) emit surfaceReady();
+    }
     if (controls::KeepFromPage(event)) return true;
     return QWebEngineView::event(event);
 }

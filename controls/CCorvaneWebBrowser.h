@@ -34,6 +34,14 @@ public:
     // document that cannot be loaded (blocked, missing) leaves an empty page.
     void Navigate(const QUrl& url);
 
+    // True once the child that draws the page exists. The engine adds it after
+    // the first page is asked for; the window holding the view is made anew
+    // then, so it is best there before that window is first shown.
+    bool HasSurface() const;
+    // Asks for the empty page when nothing was asked for yet, so that the
+    // drawing child comes; surfaceReady() tells when it is there.
+    void PrepareSurface();
+
     // The folder whose files (and subfolders' files) the browser may load;
     // every other file:// URL is blocked. Empty blocks every file. Any thread.
     void SetAllowedFolder(const QString& folder);
@@ -45,6 +53,8 @@ signals:
     void navigationRefused(const QUrl& url);
     // A request was blocked by the filter (remote URL, file outside the folder).
     void requestBlocked(const QUrl& url);
+    // The child that draws the page was added.
+    void surfaceReady();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

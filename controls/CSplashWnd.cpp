@@ -81,11 +81,18 @@ void CSplashWnd::ShowSplash()
         m_fade->setDuration(kFadeInMs);
         m_fade->setStartValue(0.0);
         m_fade->setEndValue(1.0);
+        // The time-out counts from a fully shown picture.
+        connect(m_fade, &QPropertyAnimation::finished, this, &CSplashWnd::StartHideTimer);
         m_fade->start(QAbstractAnimation::DeleteWhenStopped);
     } else {
         show();
+        StartHideTimer();
     }
-    if (m_timeout != 0) m_timerId = startTimer(m_timeout);
+}
+
+void CSplashWnd::StartHideTimer()
+{
+    if (m_timeout != 0 && m_timerId == 0 && !m_hiding) m_timerId = startTimer(m_timeout);
 }
 
 void CSplashWnd::HideSplash()

@@ -43,7 +43,8 @@ public:
     bool LoadSplashBitmap(const QString& imagePath, int red, int green, int blue);
     // The same from an image in hand.
     bool LoadSplashImage(const QImage& image, int red, int green, int blue);
-    // Shows the window (fading in with kFadeIn) and starts the hide timer.
+    // Shows the window (fading in with kFadeIn) and starts the hide timer once
+    // the fade-in has ended.
     void ShowSplash();
     // Hides the window (fading out with kFadeOut) and deletes the object afterwards.
     void HideSplash();
@@ -53,6 +54,7 @@ public:
     static QRegion BuildOpaqueRegion(const QImage& image, QRgb transparent);
 
     int TimeoutMs() const { return m_timeout; }
+    bool IsHideTimerRunning() const { return m_timerId != 0; }
     int Style() const { return m_style; }
     QPoint SplashPos() const { return {m_x, m_y}; }
     QSize BitmapSize() const { return {m_bitmapWidth, m_bitmapHeight}; }
@@ -63,6 +65,7 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    void StartHideTimer();
     void FinishHide();
 
     QWidget* m_parent = nullptr;

@@ -7,6 +7,7 @@
 #include "controls/CImageButton.h"
 #include "tests/support/ZipWriter.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -208,6 +209,46 @@ private slots:
         QCOMPARE(result, int{QDialog::Rejected});
         QVERIFY(apptest::Shell().boxes.empty());
         QCOMPARE(theApp().m_strOlmPath, std::u16string(u"before"));
+    }
+
+    // Both path fields refuse typing, so they look it: the greyed window colour
+    // of read-only fields, not the white of an edit; the path can still be
+    // selected and copied with the keys.
+    void pathFieldsLookReadOnlyAndCanBeCopied()
+    {
+        const QString archive = MakeFile("copy me.olm");
+        apptest::Shell().paths.push_back(archive);
+        QColor olmBack;
+        QColor tempBack;
+        QColor window;
+        QColor base;
+        QString typed;
+        QString copied;
+        Run([&](CCorvaneFileSettingDlg* dialog) {
+            apptest::Click(dialog->BrowseOlmButton());
+            QLineEdit* olm = dialog->OlmPathEdit();
+            window = olm->palette().color(QPalette::Window);
+            base = QApplication::palette().color(QPalette::Base);
+            // A point inside the frame, right of the text.
+            const auto backAt = [](QLineEdit* edit) {
+                return edit->grab().toImage().pixelColor(edit->width() - 6, edit->height() / 2);
+            };
+            olmBack = backAt(olm);
+            tempBack = backAt(dialog->TempPathEdit());
+
+            olm->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(olm, "typed");
+            typed = olm->text();
+            QTest::keyClick(olm, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(olm, Qt::Key_C, Qt::ControlModifier);
+            copied = QApplication::clipboard()->text();
+            apptest::Click(dialog->CancelButton());
+        });
+        QVERIFY(window != base);
+        QCOMPARE(olmBack, window);
+        QCOMPARE(tempBack, window);
+        QCOMPARE(typed, archive);
+        QCOMPARE(copied, archive);
     }
 };
 

@@ -196,7 +196,8 @@ private slots:
                                     "Recurrence End Date: ",
                                     "All Day Event: 0",
                                 }));
-        QCOMPARE(Viewer()->GetNotesText(), QStringLiteral("<p>Rich description</p>"));
+        // The description is HTML: its plain twin shows instead.
+        QCOMPARE(Viewer()->GetNotesText(), QStringLiteral("Plain description"));
         QVERIFY(QFileInfo(m_systemTemp + "/temp").isDir());
 
         // Free/busy 4, no reminder, a date past 9999 once local.
@@ -218,8 +219,8 @@ private slots:
         QVERIFY(!Viewer()->Notes()->isHidden());
         QVERIFY(Viewer()->Properties()->isHidden());
         QVERIFY(Viewer()->AttachmentNames().isEmpty());
-        Preview(1);  // no plain text: the rich text
-        QCOMPARE(Viewer()->GetNotesText(), QStringLiteral("<p>Rich</p>"));
+        Preview(1);  // no plain text: the rich text, as it reads
+        QCOMPARE(Viewer()->GetNotesText(), QStringLiteral("Rich"));
     }
 
     void aRowClickWhilePreviewRunsIsRefused()
@@ -283,6 +284,71 @@ private slots:
         app::g_workerFault = nullptr;
         Preview(0);
         QCOMPARE(Viewer()->AttachmentNames().size(), 2);
+    }
+
+    // Notes and descriptions stored as HTML read as text in the text box and
+    // the Name/Value list; a plain twin is shown where there is one; plain
+    // text stays as it is, stray "<" and all. Runs last: it opens its own archive.
+    void htmlNotesShowReadableText()
+    {
+        const std::string word =
+            "<html xmlns:o=\"urn:schemas-microsoft-com:office:office\"><head><style>p{margin:0}</style></head>"
+            "<body><p class=MsoNormal>Call &amp; visit<o:p></o:p></p><p class=MsoNormal>after 5&nbsp;pm</p></body></html>";
+        XmlNode contacts("contacts");
+        XmlNode& onlyHtml = contacts.Add("contact");
+        onlyHtml.Add("OPFContactCopyDisplayName", "Html only");
+        onlyHtml.Add("OPFContactCopyNotes", word);
+        XmlNode& twin = contacts.Add("contact");
+        twin.Add("OPFContactCopyDisplayName", "With twin");
+        twin.Add("OPFContactCopyNotes", word);
+        twin.Add("OPFContactCopyNotesPlain", "Plain twin");
+        XmlNode& plain = contacts.Add("contact");
+        plain.Add("OPFContactCopyDisplayName", "Plain");
+        plain.Add("OPFContactCopyNotes", "a <b> c < d & <p>");
+        XmlNode groups("groups");
+        XmlNode& group = groups.Add("group");
+        group.Add("OPFGroupCopyDisplayName", "Html group");
+        group.Add("OPFGroupCopyNotes", "<p>Team&nbsp;notes</p>");
+        XmlNode events("appointments");
+        XmlNode& event = events.Add("appointment");
+        event.Add("OPFCalendarEventCopySummary", "Html event");
+        event.Add("OPFCalendarEventCopyDescription", word);
+        event.Add("OPFCalendarEventCopyDescriptionPlain", "<div>Agenda<br>Minutes</div>");
+
+        const auto path = std::filesystem::path(apptest::TempBase().path().toStdString()) / "html-notes.olm";
+        {
+            testsupport::ZipWriter zip(path);
+            testsupport::ZipEntryOptions o;
+            o.zip64 = true;
+            zip.Add("Local/", "", o);
+            zip.Add("Local/Address Book/", "", o);
+            zip.Add("Local/Address Book/Contacts.xml", Document(std::move(contacts)), o);
+            zip.Add("Local/Address Book/Groups.xml", Document(std::move(groups)), o);
+            zip.Add("Local/Calendar/", "", o);
+            zip.Add("Local/Calendar/Calendar.xml", Document(std::move(events)), o);
+            zip.Finish();
+        }
+        apptest::OpenArchive(QString::fromStdString(path.string()));
+        const QString readable = QStringLiteral("Call & visit\nafter 5 pm");
+
+        List({"Local", "Address Book"});
+        Preview(0);
+        QCOMPARE(Viewer()->GetNotesText(), readable);
+        QCOMPARE(Property("Note"), readable);
+        Preview(1);
+        QCOMPARE(Viewer()->GetNotesText(), QStringLiteral("Plain twin"));
+        QCOMPARE(Property("Note"), QStringLiteral("Plain twin"));
+        Preview(2);
+        QCOMPARE(Viewer()->GetNotesText(), QStringLiteral("a <b> c < d & <p>"));
+        QCOMPARE(Property("Note"), QStringLiteral("a <b> c < d & <p>"));
+        Preview(3);
+        QCOMPARE(Viewer()->GetNotesText(), QStringLiteral("Team notes"));
+
+        List({"Local", "Calendar"});
+        Preview(0);
+        // The plain twin is HTML as well: the description's visible text.
+        QCOMPARE(Viewer()->GetNotesText(), readable);
+        QCOMPARE(Property("Description"), QStringLiteral("Agenda\nMinutes"));
     }
 
 private:

@@ -11,6 +11,7 @@
 #include "app/CTessalyView.h"
 #include "controls/CCorvaneListCtrl.h"
 #include "controls/CCorvaneStaticViewer.h"
+#include "controls/CCorvaneWebBrowser.h"
 #include "controls/CTabWnd.h"
 #include "mime/MimeGlobals.h"
 
@@ -22,12 +23,40 @@
 #include <QProgressBar>
 #include <QSettings>
 #include <QTabBar>
+#include <QWindow>
 #include <QToolButton>
 
 #include <string>
 #include <vector>
 
 using namespace app;
+
+namespace {
+
+// Notes the main window's first show: its native window and whether the
+// preview's browser can already draw.
+struct FirstShow {
+    int shows = 0;
+    bool browserReady = false;
+    WId winId = 0;
+};
+
+struct FirstShowWatch : QObject {
+    FirstShow seen;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<CMainFrame*>(watched) != nullptr) {
+            auto* frame = static_cast<CMainFrame*>(watched);
+            if (seen.shows++ == 0) {
+                seen.browserReady = frame->GetFileViewer()->Browser()->HasSurface();
+                seen.winId = frame->windowHandle() != nullptr ? frame->windowHandle()->winId() : 0;
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 class StartupTest : public QObject {
     Q_OBJECT
@@ -42,8 +71,13 @@ private slots:
         QCoreApplication::setApplicationName(kApplicationName);
         QSettings().setValue(kApplicationLookKey, 212);
 
+        // What the main window is like when it first goes on screen.
+        FirstShowWatch watch;
+        qApp->installEventFilter(&watch);
         m_instance = apptest::StartMainWindow("startup");
+        qApp->removeEventFilter(&watch);
         QVERIFY(m_instance != nullptr);
+        m_firstShow = watch.seen;
         QVERIFY(Frame() != nullptr);
         QVERIFY(Frame()->isVisible());
         QVERIFY(apptest::Shell().boxes.empty());
@@ -58,6 +92,18 @@ private slots:
                  (std::vector<std::string>{"Content-Disposition", "Content-Type", "Resent-Reply-To", "Reply-To",
                                            "Resent-Bcc", "Bcc", "Resent-Cc", "Cc", "Resent-To", "To", "From",
                                            "Content-Description", "Comments", "Subject"}));
+    }
+
+    // The window that goes on screen is the one that paints: the page's drawing
+    // child is there before the first show, so the window is never made anew
+    // (a made-anew window sits unpainted until its first frame).
+    void mainWindowIsReadyToPaintWhenFirstShown()
+    {
+        QCOMPARE(m_firstShow.shows, 1);
+        QVERIFY(m_firstShow.browserReady);
+        QVERIFY(m_firstShow.winId != 0);
+        QCOMPARE(Frame()->windowHandle()->winId(), m_firstShow.winId);
+        QVERIFY(Frame()->isMaximized());
     }
 
     void titleAndLook()
@@ -224,6 +270,7 @@ private slots:
 
 private:
     std::unique_ptr<CInstanceMutex> m_instance;
+    FirstShow m_firstShow;
 };
 
 LUMERIS_APP_TEST_MAIN(StartupTest)

@@ -200,7 +200,7 @@ private slots:
         QHelpEvent help(QEvent::ToolTip, onLong, m_tree->viewport()->mapToGlobal(onLong));
         QApplication::sendEvent(m_tree->viewport(), &help);
         QTRY_VERIFY(QToolTip::isVisible());
-        QCOMPARE(QToolTip::text(), longName.left(78));
+        QCOMPARE(QToolTip::text().remove(u'\n'), longName.left(78));  // shown in lines
         QToolTip::hideText();
 
         // The parent may suppress a tip.
@@ -217,6 +217,81 @@ private slots:
         m_tree->resize(300, 220);
         m_tree->viewport()->repaint();
         QTRY_VERIFY(init.count() > before);
+    }
+
+    // A long label's tip is broken into lines no wider than the tip width.
+    void longTipsWrapAtTheTipWidth()
+    {
+        const QString longName = "Correspondence with the regional planning office about the new bridge";
+        HTREEITEM root = m_tree->AddItem("/archives/mail.olm", 0, 0);
+        HTREEITEM longItem = m_tree->AddFolder(longName, root);
+        m_tree->resize(180, 200);
+        m_tree->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_tree.get()));
+        QTRY_VERIFY(m_tree->Node(longItem)->textRight > 0);
+        QCOMPARE(m_tree->DefaultTipWidth(), 200);  // no parent
+
+        const QPoint onLong = m_tree->PointOn(longItem, CCheckTreeCtrl::TVHT_ONITEMLABEL);
+        QHelpEvent help(QEvent::ToolTip, onLong, m_tree->viewport()->mapToGlobal(onLong));
+        QApplication::sendEvent(m_tree->viewport(), &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        const QStringList lines = QToolTip::text().split(u'\n');
+        QVERIFY(lines.size() >= 2);
+        QCOMPARE(lines.join(u' '), longName);
+        QWidget* tip = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel") && w->isVisible()) tip = w;
+        QVERIFY(tip != nullptr);
+        QVERIFY2(tip->width() <= 200, qPrintable(QString::number(tip->width())));
+        QToolTip::hideText();
+
+        // A word wider than the tip is broken inside.
+        const QFont font = QToolTip::font();
+        for (const QString& line : CCheckTreeCtrl::WrapTipText(QString(78, u'x'), font, 200).split(u'\n'))
+            QVERIFY(QFontMetrics(font).horizontalAdvance(line) <= 200);
+    }
+
+    void tipWidthFollowsTheTreeAndItsParent_data()
+    {
+        QTest::addColumn<int>("treeWidth");
+        QTest::addColumn<int>("parentWidth");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("three quarters of a wide tree") << 400 << 600 << 300;
+        QTest::newRow("exactly 200") << 268 << 600 << 201;
+        QTest::newRow("narrow tree: half the parent") << 240 << 500 << 250;
+    }
+    void tipWidthFollowsTheTreeAndItsParent()
+    {
+        QFETCH(int, treeWidth);
+        QFETCH(int, parentWidth);
+        QFETCH(int, expected);
+        QWidget parent;
+        parent.resize(parentWidth, 300);
+        m_tree->setParent(&parent);
+        m_tree->setGeometry(0, 0, treeWidth, 200);
+        QCOMPARE(m_tree->DefaultTipWidth(), expected);
+        m_tree->setParent(nullptr);
+    }
+
+    // With the keyboard focus the selected label carries a focus mark.
+    void focusedTreeMarksTheSelectedLabel()
+    {
+        HTREEITEM root = m_tree->AddItem("/a.olm", 0, 0);
+        HTREEITEM item = m_tree->AddFolder("Receipts", root);
+        m_tree->resize(300, 200);
+        m_tree->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_tree.get()));
+        m_tree->ChooseItem(item);
+        const QRect label = m_tree->NodeRect(item, true);
+        const auto labelImage = [&] { return m_tree->viewport()->grab(label).toImage(); };
+
+        m_tree->activateWindow();
+        m_tree->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(m_tree->hasFocus());
+        const QImage focused = labelImage();
+        m_tree->clearFocus();
+        QTRY_VERIFY(!m_tree->hasFocus());
+        QVERIFY(focused != labelImage());
     }
 
     // A label that ends 3 pixels or more inside the right edge shows whole: no tip.

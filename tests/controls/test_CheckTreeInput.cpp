@@ -275,6 +275,36 @@ private slots:
         QCOMPARE(clicked.count(), 1);  // moving never lists
     }
 
+    // Return and Enter list the selected folder as a click on its label does;
+    // the arrows that got there list nothing on the way.
+    void returnAndEnterListTheSelectedFolder()
+    {
+        QSignalSpy clicked(m_tree.get(), &Tree::folderClicked);
+        m_tree->setCurrentItem(nullptr);
+        QVERIFY(m_tree->GetSelectedItem() == nullptr);
+        Key(Qt::Key_Return);
+        QCOMPARE(clicked.count(), 0);
+
+        m_tree->ChooseItem(m_root);
+        Key(Qt::Key_Down);
+        Key(Qt::Key_Down);
+        QCOMPARE(m_tree->GetSelectedItem(), m_a1);
+        QCOMPARE(clicked.count(), 0);
+        Key(Qt::Key_Return);
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(clicked.at(0).at(0).value<HTREEITEM>(), m_a1);
+        QCOMPARE(clicked.at(0).at(1).value<unsigned>(), Tree::TVHT_ONITEMLABEL);
+        QCOMPARE(m_tree->GetDropHilightItem(), m_a1);  // drawn as the listed folder
+
+        QTest::keyClick(m_tree.get(), Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(clicked.count(), 2);  // again, as a second click would
+
+        // Without a notify target nothing is reported.
+        m_tree->SetNotifyWnd(nullptr);
+        Key(Qt::Key_Return);
+        QCOMPARE(clicked.count(), 2);
+    }
+
     void asteriskPlusAndMinus()
     {
         m_tree->ChangeExpansion(m_a, Tree::TVE_COLLAPSE);

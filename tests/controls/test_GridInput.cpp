@@ -117,6 +117,53 @@ private slots:
                           QPoint(RowPoint(0).x(), RowPoint(0).y() + m_grid->rowHeight(0)));
         QCOMPARE(left.count(), 1);
     }
+
+    // Return and Enter on the current row report it as a left press does,
+    // also after the rows were sorted; the arrows alone report nothing.
+    void returnAndEnterReportTheCurrentRow()
+    {
+        QSignalSpy left(m_grid.get(), &CCorvaneGridCtrl::itemClicked);
+        m_grid->setFocus();
+        m_grid->sortByColumn(CCorvaneGridCtrl::ColTo, Qt::DescendingOrder);  // ids 1, 0, 2 from the top
+        m_grid->setCurrentIndex(m_grid->model()->index(0, CCorvaneGridCtrl::ColTo));
+        QTest::keyClick(m_grid.get(), Qt::Key_Down);
+        QCOMPARE(left.count(), 0);
+        QTest::keyClick(m_grid.get(), Qt::Key_Return);
+        QCOMPARE(left.count(), 1);
+        QCOMPARE(left.at(0).at(0).toInt(), 0);
+        QCOMPARE(m_grid->SelectedRowId(), 0);
+        QTest::keyClick(m_grid.get(), Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(left.count(), 2);
+        QCOMPARE(left.at(1).at(0).toInt(), 0);
+
+        m_grid->RemoveAll();  // no row, nothing to report
+        QTest::keyClick(m_grid.get(), Qt::Key_Return);
+        QCOMPARE(left.count(), 2);
+    }
+
+    // With the keyboard focus the whole current row carries a focus mark, not
+    // only its current cell.
+    void focusedGridMarksTheCurrentRow()
+    {
+        m_grid->SelectRowById(1);
+        m_grid->setCurrentIndex(m_grid->model()->index(1, CCorvaneGridCtrl::ColTo));
+        const QRect otherCell = m_grid->visualRect(m_grid->model()->index(1, CCorvaneGridCtrl::ColSubject));
+        const auto rowImage = [&] { return m_grid->viewport()->grab(otherCell).toImage(); };
+        m_grid->activateWindow();
+        m_grid->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(m_grid->hasFocus());
+        const QImage focused = rowImage();
+        m_grid->clearFocus();
+        QTRY_VERIFY(!m_grid->hasFocus());
+        QVERIFY(focused != rowImage());
+
+        // With no row to mark, the frame goes round the view.
+        m_grid->RemoveAll();
+        const QImage emptyPlain = m_grid->viewport()->grab().toImage();
+        m_grid->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(m_grid->hasFocus());
+        QVERIFY(m_grid->viewport()->grab().toImage() != emptyPlain);
+    }
 };
 
 QTEST_MAIN(GridInputTest)

@@ -80,15 +80,20 @@ private slots:
         QTRY_VERIFY(splash.isNull());
     }
 
-    void fadesInAndOut()
+    // The time-out starts once the picture is fully shown, not with the fade-in:
+    // a time-out shorter than the fade still shows the whole picture.
+    void fadesInFullyThenWaitsItsTimeoutAndFadesOut()
     {
         QPointer<CSplashWnd> splash = new CSplashWnd;
         splash->CreateSplashWindow(nullptr, "Loading", 100, CSplashWnd::kAllStyles);
         splash->LoadSplashImage(Picture({"ooo"}), 255, 0, 255);
         splash->ShowSplash();
         QVERIFY(splash->windowOpacity() < 0.5);  // starts transparent
+        QVERIFY(!splash->IsHideTimerRunning());
         QTRY_VERIFY(splash->windowOpacity() > 0.1);
-        // Hidden at 100 ms, in the middle of the fade-in: it fades out from there and goes.
+        QTRY_COMPARE_WITH_TIMEOUT(splash->windowOpacity(), 1.0, 3000);
+        QVERIFY(splash->IsHideTimerRunning());
+        QVERIFY(splash->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(splash.isNull(), 3000);
     }
 

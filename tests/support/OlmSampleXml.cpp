@@ -55,6 +55,23 @@ void AddAddressList(XmlNode& parent, const char* element, const std::vector<Samp
             .Attr("OPFContactEmailAddressType", "0");
 }
 
+// A note as Word writes it into an export: Office namespaces, a head with a
+// style sheet and document properties, MsoNormal paragraphs, &nbsp; lines.
+std::string WordHtml(const std::string& text)
+{
+    return "<html xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+           "xmlns:w=\"urn:schemas-microsoft-com:office:word\" xmlns=\"http://www.w3.org/TR/REC-html40\">\r\n"
+           "<head>\r\n<meta http-equiv=Content-Type content=\"text/html; charset=utf-8\">\r\n"
+           "<meta name=Generator content=\"Microsoft Word 15 (filtered medium)\">\r\n"
+           "<style><!--\r\np.MsoNormal, li.MsoNormal, div.MsoNormal\r\n\t{margin:0cm;\r\n\tfont-size:11.0pt;\r\n"
+           "\tfont-family:\"Calibri\",sans-serif;}\r\n--></style><!--[if gte mso 9]><xml>\r\n"
+           "<o:shapedefaults v:ext=\"edit\" spidmax=\"1026\" />\r\n</xml><![endif]-->\r\n</head>\r\n"
+           "<body lang=EN-GB link=\"#0563C1\" vlink=\"#954F72\">\r\n<div class=WordSection1>\r\n"
+           "<p class=MsoNormal>" + EscapeXml(text) + "<o:p></o:p></p>\r\n"
+           "<p class=MsoNormal><o:p>&nbsp;</o:p></p>\r\n"
+           "<p class=MsoNormal>Best regards<o:p></o:p></p>\r\n</div>\r\n</body>\r\n</html>\r\n";
+}
+
 void AddIfSet(XmlNode& parent, const char* element, const std::string& text)
 {
     if (!text.empty()) parent.Add(element, text);
@@ -500,6 +517,11 @@ std::vector<SampleContact> MakeSampleContacts(SampleRandom& random, int count)
         c.notes = Sentence(random);
         if (i % 3 == 2) return c;  // a sparse entry, as many address books hold
         c.notesHtml = "<html><body><p><b>" + EscapeXml(c.notes) + "</b></p></body></html>";
+        if (i == 1) {
+            // Notes kept as Word's HTML alone, as real exports have them.
+            c.notesHtml = WordHtml(c.notes);
+            c.notes.clear();
+        }
         c.moreEmails = {c.firstName + "@home.example.net", "work." + p.address};
         if (i % 2 == 0) c.moreEmails.push_back("old." + p.address);
         if (i % 4 == 0) c.moreEmails.push_back("private." + p.address);
@@ -565,6 +587,10 @@ std::vector<SampleEvent> MakeSampleEvents(SampleRandom& random, int count)
         if (i % 3 == 1) e.attendees.push_back(random.Pick(People()));
         e.descriptionPlain = Sentence(random);
         e.descriptionHtml = "<html><body><p>" + EscapeXml(e.descriptionPlain) + "</p></body></html>";
+        if (i == 0) {
+            e.descriptionHtml = WordHtml(e.descriptionPlain);
+            e.descriptionPlain.clear();
+        }
         e.timeZone = i % 2 == 0 ? "Europe/Berlin" : "Asia/Tokyo";
         e.reminderMinutes = i % 3 == 0 ? 15 : 0;
         e.allDay = i % 5 == 4;
