@@ -1,6 +1,7 @@
 // The caption bar below the ribbon.
 #include "app/CCaptionBar.h"
 
+#include "controls/PlainTip.h"
 #include "platform/qt/QtText.h"
 
 #include <QHBoxLayout>
@@ -26,7 +27,7 @@ void CCaptionBar::SetText(const QString& fullText)
 {
     const QString text = ui::ToLine(fullText);
     m_label->setText(text);
-    m_label->setToolTip(text);
+    m_label->setToolTip(controls::PlainTip(text));
     repaint();
 }
 

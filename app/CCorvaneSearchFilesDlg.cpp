@@ -4,6 +4,7 @@
 #include "app/AppTexts.h"
 #include "app/CTessalyApp.h"
 #include "controls/CImageButton.h"
+#include "controls/PlainTip.h"
 #include "platform/File.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/UiThread.h"
@@ -286,7 +287,7 @@ void CCorvaneSearchFilesDlg::AddFound(const QString& path)
         const int row = m_listFound->rowCount();
         m_listFound->insertRow(row);
         auto* item = new QTableWidgetItem(path);
-        item->setToolTip(path);
+        item->setToolTip(controls::PlainTip(path));
         m_listFound->setItem(row, 0, item);
     }
     m_listFound->scrollToBottom();

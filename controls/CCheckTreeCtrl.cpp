@@ -1,6 +1,7 @@
 // The folder tree: node records, check propagation, input rules, label drawing and tips.
 #include "controls/CCheckTreeCtrl.h"
 
+#include "controls/PlainTip.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/UiThread.h"
 
@@ -1473,7 +1474,7 @@ bool CCheckTreeCtrl::viewportEvent(QEvent* event)
             QToolTip::hideText();
             event->ignore();
         } else {
-            QToolTip::showText(help->globalPos(), WrapTipText(tip, QToolTip::font(), DefaultTipWidth()),
+            QToolTip::showText(help->globalPos(), controls::PlainTip(WrapTipText(tip, QToolTip::font(), DefaultTipWidth())),
                                viewport());
         }
         return true;

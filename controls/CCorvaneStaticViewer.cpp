@@ -3,6 +3,7 @@
 
 #include "controls/CCorvaneWebBrowser.h"
 #include "controls/CUseShGetFileInfo.h"
+#include "controls/PlainTip.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/UiThread.h"
 
@@ -220,7 +221,7 @@ void CCorvaneStaticViewer::AddAttachment(const QString& fullName)
     ui::Send(this, [this, &name] {
         CUseShGetFileInfo shell;
         auto* item = new QListWidgetItem(shell.IconAt(shell.IconIndexForName(name)), name);
-        item->setToolTip(name);
+        item->setToolTip(controls::PlainTip(name));
         m_wndAttachments->addItem(item);
     });
 }
