@@ -68,3 +68,39 @@ private:
     // Every change of the tree's model is checked as it happens.
     QAbstractItemModelTester m_modelTester{model(), QAbstractItemModelTester::FailureReportingMode::QtTest};
 };
+
+// The first child of parent labelled exactly text, found by walking the children.
+inline HTREEITEM WalkForChild(const CCheckTreeCtrl& tree, const QString& text, HTREEITEM parent)
+{
+    for (HTREEITEM item = tree.GetChildItem(parent); item; item = tree.GetNextSiblingItem(item))
+        if (tree.ItemText(item) == text) return item;
+    return nullptr;
+}
+
+// The folder nodes of one entry path, as the scan adds them, one insertion at
+// a time; find(label, parent) looks a child up.
+template <typename Find>
+void AddFolderPath(CCheckTreeCtrl& tree, const QString& name, quint64 index, Find find)
+{
+    HTREEITEM parent = tree.GetRootItem();
+    for (const QString& token : name.split('/')) {
+        if (HTREEITEM child = find(token, parent)) {
+            parent = child;
+            continue;
+        }
+        if (token.isEmpty()) continue;
+        const int image = CCheckTreeCtrl::FolderImageIndex(token);
+        HTREEITEM item = tree.AddItem(token, image, image, parent);
+        tree.SetItemData(item, index);
+        tree.ApplyCheck(item, 1);
+        tree.ChangeExpansion(parent, CCheckTreeCtrl::TVE_EXPAND);
+        parent = item;
+    }
+}
+
+// The same with the walk for a lookup.
+inline void AddFolderPath(CCheckTreeCtrl& tree, const QString& name, quint64 index)
+{
+    AddFolderPath(tree, name, index,
+                  [&tree](const QString& text, HTREEITEM parent) { return WalkForChild(tree, text, parent); });
+}

@@ -13,35 +13,6 @@
 
 namespace {
 
-// The Part's lookup: the first child with exactly that text, by walking them.
-HTREEITEM WalkForChild(const CCheckTreeCtrl& tree, const QString& text, HTREEITEM parent)
-{
-    for (HTREEITEM item = tree.GetChildItem(parent); item; item = tree.GetNextSiblingItem(item))
-        if (tree.ItemText(item) == text) return item;
-    return nullptr;
-}
-
-// The folder nodes of one entry path, as the scan adds them, looking children
-// up with find.
-template <typename Find>
-void AddFolderPath(CCheckTreeCtrl& tree, const QString& name, quint64 index, Find find)
-{
-    HTREEITEM parent = tree.GetRootItem();
-    for (const QString& token : name.split('/')) {
-        if (HTREEITEM child = find(token, parent)) {
-            parent = child;
-            continue;
-        }
-        if (token.isEmpty()) continue;
-        const int image = CCheckTreeCtrl::FolderImageIndex(token);
-        HTREEITEM item = tree.AddItem(token, image, image, parent);
-        tree.SetItemData(item, index);
-        tree.ApplyCheck(item, 1);
-        tree.ChangeExpansion(parent, CCheckTreeCtrl::TVE_EXPAND);
-        parent = item;
-    }
-}
-
 // A shuffled mix: nested folders met before and after their parents, the same
 // paths again, names differing only in case, empty parts, one wide folder.
 QStringList MixedPaths()
@@ -162,9 +133,7 @@ private slots:
         Notices expectedNotices(expected);
         expected.AddItem("/archives/mixed.olm", 0, 0);
         for (int i = 0; i < paths.size(); ++i)
-            AddFolderPath(expected, paths[i], static_cast<quint64>(i), [&](const QString& text, HTREEITEM parent) {
-                return WalkForChild(expected, text, parent);
-            });
+            AddFolderPath(expected, paths[i], static_cast<quint64>(i));
 
         TestTree built;
         built.SetUpAsPane();

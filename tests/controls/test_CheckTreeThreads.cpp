@@ -10,37 +10,6 @@
 #include <memory>
 #include <vector>
 
-namespace {
-
-// The child of parent labelled text, or null: the frame's lookup, through the walks.
-HTREEITEM FindChild(const CCheckTreeCtrl& tree, const QString& text, HTREEITEM parent)
-{
-    for (HTREEITEM item = tree.GetChildItem(parent); item; item = tree.GetNextSiblingItem(item))
-        if (tree.ItemText(item) == text) return item;
-    return nullptr;
-}
-
-// The folder nodes of one entry path, as the scan adds them.
-void AddFolderPath(CCheckTreeCtrl& tree, const QString& name, quint64 index)
-{
-    HTREEITEM parent = tree.GetRootItem();
-    for (const QString& token : name.split('/')) {
-        if (HTREEITEM child = FindChild(tree, token, parent)) {
-            parent = child;
-            continue;
-        }
-        if (token.isEmpty()) continue;
-        const int image = CCheckTreeCtrl::FolderImageIndex(token);
-        HTREEITEM item = tree.AddItem(token, image, image, parent);
-        tree.SetItemData(item, index);
-        tree.ApplyCheck(item, 1);
-        tree.ChangeExpansion(parent, CCheckTreeCtrl::TVE_EXPAND);
-        parent = item;
-    }
-}
-
-} // namespace
-
 class CheckTreeThreads : public QObject {
     Q_OBJECT
 
@@ -103,10 +72,10 @@ private slots:
         QCOMPARE(rootText, QStringLiteral("/archives/mail.olm"));
         QCOMPARE(tree.GetCount(), 6);
         QCOMPARE(checked, 6);
-        HTREEITEM accounts = FindChild(tree, "Accounts", root);
-        HTREEITEM mail = FindChild(tree, "Mail", accounts);
-        HTREEITEM inbox = FindChild(tree, "Inbox", mail);
-        HTREEITEM sent = FindChild(tree, "Sent Items", FindChild(tree, "Local", root));
+        HTREEITEM accounts = WalkForChild(tree, "Accounts", root);
+        HTREEITEM mail = WalkForChild(tree, "Mail", accounts);
+        HTREEITEM inbox = WalkForChild(tree, "Inbox", mail);
+        HTREEITEM sent = WalkForChild(tree, "Sent Items", WalkForChild(tree, "Local", root));
         QVERIFY(inbox != nullptr && sent != nullptr);
         QCOMPARE(tree.GetItemData(accounts), quint64{0});
         QCOMPARE(tree.GetItemData(mail), quint64{1});
