@@ -17,6 +17,7 @@ namespace {
 
 constexpr std::uint64_t kProgressStride = 10'000;  // bytes between reports of the byte-wise search
 constexpr std::size_t kInflateStep = 16'384;
+constexpr auto kProgressInterval = std::chrono::milliseconds(25);
 constexpr std::uint64_t kDeflateMaxRatio = 1032;  // deflate's largest expansion (zlib technical notes)
 constexpr std::uint64_t kDeflateSlack = std::uint64_t{1} << 20;
 
@@ -251,7 +252,13 @@ void COlmArchiveScanner::SendProgress(std::uint64_t done, std::uint64_t total)
     const double ratio = static_cast<double>(done) * 1000.0 / static_cast<double>(total);
     const int pos = static_cast<int>(std::clamp(ratio, 0.0, 1000.0));
     if (pos == m_lastProgress) return;
+    // Each position is a synchronous hand-over to the window: between the two
+    // ends of a pass, send one at most every kProgressInterval, as the bar
+    // shows no more, and thousands of them cost more than scanning a small archive.
+    const auto now = std::chrono::steady_clock::now();
+    if (pos != 0 && pos != 1000 && now - m_lastProgressTime < kProgressInterval) return;
     m_lastProgress = pos;
+    m_lastProgressTime = now;
     m_hNotifyWnd->OnProgressPos(pos);
 }
 

@@ -6,6 +6,7 @@
 #include "reader/IScanNotify.h"
 #include "reader/OlmArchiveEntry.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -89,4 +90,5 @@ private:
     void SendProgress(std::uint64_t done, std::uint64_t total);
 
     int m_lastProgress = -1;  // the last position sent, so repeats are not sent again
+    std::chrono::steady_clock::time_point m_lastProgressTime;  // when it was sent
 };
