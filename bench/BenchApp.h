@@ -3,13 +3,16 @@
 
 #include "app/CTessalyApp.h"
 
+#include <QEventLoop>
 #include <QMessageBox>
+#include <QTimer>
 #include <QUrl>
 #include <QtGlobal>
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace bench {
@@ -36,6 +39,18 @@ inline void QuietShell(CTessalyApp& app)
 inline std::string InstanceName()
 {
     return "lumeris-bench-" + std::to_string(::getpid());
+}
+
+// Runs the event loop until done() holds.
+inline void RunUntil(const std::function<bool()>& done)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    poll.start(1);
+    loop.exec();
 }
 
 } // namespace bench

@@ -40,18 +40,6 @@ std::string FolderPath(const Folder& folder)
     return std::string("Local/com.microsoft.__Messages/") + folder.name + "/";
 }
 
-// Runs the event loop until done() holds.
-void RunUntil(const std::function<bool()>& done)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done()) loop.quit();
-    });
-    poll.start(1);
-    loop.exec();
-}
-
 // A field of /proc/self/status in KiB ("VmRSS", "VmHWM"); 0 when missing.
 long StatusKiB(const std::string& field)
 {
@@ -89,7 +77,7 @@ Listing List(CTessalyApp& app, CMainFrame* frame, HTREEITEM folder, int rows)
         const long before = StatusKiB("VmRSS");
         best.seconds = std::min(best.seconds, bench::Time([&] {
             frame->OnFolderClicked(folder, CCheckTreeCtrl::TVHT_ONITEMLABEL);
-            RunUntil([&] { return !app.IsWorkPending() && frame->GetGrid()->model()->rowCount() == rows; });
+            bench::RunUntil([&] { return !app.IsWorkPending() && frame->GetGrid()->model()->rowCount() == rows; });
         }));
         if (round == 0) best.peakKiB = StatusKiB("VmHWM") - before;
     }

@@ -97,18 +97,6 @@ std::filesystem::path FolderArchive(const std::filesystem::path& dir, int count,
     return path;
 }
 
-// Runs the event loop until done() holds.
-void RunUntil(const std::function<bool()>& done)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done()) loop.quit();
-    });
-    poll.start(1);
-    loop.exec();
-}
-
 struct Program {
     CTessalyApp& app;
     std::deque<QString> paths;              // answers of the file and folder prompts
@@ -155,7 +143,7 @@ struct Program {
         });
         driver.start(1);
         frame->GetCommand(app::ID_RIBBON_OPEN)->trigger();
-        RunUntil([&] { return sawCompletion && app.LiveWorkers() == 0; });
+        bench::RunUntil([&] { return sawCompletion && app.LiveWorkers() == 0; });
         return std::chrono::duration<double>(completed - clicked).count();
     }
 };
@@ -210,7 +198,7 @@ int main(int argc, char** argv)
         const double scan = BestPlainScan(archive);
         // The whole tree shows: to its last row and back, painted each time
         // (once the tree paints again after the build).
-        RunUntil([&] { return tree->updatesEnabled(); });
+        bench::RunUntil([&] { return tree->updatesEnabled(); });
         const double scroll = bench::Time([&] {
             tree->scrollToBottom();
             tree->viewport()->repaint();
