@@ -1,7 +1,9 @@
 // Start-up shared by the benchmarks that run the whole program.
 #pragma once
 
+#include "app/CMainFrame.h"
 #include "app/CTessalyApp.h"
+#include "platform/File.h"
 
 #include <QEventLoop>
 #include <QMessageBox>
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -39,6 +42,24 @@ inline void QuietShell(CTessalyApp& app)
 inline std::string InstanceName()
 {
     return "lumeris-bench-" + std::to_string(::getpid());
+}
+
+// Scans the archive into the frame and builds its folder tree as opening it
+// does, without the dialogs; the archive's node, or null when the scan fails.
+inline HTREEITEM LoadArchive(CTessalyApp& app, CMainFrame* frame, const std::filesystem::path& path)
+{
+    const std::u16string archive = platform::FromPath(path);
+    app.m_strOlmPath = archive;
+    frame->m_strArchivePath = archive;
+    if (!frame->m_itemReader.m_scanner.Scan(archive)) {
+        std::fprintf(stderr, "scan of %s failed\n", path.c_str());
+        return nullptr;
+    }
+    app.SetBusy(1);
+    const HTREEITEM root = frame->AddArchiveNode(archive);
+    frame->AddEntryFolders();
+    app.SetBusy(0);
+    return root;
 }
 
 // Runs the event loop until done() holds.

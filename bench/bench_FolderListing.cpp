@@ -117,23 +117,14 @@ int main(int argc, char** argv)
     if (!app.InitInstance(instance)) return 1;
     CMainFrame* frame = app.GetMainFrame();
 
-    const std::u16string archive = platform::FromPath(path);
-    app.m_strOlmPath = archive;
-    if (!frame->m_itemReader.m_scanner.Scan(archive)) {
-        std::fprintf(stderr, "bench_FolderListing: scan failed\n");
-        return 1;
-    }
-    // The folder tree as opening the archive builds it.
-    app.SetBusy(1);
-    const HTREEITEM root = frame->AddArchiveNode(archive);
-    frame->AddEntryFolders();
-    app.SetBusy(0);
+    const HTREEITEM root = bench::LoadArchive(app, frame, path);
+    if (root == nullptr) return 1;
     const HTREEITEM messages =
         frame->FindChildItem(u"com.microsoft.__Messages", frame->FindChildItem(u"Local", root));
 
     COlmItemReader reader;  // the bare loops' own, so they share nothing with the window
     platform::CFile file;
-    if (!reader.m_scanner.Scan(archive) || !file.Open(path)) return 1;
+    if (!reader.m_scanner.Scan(platform::FromPath(path)) || !file.Open(path)) return 1;
 
     cpu_set_t all;
     sched_getaffinity(0, sizeof all, &all);

@@ -100,17 +100,7 @@ int main(int argc, char** argv)
     if (!app.InitInstance(instance)) return 1;
     CMainFrame* frame = app.GetMainFrame();
 
-    const std::u16string archive = platform::FromPath(path);
-    app.m_strOlmPath = archive;
-    frame->m_strArchivePath = archive;
-    if (!frame->m_itemReader.m_scanner.Scan(archive)) {
-        std::fprintf(stderr, "bench_LongTexts: scan failed\n");
-        return 1;
-    }
-    app.SetBusy(1);
-    frame->AddArchiveNode(archive);
-    frame->AddEntryFolders();
-    app.SetBusy(0);
+    if (bench::LoadArchive(app, frame, path) == nullptr) return 1;
 
     std::printf("archive: %s, %.0f KiB; subject of the huge mail: %zu MiB\n", path.c_str(),
                 double(std::filesystem::file_size(path)) / 1024, kSubjectBytes >> 20);
