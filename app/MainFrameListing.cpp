@@ -79,11 +79,11 @@ bool LiesDirectlyIn(std::u16string_view name, const std::vector<std::u16string>&
     return file;
 }
 
-// Only the part of the text that a cell can show is decoded.
+// An absent text is an empty cell, not an empty text.
 GridValue TextCell(const std::optional<std::string>& text)
 {
     if (!text) return {};
-    return ui::ToQString(Utf8ToCStringLine(text->c_str()));
+    return app::DisplayLine(text);
 }
 
 int PriorityImage(int priority)
