@@ -166,8 +166,9 @@ void ApplyZip64Block(const unsigned char* extra, std::size_t size, std::uint64_t
 // The entry a local header describes, from the header's 30 bytes, name and
 // extra field in record (got bytes: fewer where the file ends). ZIP64 mode
 // (version needed 45): UTF-8 name, sizes from the first extra block. Other
-// headers: name bytes as ISO 8859-1, and no entry when the name does not end
-// before the end of the file.
+// headers: name bytes as ISO 8859-1 unless flag bit 11 marks them UTF-8, as
+// zip writers do for names outside ASCII; no entry when the name does not
+// end before the end of the file.
 std::optional<OlmArchiveEntry> MakeEntry(std::uint64_t header, const LocalHeader& h, const unsigned char* record,
                                          std::size_t got, std::uint64_t length)
 {
@@ -190,7 +191,8 @@ std::optional<OlmArchiveEntry> MakeEntry(std::uint64_t header, const LocalHeader
         return entry;
     }
     if (!nameInFile) return std::nullopt;
-    entry.name = platform::Latin1ToWide(UpToNul(name));
+    entry.name = (h.flags & kFlagUtf8Name) != 0 ? COlmArchiveScanner::Utf8ToWide(name)
+                                                 : platform::Latin1ToWide(UpToNul(name));
     return entry;
 }
 

@@ -62,6 +62,7 @@ constexpr std::uint16_t kZip64ExtraTag = 0x0001;
 constexpr std::uint32_t kZip64Marker = 0xFFFFFFFF;
 constexpr std::uint16_t kZip64VersionNeeded = 45;
 constexpr std::uint16_t kFlagDataDescriptor = 0x0008;  // bit 3: sizes follow the data
+constexpr std::uint16_t kFlagUtf8Name = 0x0800;        // bit 11: the name is UTF-8 (APPNOTE 4.4.4)
 
 // The 30 fixed bytes of a local file header.
 struct LocalHeader {

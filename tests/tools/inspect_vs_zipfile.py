@@ -20,19 +20,21 @@ def fail(archive, message):
 
 
 def local_header(data, offset):
-    """(version needed, compressed, uncompressed, name length, extra length)
-    of the local header at offset."""
-    sig, version, _flags, _method, _t, _d, _crc, c, u, n, e = struct.unpack_from("<IHHHHHIIIHH", data, offset)
+    """(version needed, flags, compressed, uncompressed, name length, extra
+    length) of the local header at offset."""
+    sig, version, flags, _method, _t, _d, _crc, c, u, n, e = struct.unpack_from("<IHHHHHIIIHH", data, offset)
     assert sig == 0x04034B50
-    return version, c, u, n, e
+    return version, flags, c, u, n, e
 
 
-def expected_name(info, version):
-    # Raw name bytes, decoded as the scan does: UTF-8 in a version-45 header,
-    # ISO 8859-1 otherwise.
-    raw = info.filename.encode("utf-8" if info.flag_bits & 0x800 else "cp437")
-    raw = raw.split(b"\0")[0]
-    return raw.decode("utf-8", "replace") if version == 45 else raw.decode("latin-1")
+def expected_name(data, info, version, flags):
+    # The local header's raw name bytes, decoded as the scan does: UTF-8 in a
+    # version-45 header or one with flag bit 11, ISO 8859-1 otherwise.
+    n = struct.unpack_from("<H", data, info.header_offset + 26)[0]
+    raw = data[info.header_offset + 30:info.header_offset + 30 + n].split(b"\0")[0]
+    if version == 45 or flags & 0x800:
+        return raw.decode("utf-8", "replace")
+    return raw.decode("latin-1")
 
 
 def run(cmd):
@@ -52,9 +54,9 @@ def compare(inspect, archive):
             fail(archive, f"{len(rows)} entries listed, zipfile has {len(infos)}")
             return
         for i, (info, row) in enumerate(zip(infos, rows)):
-            version, c, u, n, e = local_header(data, info.header_offset)
+            version, flags, c, u, n, e = local_header(data, info.header_offset)
             want = [str(i), str(info.header_offset + 30 + n + e), str(info.compress_size), str(info.file_size),
-                    expected_name(info, version)]
+                    expected_name(data, info, version, flags)]
             if row != want:
                 fail(archive, f"entry {i}: listed {row}, expected {want}")
                 continue
