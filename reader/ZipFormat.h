@@ -52,6 +52,7 @@ private:
 constexpr std::size_t kLocalHeaderSize = 30;
 constexpr std::uint32_t kLocalHeaderSignature = 0x04034B50;  // "PK\3\4"
 constexpr std::uint32_t kDescriptorSignature = 0x08074B50;   // "PK\7\8"
+constexpr std::uint32_t kCentralHeaderSignature = 0x02014B50;      // "PK\1\2"
 constexpr std::uint32_t kEndOfCentralDirSignature = 0x06054B50;    // "PK\5\6"
 constexpr std::uint32_t kZip64EndLocatorSignature = 0x07064B50;    // "PK\6\7"
 constexpr std::uint32_t kZip64EndRecordSignature = 0x06064B50;     // "PK\6\6"

@@ -164,6 +164,26 @@ def tool_archives(work, texts):
     return made
 
 
+def wrong_directory_offsets(inspect, work, archive):
+    """A streamed archive whose end record states a wrong directory offset
+    lists and extracts as the intact one (which compare checked against
+    zipfile): unzip counts the directory back from the end record. zipfile
+    itself takes the difference for bytes put before the archive and fails."""
+    data = open(archive, "rb").read()
+    end = data.rindex(b"PK\5\6")
+    intact = run([inspect, "list", archive]).stdout
+    last = str(intact.count(b"\n") - 1)
+    for offset in (0, len(data) + 100, end + 1):
+        path = os.path.join(work, f"wrong-offset-{offset}-{os.path.basename(archive)}")
+        open(path, "wb").write(data[:end + 16] + struct.pack("<I", offset) + data[end + 20:])
+        listed = run([inspect, "list", path])
+        if listed.returncode != 0 or listed.stdout != intact:
+            fail(path, f"listed differently from the intact archive: {listed.stdout!r}")
+            continue
+        if run([inspect, "cat", path, last]).stdout != run([inspect, "cat", archive, last]).stdout:
+            fail(path, f"entry {last}: cat differs from the intact archive")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--inspect", required=True)
@@ -180,6 +200,9 @@ def main():
         compare(args.inspect, path)
     for path in tool_archives(args.work, texts):
         compare(args.inspect, path)
+    for path in made:
+        if "streamed" in path:
+            wrong_directory_offsets(args.inspect, args.work, path)
 
     # Failures: one line on standard error and exit status 1.
     missing = run([args.inspect, "list", os.path.join(args.work, "missing.olm")])
