@@ -2,7 +2,7 @@
 // texts and its dates.
 #include "app/ItemDisplay.h"
 
-#include "platform/HtmlText.h"
+#include "reader/HtmlText.h"
 #include "platform/qt/QtText.h"
 #include "reader/OlmText.h"
 
@@ -62,11 +62,11 @@ QString DisplayLine(const std::optional<std::string>& text)
 std::optional<std::string> ReadableText(const std::optional<std::string>& chosen,
                                         const std::optional<std::string>& plainTwin)
 {
-    if (!chosen || !platform::LooksLikeHtml(*chosen)) return chosen;
+    if (!chosen || !reader::LooksLikeHtml(*chosen)) return chosen;
     if (plainTwin && plainTwin->find_first_not_of(" \t\r\n\f") != std::string::npos &&
-        !platform::LooksLikeHtml(*plainTwin))
+        !reader::LooksLikeHtml(*plainTwin))
         return plainTwin;
-    return platform::HtmlToText(*chosen);
+    return reader::HtmlToText(*chosen);
 }
 
 std::optional<platform::CivilTime> LocalTimeOf(platform::FILETIME utc)

@@ -31,7 +31,7 @@ QString DisplayText(const std::optional<std::string>& text);
 QString DisplayLine(const std::optional<std::string>& text);
 
 // The text shown for a note or a description: chosen as it stands; when it
-// is HTML (platform::LooksLikeHtml), the record's plain twin when that holds
+// is HTML (reader::LooksLikeHtml), the record's plain twin when that holds
 // more than blanks and is no HTML itself, else the HTML's visible text. Null
 // stays null.
 std::optional<std::string> ReadableText(const std::optional<std::string>& chosen,

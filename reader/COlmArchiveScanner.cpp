@@ -82,15 +82,32 @@ bool ReadDescriptor(const platform::CFile& file, std::uint64_t dataOffset, std::
     return false;
 }
 
-// Where the central directory begins, by an end-of-central-directory record
-// (APPNOTE 4.3.16) at eocdPos, through the ZIP64 locator and end record
-// (4.3.14, 4.3.15) when they precede it. nullopt when the offset lies past
-// the end records.
-std::optional<std::uint64_t> DirectoryStartFrom(const platform::CFile& file, std::uint64_t eocdPos,
-                                                std::uint32_t offset32)
+// Where the central directory may begin: the offset the end records state
+// and, for writers that put a wrong one there, the position their directory
+// size gives, counted back from the record that follows the directory.
+struct DirectoryStarts {
+    std::optional<std::uint64_t> stated;
+    std::optional<std::uint64_t> counted;
+};
+
+// A counted start is taken only where a central directory header lies.
+std::optional<std::uint64_t> CountedStart(const platform::CFile& file, std::uint64_t limit, std::uint64_t size)
 {
-    std::uint64_t limit = eocdPos;
-    std::optional<std::uint64_t> start;
+    if (size == 0 || size > limit) return std::nullopt;
+    std::array<unsigned char, 4> signature{};
+    if (file.ReadAt(limit - size, signature.data(), signature.size()) != signature.size() ||
+        LeCursor(signature.data(), signature.size()).U32() != kCentralHeaderSignature)
+        return std::nullopt;
+    return limit - size;
+}
+
+// The starts an end-of-central-directory record (APPNOTE 4.3.16) at eocdPos
+// gives, through the ZIP64 locator and end record (4.3.14, 4.3.15) when they
+// precede it. A stated offset past the end records is none.
+DirectoryStarts DirectoryStartFrom(const platform::CFile& file, std::uint64_t eocdPos, std::uint32_t size32,
+                                   std::uint32_t offset32)
+{
+    DirectoryStarts starts;
     std::array<unsigned char, kZip64EndRecordSize> record{};
     if (eocdPos >= kZip64EndLocatorSize &&
         file.ReadAt(eocdPos - kZip64EndLocatorSize, record.data(), kZip64EndLocatorSize) == kZip64EndLocatorSize) {
@@ -104,42 +121,51 @@ std::optional<std::uint64_t> DirectoryStartFrom(const platform::CFile& file, std
             file.ReadAt(recordPos, record.data(), kZip64EndRecordSize) == kZip64EndRecordSize) {
             LeCursor in(record.data(), kZip64EndRecordSize);
             if (in.U32() == kZip64EndRecordSignature) {
-                in.Skip(44);  // record size, versions, disks, counts, directory size
-                start = in.U64();
-                limit = recordPos;
+                in.Skip(36);  // record size, versions, disks, counts
+                const std::uint64_t size = in.U64();
+                const std::uint64_t offset = in.U64();
+                if (offset <= recordPos) starts.stated = offset;
+                starts.counted = CountedStart(file, recordPos, size);
+                return starts;
             }
         }
     }
-    if (!start && offset32 != kZip64Marker) start = offset32;
-    if (!start || *start > limit) return std::nullopt;
-    return start;
+    if (offset32 != kZip64Marker && offset32 <= eocdPos) starts.stated = offset32;
+    if (size32 != kZip64Marker) starts.counted = CountedStart(file, eocdPos, size32);
+    return starts;
 }
 
-// Where the central directory begins. The end record is the last one whose
-// comment ends the file or, failing that, the last one that lies inside it
-// (bsdtar pads its output with zeros to a whole block). Nothing else of the
-// central directory is read.
-std::optional<std::uint64_t> CentralDirectoryStart(const platform::CFile& file, std::uint64_t length)
+// Where the central directory may begin. The end record is the last one
+// whose comment ends the file or, failing that, the last one that lies
+// inside it (bsdtar pads its output with zeros to a whole block). Nothing
+// else of the central directory is read.
+DirectoryStarts CentralDirectoryStarts(const platform::CFile& file, std::uint64_t length)
 {
-    if (length < kEndOfCentralDirSize) return std::nullopt;
+    if (length < kEndOfCentralDirSize) return {};
     const auto tailSize = static_cast<std::size_t>(std::min<std::uint64_t>(length, kEndOfCentralDirSize + 0xFFFF));
     const std::uint64_t tailStart = length - tailSize;
     std::vector<unsigned char> tail(tailSize);
-    if (file.ReadAt(tailStart, tail.data(), tailSize) != tailSize) return std::nullopt;
+    if (file.ReadAt(tailStart, tail.data(), tailSize) != tailSize) return {};
 
-    std::optional<std::pair<std::uint64_t, std::uint32_t>> padded;
+    struct EndRecord {
+        std::uint64_t pos;
+        std::uint32_t size;
+        std::uint32_t offset;
+    };
+    std::optional<EndRecord> padded;
     for (std::size_t at = tailSize - kEndOfCentralDirSize + 1; at-- > 0;) {
         LeCursor eocd(tail.data() + at, tailSize - at);
         if (eocd.U32() != kEndOfCentralDirSignature) continue;
-        eocd.Skip(12);  // disk numbers, entry counts, directory size
+        eocd.Skip(8);  // disk numbers, entry counts
+        const std::uint32_t size32 = eocd.U32();
         const std::uint32_t offset32 = eocd.U32();
         const std::uint16_t commentLength = eocd.U16();
         if (!eocd.Ok() || eocd.Remaining() < commentLength) continue;
-        if (eocd.Remaining() == commentLength) return DirectoryStartFrom(file, tailStart + at, offset32);
-        if (!padded) padded.emplace(tailStart + at, offset32);
+        if (eocd.Remaining() == commentLength) return DirectoryStartFrom(file, tailStart + at, size32, offset32);
+        if (!padded) padded = EndRecord{tailStart + at, size32, offset32};
     }
-    if (padded) return DirectoryStartFrom(file, padded->first, padded->second);
-    return std::nullopt;
+    if (padded) return DirectoryStartFrom(file, padded->pos, padded->size, padded->offset);
+    return {};
 }
 
 // Sizes from the ZIP64 extended-information block (APPNOTE 4.5.3) when it is
@@ -166,8 +192,9 @@ void ApplyZip64Block(const unsigned char* extra, std::size_t size, std::uint64_t
 // The entry a local header describes, from the header's 30 bytes, name and
 // extra field in record (got bytes: fewer where the file ends). ZIP64 mode
 // (version needed 45): UTF-8 name, sizes from the first extra block. Other
-// headers: name bytes as ISO 8859-1, and no entry when the name does not end
-// before the end of the file.
+// headers: name bytes as ISO 8859-1 unless flag bit 11 marks them UTF-8, as
+// zip writers do for names outside ASCII; no entry when the name does not
+// end before the end of the file.
 std::optional<OlmArchiveEntry> MakeEntry(std::uint64_t header, const LocalHeader& h, const unsigned char* record,
                                          std::size_t got, std::uint64_t length)
 {
@@ -190,7 +217,8 @@ std::optional<OlmArchiveEntry> MakeEntry(std::uint64_t header, const LocalHeader
         return entry;
     }
     if (!nameInFile) return std::nullopt;
-    entry.name = platform::Latin1ToWide(UpToNul(name));
+    entry.name = (h.flags & kFlagUtf8Name) != 0 ? COlmArchiveScanner::Utf8ToWide(name)
+                                                 : platform::Latin1ToWide(UpToNul(name));
     return entry;
 }
 
@@ -397,9 +425,14 @@ void COlmArchiveScanner::FinishEntries(const std::vector<PendingDescriptor>& des
         if (i + 1 < count) {
             ReadDescriptor(m_archiveFile, entry.dataOffset, m_offsets[i + 1], entry.compressedSize,
                            entry.uncompressedSize);
-        } else if (const auto directory = CentralDirectoryStart(m_archiveFile, length)) {
-            ReadDescriptor(m_archiveFile, entry.dataOffset, *directory, entry.compressedSize,
-                           entry.uncompressedSize);
+        } else {
+            // The stated start first; the counted one when the descriptor does not end there.
+            const DirectoryStarts directory = CentralDirectoryStarts(m_archiveFile, length);
+            for (const auto& start : {directory.stated, directory.counted}) {
+                if (start && ReadDescriptor(m_archiveFile, entry.dataOffset, *start, entry.compressedSize,
+                                            entry.uncompressedSize))
+                    break;
+            }
         }
         ++pending;
     }

@@ -89,9 +89,7 @@ std::u16string Utf8ToCString(const char* text)
     if (text == nullptr) return {};
     try {
         const std::string_view bytes(text, std::strlen(text));
-        // Every byte outside a well-formed sequence yields one unit, so fewer
-        // units than bytes means at least one multi-byte sequence.
-        if (platform::Utf8ToUtf16Length(bytes) < bytes.size()) return platform::Utf8ToUtf16(bytes);
+        if (platform::HoldsMultiByteUtf8(bytes)) return platform::Utf8ToUtf16(bytes);
         return platform::AnsiToWide(bytes);
     } catch (...) {
         return {};

@@ -18,9 +18,9 @@
 std::optional<platform::FILETIME> ParseOlmDateTime(std::u16string_view text);
 
 // A record text for display: decoded as UTF-8 when it holds a well-formed
-// multi-byte UTF-8 sequence (it then yields fewer UTF-16 units than bytes),
-// otherwise through the ANSI code page (platform/Text.h). Reads up to the
-// first zero byte; null gives "". Never throws: a failure gives "".
+// multi-byte UTF-8 sequence (platform::HoldsMultiByteUtf8), otherwise through
+// the ANSI code page (platform/Text.h). Reads up to the first zero byte; null
+// gives "". Never throws: a failure gives "".
 std::u16string Utf8ToCString(const char* text);
 
 // Utf8ToCString cut for one line of the screen (platform::CutToLine),

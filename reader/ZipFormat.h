@@ -52,6 +52,7 @@ private:
 constexpr std::size_t kLocalHeaderSize = 30;
 constexpr std::uint32_t kLocalHeaderSignature = 0x04034B50;  // "PK\3\4"
 constexpr std::uint32_t kDescriptorSignature = 0x08074B50;   // "PK\7\8"
+constexpr std::uint32_t kCentralHeaderSignature = 0x02014B50;      // "PK\1\2"
 constexpr std::uint32_t kEndOfCentralDirSignature = 0x06054B50;    // "PK\5\6"
 constexpr std::uint32_t kZip64EndLocatorSignature = 0x07064B50;    // "PK\6\7"
 constexpr std::uint32_t kZip64EndRecordSignature = 0x06064B50;     // "PK\6\6"
@@ -62,6 +63,7 @@ constexpr std::uint16_t kZip64ExtraTag = 0x0001;
 constexpr std::uint32_t kZip64Marker = 0xFFFFFFFF;
 constexpr std::uint16_t kZip64VersionNeeded = 45;
 constexpr std::uint16_t kFlagDataDescriptor = 0x0008;  // bit 3: sizes follow the data
+constexpr std::uint16_t kFlagUtf8Name = 0x0800;        // bit 11: the name is UTF-8 (APPNOTE 4.4.4)
 
 // The 30 fixed bytes of a local file header.
 struct LocalHeader {

@@ -53,8 +53,8 @@ TEST(ArchiveScan, ListsEveryKindOfEntryInFileOrder)
     expected.push_back(Expected(zip.Add("deflated.txt", text, deflated), u"deflated.txt"));
     expected.push_back(Expected(zip.Add("Caf\xC3\xA9/z64.xml", "<a/>", zip64), u"Caf\u00E9/z64.xml"));
     expected.push_back(Expected(zip.Add("z64d.xml", text, zip64Deflated), u"z64d.xml"));
-    // Plain headers take name bytes as ISO 8859-1, UTF-8 or not.
-    expected.push_back(Expected(zip.Add("Caf\xC3\xA9.txt", "1"), u"Caf\u00C3\u00A9.txt"));
+    // Plain headers: UTF-8 when flag bit 11 says so, else ISO 8859-1.
+    expected.push_back(Expected(zip.Add("Caf\xC3\xA9.txt", "1"), u"Caf\u00E9.txt"));
     expected.push_back(Expected(zip.Add("Caf\xE9.txt", "2", latin1), u"Caf\u00E9.txt"));
     expected.push_back(Expected(zip.Add("folder/", ""), u"folder/"));
     ScannedBytes scan(zip.Finish());
@@ -168,10 +168,42 @@ TEST(ArchiveScan, ImplausibleHeadersAreSkippedThirtyBytesOn)
     // Version 46 and above is a plain header: name bytes as ISO 8859-1.
     ZipEntryOptions v46;
     v46.versionNeeded = 46;
+    v46.utf8 = false;
     ZipWriter zip;
     const auto& w = zip.Add("\xC3\xA9", "x", v46);
     ScannedBytes scan(zip.Finish());
     EXPECT_EQ(scan.Entries(), std::vector<OlmArchiveEntry>{Expected(w, u"\u00C3\u00A9")});
+}
+
+// Flag bit 11 marks a plain header's name as UTF-8 (Python's zipfile, Info-ZIP
+// and Java write non-ASCII names so); without it the bytes stay ISO 8859-1.
+TEST(ArchiveScan, PlainHeaderNamesFollowTheUtf8Flag)
+{
+    struct Case {
+        const char* label;
+        std::string name;
+        std::uint16_t flags;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {"utf8", "Mail/\xC3\x9C" "bersicht/x.xml", 0x0800, u"Mail/\u00DCbersicht/x.xml"},
+        {"utf8 outside the BMP", "\xF0\x9F\x93\xA7.xml", 0x0800, u"\U0001F4E7.xml"},
+        {"utf8 beside other bits", "d\xC3\xA9j\xC3\xA0", 0x0802, u"d\u00E9j\u00E0"},
+        {"ill-formed utf8", "Caf\xE9 \xC3(\x80", 0x0800, u"Caf\uFFFD \uFFFD(\uFFFD"},
+        {"utf8 up to a NUL", std::string("ab\0\xC3\xA9", 5), 0x0800, u"ab"},
+        {"no flag", "Mail/\xC3\x9C" "bersicht/x.xml", 0x0000, u"Mail/\u00C3\u009Cbersicht/x.xml"},
+        {"no flag, other bits", "Caf\xE9", 0x0002, u"Caf\u00E9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ZipEntryOptions o;
+        o.flags = c.flags;
+        ZipWriter zip;
+        const auto& w = zip.Add(c.name, "x", o);
+        ScannedBytes scan(zip.Finish());
+        ASSERT_TRUE(scan.ok);
+        EXPECT_EQ(scan.Entries(), std::vector<OlmArchiveEntry>{Expected(w, c.expected)});
+    }
 }
 
 struct DescriptorCase {

@@ -166,4 +166,70 @@ TEST(DamagedArchives, HostileEndRecordsLeaveTheLastEntryUnsized)
     }
 }
 
+// A streamed archive whose end record states a wrong directory offset: the
+// directory is taken to begin where its size, counted back from the end
+// record (the ZIP64 one when there is one), says, when a central directory
+// header lies there. A wrong size as well leaves the last entry unsized.
+TEST(DamagedArchives, WrongDirectoryOffsetsAreCountedBackFromTheEndRecords)
+{
+    ZipEntryOptions streamed;
+    streamed.method = ZipMethod::Deflated;
+    streamed.descriptor = ZipDescriptor::Signed32;
+    const std::string text = "streamed " + std::string(500, 's');
+    const auto put = [](std::string& bytes, std::size_t at, std::uint64_t value, std::size_t width) {
+        for (std::size_t i = 0; i < width; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    for (const bool zip64 : {false, true}) {
+        SCOPED_TRACE(zip64 ? "ZIP64 end records" : "end record");
+        ZipWriter zip;
+        const ZipWrittenEntry first = zip.Add("first.txt", "one");
+        const ZipWrittenEntry last = zip.Add("last.txt", text, streamed);
+        const std::uint64_t directory = zip.Offset();
+        const std::string good = zip.Finish(true, zip64);
+        const std::size_t eocd = good.size() - 22;
+        const std::size_t record = eocd - 20 - 56;  // the ZIP64 end record, before its locator
+        const std::size_t width = zip64 ? 8 : 4;
+        const std::size_t sizeAt = zip64 ? record + 40 : eocd + 12;
+        const std::size_t offsetAt = zip64 ? record + 48 : eocd + 16;
+        const std::uint64_t size = eocd - (zip64 ? 76 : 0) - directory;
+
+        struct Case {
+            const char* name;
+            std::uint64_t offset;
+            std::uint64_t size;
+            bool sized;
+        };
+        const Case cases[] = {
+            {"the true offset", directory, size, true},
+            {"the true offset, size 0", directory, 0, true},
+            {"offset 0", 0, size, true},
+            {"offset inside the last entry's data", last.dataOffset + 3, size, true},
+            {"offset one byte short", directory - 1, size, true},
+            {"offset past the end records", eocd + 1, size, true},
+            {"offset past the file", 0x7FFFFFF0, size, true},
+            {"offset 0, size one byte more", 0, size + 1, false},
+            {"offset 0, size one byte less", 0, size - 1, false},
+            {"offset 0, size 0", 0, 0, false},
+            {"offset 0, size past the file", 0, 0x7FFFFFF0, false},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::string bytes = good;
+            put(bytes, offsetAt, c.offset, width);
+            put(bytes, sizeAt, c.size, width);
+            ScannedBytes scan(bytes);
+            ASSERT_TRUE(scan.ok);
+            const OlmArchiveEntry lastSeen =
+                c.sized ? OlmArchiveEntry{u"last.txt", last.dataOffset, last.compressedSize, last.uncompressedSize}
+                        : OlmArchiveEntry{u"last.txt", last.dataOffset, 0, 0};
+            EXPECT_EQ(scan.Entries(),
+                      (std::vector<OlmArchiveEntry>{{u"first.txt", first.dataOffset, 3, 3}, lastSeen}));
+            if (c.sized) {
+                EXPECT_EQ(readertest::Content(*scan.Extract(1)), text);
+            }
+            readertest::ExtractEvery(scan);
+        }
+    }
+}
+
 } // namespace

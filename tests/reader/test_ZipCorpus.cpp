@@ -74,12 +74,13 @@ std::string Slurp(const fs::path& p)
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// The name as the scan decodes it: UTF-8 for a version-45 header, ISO 8859-1
-// otherwise, up to the first NUL.
+// The name as the scan decodes it: UTF-8 for a version-45 header or one with
+// flag bit 11, ISO 8859-1 otherwise, up to the first NUL.
 std::u16string ScannedName(const ExpectedEntry& e)
 {
     const std::string bytes = e.name.substr(0, e.name.find('\0'));
-    return e.versionNeeded == 45 ? platform::Utf8ToUtf16(bytes) : platform::Latin1ToWide(bytes);
+    const bool utf8 = e.versionNeeded == 45 || (e.flags & 0x0800) != 0;
+    return utf8 ? platform::Utf8ToUtf16(bytes) : platform::Latin1ToWide(bytes);
 }
 
 class ZipCorpus : public testing::Test {

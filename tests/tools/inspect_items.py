@@ -11,6 +11,7 @@ import re
 import subprocess
 import sys
 import xml.etree.ElementTree as ET
+import zipfile
 
 FAILURES = []
 SPACE = re.compile(r"[ \t\n\r\v\f]+")
@@ -189,6 +190,29 @@ def check_preview(inspect, archive, index, email, work):
         fail(f"preview {index}", "the file differs from the body")
 
 
+def hostile_texts(inspect, work):
+    """A mail whose texts hold terminal controls (C0, DEL, C1): items prints
+    them escaped, so its output holds no control byte but the line ends, and
+    the JSON still gives the texts back as they are."""
+    subject = "a\x1b]52;c;aGk=\x07 b\x1b[2J\x1b[H c\u009b2J d\x7f\x08 \"q\" \\ e"
+    name, address = "N\u0085\x1b]0;t\x07", "x\x1b[8m@example.com"
+    xml = ("<emails><email><OPFMessageCopySubject>" + subject.replace("&", "&amp;") + "</OPFMessageCopySubject>"
+           "<OPFMessageCopyFromAddresses><emailAddress OPFContactEmailAddressName=\"" + name +
+           "\" OPFContactEmailAddressAddress=\"" + address + "\"/></OPFMessageCopyFromAddresses>"
+           "</email></emails>")
+    path = os.path.join(work, "hostile-texts.olm")
+    with zipfile.ZipFile(path, "w") as z:
+        z.writestr("Local/com.microsoft.__Messages/Inbox/message_00000.xml", xml.encode("utf-8"))
+    items = run([inspect, "items", path, "0"])
+    out = items.stdout
+    controls = [b for b in out if (b < 0x20 and b != 0x0A) or b == 0x7F]
+    controls += [c for c in out.decode("utf-8") if 0x80 <= ord(c) <= 0x9F]
+    if items.returncode != 0 or controls or out.count(b"\n") != 1:
+        fail("hostile-texts.olm", f"items exited {items.returncode}, printed controls {controls!r}")
+        return
+    expect("hostile-texts.olm", json.loads(out), {"subject": subject, "fromAddresses": f"{name}<{address}>"})
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--inspect", required=True)
@@ -234,6 +258,8 @@ def main():
     for what in ("mail", "plain-only mail", "attachments", "Contacts.xml", "Groups.xml", "Calendar.xml", "Notes.xml"):
         if not seen.get(what):
             fail("Sample.olm", f"no {what} was checked")
+
+    hostile_texts(args.inspect, args.work)
 
     # An entry that is no XML, and one past the list: exit 1, one line on standard error.
     blob = next(r.split("\t")[0] for r in listed if "__Attachments/" in r and not r.endswith("/"))

@@ -20,19 +20,36 @@ def fail(archive, message):
 
 
 def local_header(data, offset):
-    """(version needed, compressed, uncompressed, name length, extra length)
-    of the local header at offset."""
-    sig, version, _flags, _method, _t, _d, _crc, c, u, n, e = struct.unpack_from("<IHHHHHIIIHH", data, offset)
+    """(version needed, flags, compressed, uncompressed, name length, extra
+    length) of the local header at offset."""
+    sig, version, flags, _method, _t, _d, _crc, c, u, n, e = struct.unpack_from("<IHHHHHIIIHH", data, offset)
     assert sig == 0x04034B50
-    return version, c, u, n, e
+    return version, flags, c, u, n, e
 
 
-def expected_name(info, version):
-    # Raw name bytes, decoded as the scan does: UTF-8 in a version-45 header,
-    # ISO 8859-1 otherwise.
-    raw = info.filename.encode("utf-8" if info.flag_bits & 0x800 else "cp437")
-    raw = raw.split(b"\0")[0]
-    return raw.decode("utf-8", "replace") if version == 45 else raw.decode("latin-1")
+def expected_name(data, info, version, flags):
+    # The local header's raw name bytes, decoded as the scan does: UTF-8 in a
+    # version-45 header or one with flag bit 11, ISO 8859-1 otherwise.
+    n = struct.unpack_from("<H", data, info.header_offset + 26)[0]
+    raw = data[info.header_offset + 30:info.header_offset + 30 + n].split(b"\0")[0]
+    name = raw.decode("utf-8", "replace") if version == 45 or flags & 0x800 else raw.decode("latin-1")
+    return shown(name)
+
+
+def shown(name):
+    """The name as list prints it: control characters (C0, DEL, C1) as a
+    backslash and the octal digits of their UTF-8 bytes, a backslash doubled.
+    Info-ZIP writes UTF-8 names without flag bit 11, so C1 characters appear
+    in ISO 8859-1 readings of them."""
+    out = []
+    for c in name:
+        if c == "\\":
+            out.append("\\\\")
+        elif ord(c) < 0x20 or 0x7F <= ord(c) <= 0x9F:
+            out.extend(f"\\{b:03o}" for b in c.encode("utf-8"))
+        else:
+            out.append(c)
+    return "".join(out)
 
 
 def run(cmd):
@@ -52,9 +69,9 @@ def compare(inspect, archive):
             fail(archive, f"{len(rows)} entries listed, zipfile has {len(infos)}")
             return
         for i, (info, row) in enumerate(zip(infos, rows)):
-            version, c, u, n, e = local_header(data, info.header_offset)
+            version, flags, c, u, n, e = local_header(data, info.header_offset)
             want = [str(i), str(info.header_offset + 30 + n + e), str(info.compress_size), str(info.file_size),
-                    expected_name(info, version)]
+                    expected_name(data, info, version, flags)]
             if row != want:
                 fail(archive, f"entry {i}: listed {row}, expected {want}")
                 continue
@@ -162,6 +179,65 @@ def tool_archives(work, texts):
     return made
 
 
+def wrong_directory_offsets(inspect, work, archive):
+    """A streamed archive whose end record states a wrong directory offset
+    lists and extracts as the intact one (which compare checked against
+    zipfile): unzip counts the directory back from the end record. zipfile
+    itself takes the difference for bytes put before the archive and fails."""
+    data = open(archive, "rb").read()
+    end = data.rindex(b"PK\5\6")
+    intact = run([inspect, "list", archive]).stdout
+    last = str(intact.count(b"\n") - 1)
+    for offset in (0, len(data) + 100, end + 1):
+        path = os.path.join(work, f"wrong-offset-{offset}-{os.path.basename(archive)}")
+        open(path, "wb").write(data[:end + 16] + struct.pack("<I", offset) + data[end + 20:])
+        listed = run([inspect, "list", path])
+        if listed.returncode != 0 or listed.stdout != intact:
+            fail(path, f"listed differently from the intact archive: {listed.stdout!r}")
+            continue
+        if run([inspect, "cat", path, last]).stdout != run([inspect, "cat", archive, last]).stdout:
+            fail(path, f"entry {last}: cat differs from the intact archive")
+
+
+# Names that would drive a terminal, and how list shows them: every control
+# character (C0, DEL, C1) as a backslash and the octal digits of its UTF-8
+# bytes, a backslash doubled. Python writes the non-ASCII ones with flag bit 11.
+HOSTILE_NAMES = (
+    ("title\x1b]0;owned\x07.xml", "title\\033]0;owned\\007.xml"),
+    ("clip\x1b]52;c;aGk=\x1b\\.xml", "clip\\033]52;c;aGk=\\033\\\\.xml"),
+    ("clear\x1b[2J\x1b[H.xml", "clear\\033[2J\\033[H.xml"),
+    ("over\rwrite.xml", "over\\015write.xml"),
+    ("line\nbreak\ttab\x08\x7f.xml", "line\\012break\\011tab\\010\\177.xml"),
+    ("csi\u009b2J/\u00dcbersicht.xml", "csi\\302\\2332J/\u00dcbersicht.xml"),
+    ("back\\slash\\033.xml", "back\\\\slash\\\\033.xml"),
+)
+
+
+def hostile_names(inspect, work):
+    """list shows names that hold control characters without a control byte,
+    one entry per line, in the escaped form of HOSTILE_NAMES."""
+    path = os.path.join(work, "hostile-names.zip")
+    with zipfile.ZipFile(path, "w") as z:
+        for name, _ in HOSTILE_NAMES:
+            z.writestr(zipfile.ZipInfo(name, date_time=(2018, 6, 21, 3, 26, 46)), b"x")
+        # A plain header without flag bit 11 whose name holds the byte 0x9B (a
+        # C1 control in ISO 8859-1), patched in after writing.
+        z.writestr(zipfile.ZipInfo("latin?[2J.xml", date_time=(2018, 6, 21, 3, 26, 46)), b"x")
+    data = open(path, "rb").read().replace(b"latin?", b"latin\x9b")
+    open(path, "wb").write(data)
+    listed = run([inspect, "list", path])
+    controls = [b for b in listed.stdout if b < 0x20 and b not in b"\t\n" or b == 0x7F]
+    text = listed.stdout.decode("utf-8")
+    controls += [c for c in text if 0x80 <= ord(c) <= 0x9F]
+    if listed.returncode != 0 or controls:
+        fail(path, f"list exited {listed.returncode} and printed controls {controls!r}")
+        return
+    names = [line.split("\t", 4)[4] for line in text.split("\n")[:-1]]
+    want = [shown for _, shown in HOSTILE_NAMES] + ["latin\\302\\233[2J.xml"]
+    if names != want:
+        fail(path, f"listed {names!r}, expected {want!r}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--inspect", required=True)
@@ -178,6 +254,10 @@ def main():
         compare(args.inspect, path)
     for path in tool_archives(args.work, texts):
         compare(args.inspect, path)
+    for path in made:
+        if "streamed" in path:
+            wrong_directory_offsets(args.inspect, args.work, path)
+    hostile_names(args.inspect, args.work)
 
     # Failures: one line on standard error and exit status 1.
     missing = run([args.inspect, "list", os.path.join(args.work, "missing.olm")])

@@ -9,7 +9,8 @@
 namespace {
 
 // One line per entry in archive order: index, dataOffset, compressedSize,
-// uncompressedSize and the name as UTF-8, tab-separated.
+// uncompressedSize and the name as UTF-8 with its controls escaped (a tab or
+// line break in it cannot split the line), tab-separated.
 int RunList(const std::vector<std::string>& args)
 {
     if (args.size() != 1) return inspect::Usage("list");
@@ -22,7 +23,7 @@ int RunList(const std::vector<std::string>& args)
         std::snprintf(numbers, sizeof numbers, "%zu\t%" PRIu64 "\t%" PRIu64 "\t%" PRIu64 "\t", i, e.dataOffset,
                       e.compressedSize, e.uncompressedSize);
         out += numbers;
-        out += platform::Utf16ToUtf8(e.name);
+        out += inspect::Escaped(platform::Utf16ToUtf8(e.name), inspect::Escape::Terminal);
         out += '\n';
         if (out.size() > (1 << 16)) {
             if (!inspect::WriteOut(out.data(), out.size())) return inspect::Fail("cannot write the list");

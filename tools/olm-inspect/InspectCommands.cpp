@@ -94,4 +94,38 @@ bool WriteOut(const char* data, std::size_t size)
     return std::fwrite(data, 1, size, stdout) == size;
 }
 
+std::string Escaped(std::string_view utf8, Escape form)
+{
+    // Decoded first, so that a C1 control is found as the character its two
+    // UTF-8 bytes encode, and ill-formed bytes cannot pass through.
+    const std::u16string text = platform::Utf8ToUtf16(utf8);
+    const std::u16string_view view(text);
+    std::string out;
+    out.reserve(utf8.size());
+    std::size_t pending = 0;  // first unit not yet written
+    for (std::size_t i = 0; i < view.size(); ++i) {
+        const char16_t c = view[i];
+        const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+        const bool quoted = c == u'\\' || (form == Escape::Json && c == u'"');
+        if (!control && !quoted) continue;
+        out += platform::Utf16ToUtf8(view.substr(pending, i - pending));
+        pending = i + 1;
+        char escaped[8];
+        if (quoted) {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (form == Escape::Json) {
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+            out += escaped;
+        } else {
+            for (const char byte : platform::Utf16ToUtf8(view.substr(i, 1))) {
+                std::snprintf(escaped, sizeof escaped, "\\%03o", static_cast<unsigned>(static_cast<unsigned char>(byte)));
+                out += escaped;
+            }
+        }
+    }
+    out += platform::Utf16ToUtf8(view.substr(pending));
+    return out;
+}
+
 } // namespace inspect

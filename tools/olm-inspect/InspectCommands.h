@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct InspectCommand {
@@ -47,5 +48,16 @@ std::optional<EntryBuffer> Extract(COlmArchiveScanner& scanner, std::size_t inde
 
 // Writes bytes to standard output; false when that fails.
 bool WriteOut(const char* data, std::size_t size);
+
+// Text from an archive never reaches the terminal with its control
+// characters (C0, DEL, C1 U+0080-U+009F): a name could retitle or clear the
+// terminal, or write its clipboard.
+enum class Escape {
+    Terminal,  // a backslash and three octal digits per UTF-8 byte, ESC as \033; a backslash doubled
+    Json,      // backslash, "u" and four hex digits; '"' and a backslash after a backslash
+};
+
+// utf8 with its controls escaped in the given form; ill-formed bytes become U+FFFD.
+std::string Escaped(std::string_view utf8, Escape form);
 
 } // namespace inspect

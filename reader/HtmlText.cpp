@@ -1,11 +1,11 @@
 // Telling HTML from plain text, and the visible text of HTML.
-#include "platform/HtmlText.h"
+#include "reader/HtmlText.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 
-namespace platform {
+namespace reader {
 namespace {
 
 bool IsBlank(char c)
@@ -292,4 +292,4 @@ std::string HtmlToText(std::string_view html)
     return writer.Finish();
 }
 
-} // namespace platform
+} // namespace reader

@@ -1,11 +1,11 @@
 // HTML told from plain text, and the visible text of HTML notes.
-#include "platform/HtmlText.h"
+#include "reader/HtmlText.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-using namespace platform;
+using namespace reader;
 
 namespace {
 
@@ -29,6 +29,7 @@ INSTANTIATE_TEST_SUITE_P(
         LooksCase{"upper_after_blanks", " \r\n\t<HTML><BODY>x", true},
         LooksCase{"doctype", "<!DOCTYPE html><p>x", true},
         LooksCase{"byte_order_mark", "\xEF\xBB\xBF<html>", true},
+        LooksCase{"blanks_after_the_mark", "\xEF\xBB\xBF \r\n<html>", true},
         LooksCase{"paragraph", "<p>Call me</p>", true},
         LooksCase{"div_with_attribute", "<div class=x>y</div>", true},
         LooksCase{"self_closed_break", "<br/>line", true},
@@ -41,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
         LooksCase{"longer_name", "<htmlx>", false},
         LooksCase{"cut_short", "<html", false},
         LooksCase{"other_doctype", "<!DOCTYPE note>", false},
-        LooksCase{"comment_first", "<!-- x --><html>", false}),
+        LooksCase{"comment_first", "<!-- x --><html>", false},
+        LooksCase{"blanks_before_the_mark", " \xEF\xBB\xBF<html>", false}),
     [](const testing::TestParamInfo<LooksCase>& row) { return std::string(row.param.name); });
 
 struct TextCase {

@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace reader {
 
 // True when text is taken as HTML. The rule is conservative, so plain text
-// keeps its "<" signs: after leading blanks (space, tab, CR, LF, FF) and a
-// UTF-8 byte-order mark, the text must start, in any case, with "<html",
+// keeps its "<" signs: after a UTF-8 byte-order mark, then leading blanks
+// (space, tab, CR, LF, FF), the text must start, in any case, with "<html",
 // "<!doctype html" or the start tag of a known block element (head, body, p,
 // div, span, font, table, br, meta, style, title, ul, ol, pre, blockquote,
 // h1 to h6), the name ended by ">", "/" or a blank. "<John>" or "<3" is text.
@@ -26,4 +26,4 @@ bool LooksLikeHtml(std::string_view text);
 // the rest, an unknown reference stays as written).
 std::string HtmlToText(std::string_view html);
 
-} // namespace platform
+} // namespace reader
