@@ -193,8 +193,10 @@ def check_preview(inspect, archive, index, email, work):
 def hostile_texts(inspect, work):
     """A mail whose texts hold terminal controls (C0, DEL, C1): items prints
     them escaped, so its output holds no control byte but the line ends, and
-    the JSON still gives the texts back as they are."""
+    the JSON still gives the texts back as they are, however long."""
     subject = "a\x1b]52;c;aGk=\x07 b\x1b[2J\x1b[H c\u009b2J d\x7f\x08 \"q\" \\ e"
+    # Long enough to be escaped in several pieces, with sequences of every length across their seams.
+    subject += "\u00e9\u20ac\U0001d11e\u009b" * 30000
     name, address = "N\u0085\x1b]0;t\x07", "x\x1b[8m@example.com"
     xml = ("<emails><email><OPFMessageCopySubject>" + subject.replace("&", "&amp;") + "</OPFMessageCopySubject>"
            "<OPFMessageCopyFromAddresses><emailAddress OPFContactEmailAddressName=\"" + name +

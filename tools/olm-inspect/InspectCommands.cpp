@@ -4,6 +4,7 @@
 #include "platform/File.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -94,14 +95,15 @@ bool WriteOut(const char* data, std::size_t size)
     return std::fwrite(data, 1, size, stdout) == size;
 }
 
-std::string Escaped(std::string_view utf8, Escape form)
+namespace {
+
+// Escapes one piece of text onto out.
+void AppendEscapedPiece(std::string& out, std::string_view utf8, Escape form)
 {
     // Decoded first, so that a C1 control is found as the character its two
     // UTF-8 bytes encode, and ill-formed bytes cannot pass through.
     const std::u16string text = platform::Utf8ToUtf16(utf8);
     const std::u16string_view view(text);
-    std::string out;
-    out.reserve(utf8.size());
     std::size_t pending = 0;  // first unit not yet written
     for (std::size_t i = 0; i < view.size(); ++i) {
         const char16_t c = view[i];
@@ -125,6 +127,31 @@ std::string Escaped(std::string_view utf8, Escape form)
         }
     }
     out += platform::Utf16ToUtf8(view.substr(pending));
+}
+
+} // namespace
+
+std::string Escaped(std::string_view utf8, Escape form)
+{
+    // Piece by piece, so that a text of a gigabyte never has a whole UTF-16
+    // twin. A piece ends before a byte that is no continuation byte (no
+    // sequence spans it) or, when the three bytes before its end are all
+    // continuation bytes, at its end (no sequence can reach across), so the
+    // pieces decode as the whole would.
+    constexpr std::size_t kPiece = 1 << 16;
+    std::string out;
+    out.reserve(utf8.size());
+    while (!utf8.empty()) {
+        const auto continues = [&](std::size_t at) {
+            return at < utf8.size() && (static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80;
+        };
+        const std::size_t end = std::min(kPiece, utf8.size());
+        std::size_t cut = end;
+        while (cut + 3 > end && continues(cut)) --cut;
+        if (continues(cut)) cut = end;
+        AppendEscapedPiece(out, utf8.substr(0, cut), form);
+        utf8.remove_prefix(cut);
+    }
     return out;
 }
 
