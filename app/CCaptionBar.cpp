@@ -7,13 +7,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-CCaptionBar::CCaptionBar(QWidget* parent) : QFrame(parent), m_label(new QLabel(this))
+CCaptionBar::CCaptionBar(QWidget* parent) : QFrame(parent), m_label(controls::AsPlainText(new QLabel(this)))
 {
     setObjectName("CaptionBar");
     setAccessibleName("Caption bar");
     m_label->setObjectName("CaptionBarText");
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_label->setTextFormat(Qt::PlainText);
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // Long archive paths are cut, not grown into the window's minimum width.
     m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -4,6 +4,7 @@
 #include "app/AppSettings.h"
 #include "app/AppTexts.h"
 #include "app/CTessalyApp.h"
+#include "controls/PlainTip.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -76,7 +77,7 @@ CCorvaneAboutDlg::CCorvaneAboutDlg(QWidget* parent) : CCorvaneDialog(parent)
     banner->setPixmap(BannerPixmap(bannerSize, devicePixelRatioF()));
     banner->setFixedSize(bannerSize);
 
-    m_lblTitle = new QLabel;
+    m_lblTitle = controls::AsPlainText(new QLabel);
     m_lblTitle->setObjectName("IDC_ABOUT_TITLE");
     m_lblTitle->setAlignment(Qt::AlignCenter);
     m_btnWebSite = new QPushButton;
@@ -85,7 +86,7 @@ CCorvaneAboutDlg::CCorvaneAboutDlg(QWidget* parent) : CCorvaneDialog(parent)
     m_btnSupport->setObjectName("IDC_SUPPORT_MAIL");
     m_btnSales = new QPushButton;
     m_btnSales->setObjectName("IDC_SALES_MAIL");
-    m_lblRights = new QLabel;
+    m_lblRights = controls::AsPlainText(new QLabel);
     m_lblRights->setObjectName("IDC_ABOUT_RIGHTS");
     m_lblRights->setAlignment(Qt::AlignCenter);
     m_lblRights->setWordWrap(true);

@@ -90,7 +90,7 @@ CCorvaneSearchFilesDlg::CCorvaneSearchFilesDlg(QWidget* parent)
     setAccessibleName(kCaption);
     setWindowIcon(QIcon(":/images/app-search.svg"));
 
-    m_lblStatus = new QLabel;
+    m_lblStatus = controls::AsPlainText(new QLabel); // shows the paths it visits
     m_lblStatus->setObjectName("IDC_SEARCH_STATUS");
     m_lblStatus->setAccessibleName("Search status");
     m_lblStatus->setWordWrap(true);

@@ -4,6 +4,7 @@
 #include "app/AppTexts.h"
 #include "app/CMainFrame.h"
 #include "controls/CCheckTreeCtrl.h"
+#include "controls/PlainTip.h"
 
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -44,7 +45,7 @@ CFileView::CFileView(CMainFrame* frame)
     // Resizable only: no close, float or auto-hide.
     setFeatures(QDockWidget::NoDockWidgetFeatures);
     setAllowedAreas(Qt::LeftDockWidgetArea);
-    auto* title = new QLabel(app::text::kFolderList);
+    auto* title = controls::AsPlainText(new QLabel(app::text::kFolderList));
     title->setObjectName("PaneTitle");
     setTitleBarWidget(title);
     m_host->setObjectName("FolderListHost");

@@ -1,6 +1,8 @@
 // The ribbon: application button, category tabs, panels and large buttons.
 #include "app/CRibbonBarCls.h"
 
+#include "controls/PlainTip.h"
+
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -112,7 +114,7 @@ QWidget* CRibbonBarCls::AddPanel(const QString& title, const QIcon& icon)
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(4, 0, 4, 0);
     buttons->setSpacing(2);
-    auto* label = new QLabel(title);
+    auto* label = controls::AsPlainText(new QLabel(title));
     label->setObjectName("RibbonPanelTitle");
     label->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     auto* layout = new QVBoxLayout(panel);

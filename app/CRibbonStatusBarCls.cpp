@@ -1,6 +1,8 @@
 // The status bar with the title pane and the progress control.
 #include "app/CRibbonStatusBarCls.h"
 
+#include "controls/PlainTip.h"
+
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -31,7 +33,7 @@ CRibbonStatusBarCls::CRibbonStatusBarCls(QWidget* parent)
 
 QLabel* CRibbonStatusBarCls::AddPane(int id, const QString& text)
 {
-    auto* pane = new QLabel(text);
+    auto* pane = controls::AsPlainText(new QLabel(text));
     pane->setObjectName(QStringLiteral("StatusPane%1").arg(id));
     pane->setAccessibleName(text);
     pane->setContentsMargins(8, 0, 8, 0);

@@ -6,6 +6,7 @@
 #include "app/CInstanceMutex.h"
 #include "app/CMainFrame.h"
 #include "app/CTessalyDoc.h"
+#include "controls/PlainTip.h"
 #include "mime/MimeGlobals.h"
 #include "platform/qt/UiThread.h"
 
@@ -26,6 +27,7 @@ QMessageBox::StandardButton ShowBox(QWidget* parent, const QString& text, QMessa
                                     QMessageBox::StandardButtons buttons)
 {
     QMessageBox box(icon, app::text::kProductTitle, text, buttons, parent);
+    controls::AsPlainText(&box); // texts carry archive and file names
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

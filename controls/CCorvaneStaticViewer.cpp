@@ -87,7 +87,7 @@ void DrawHeaderText(QPainter& painter, const QFont& font, QPoint topLeft, int ri
 QTableWidgetItem* ReadOnlyCell(const QString& text)
 {
     auto* item = new QTableWidgetItem(text);
-    item->setToolTip(text); // the whole text when the column cuts it
+    item->setToolTip(controls::PlainTip(text)); // the whole text when the column cuts it
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     return item;
 }

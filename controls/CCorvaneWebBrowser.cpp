@@ -11,6 +11,8 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
@@ -151,6 +153,28 @@ void LockDown(QWebEngineSettings* settings)
     settings->setUnknownUrlSchemePolicy(S::DisallowUnknownUrlSchemes);
 }
 
+// An inline document (srcdoc) reaches a child frame without any request or
+// navigation the filters see, so every child frame's document is stopped as
+// it is made and emptied once parsed. These run in the application's own
+// script world, which the page's disabled scripting does not govern.
+QList<QWebEngineScript> InnerFrameBlanking()
+{
+    const auto make = [](const char* name, QWebEngineScript::InjectionPoint when, const char* source) {
+        QWebEngineScript script;
+        script.setName(QString::fromLatin1(name));
+        script.setWorldId(QWebEngineScript::ApplicationWorld);
+        script.setInjectionPoint(when);
+        script.setRunsOnSubFrames(true);
+        script.setSourceCode(QString::fromLatin1(source));
+        return script;
+    };
+    return {make("stop-inner-frames", QWebEngineScript::DocumentCreation,
+                 "if (window !== window.top) window.stop();"),
+            make("empty-inner-frames", QWebEngineScript::DocumentReady,
+                 "if (window !== window.top && document.documentElement)"
+                 " document.documentElement.replaceChildren();")};
+}
+
 bool IsRightButton(const QEvent* event)
 {
     switch (event->type()) {
@@ -225,6 +249,7 @@ CCorvaneWebBrowser::CCorvaneWebBrowser(QWidget* parent)
             Navigate(blank);
         }
     });
+    for (const QWebEngineScript& script : controls::InnerFrameBlanking()) m_page->scripts().insert(script);
     setPage(m_page);
     // Parented after the page, so that the page (a child too) goes first:
     // a profile must outlive its pages.

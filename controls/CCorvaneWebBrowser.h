@@ -18,7 +18,8 @@ class PreviewRequestFilter;
 // inside the allowed folder (the private temporary subfolder), besides data:
 // URLs. Only Navigate moves the main frame; nothing in a page navigates any
 // frame or hands an address to the desktop (links, forms, refreshes, external
-// schemes such as mailto: are all refused). Right-button
+// schemes such as mailto: are all refused). Inner frames show nothing, inline
+// (srcdoc) documents included. Right-button
 // presses and Alt-key presses never reach the page (no context menu, no
 // Alt+Left history navigation).
 // All members run on the user-interface thread unless marked otherwise.

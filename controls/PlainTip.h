@@ -1,4 +1,4 @@
-// Tooltips that show their text as it is.
+// Tooltips and labels that show their text as it is.
 #pragma once
 
 #include <QString>
@@ -13,6 +13,15 @@ namespace controls {
 inline QString PlainTip(const QString& text)
 {
     return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpacePre) : text;
+}
+
+// Labels and message boxes guess markup the same way: widget (a QLabel or a
+// QMessageBox) is set to show every text it is given as it is.
+template <typename TextWidget>
+TextWidget* AsPlainText(TextWidget* widget)
+{
+    widget->setTextFormat(Qt::PlainText);
+    return widget;
 }
 
 } // namespace controls

@@ -38,6 +38,7 @@ struct RecordedPrompt {
 // file and folder prompts are recorded and answered from paths, front first
 // (an empty queue answers as a cancelled prompt).
 struct FakeShell {
+    CTessalyApp::Shell real; // the services the fakes replace
     std::vector<RecordedBox> boxes;
     QMessageBox::StandardButton answer = QMessageBox::Ok;
     std::vector<QUrl> opened;
@@ -47,6 +48,7 @@ struct FakeShell {
 
     void Install(CTessalyApp& app)
     {
+        real = app.m_shell;
         app.m_shell.messageBox = [this, &app](QWidget* parent, const QString& text, QMessageBox::Icon icon,
                                               QMessageBox::StandardButtons buttons) {
             boxes.push_back({parent, text, icon, buttons, QThread::currentThread() == app.thread()});

@@ -2,24 +2,32 @@
 #include "CheckTreeTestTree.h"
 #include "controls/CCorvaneStaticViewer.h"
 #include "controls/PlainTip.h"
+#include "ShownText.h"
 
 #include <QApplication>
 #include <QHelpEvent>
 #include <QListWidget>
 #include <QStyleFactory>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolTip>
 
 namespace {
 
-// What a tooltip with this text shows to the user.
-QString Shown(const QString& tip)
+using shown::Shown;
+
+// The tooltip Qt shows when the pointer rests on the middle of cell's row and column.
+QString TipOnCell(QTableWidget& table, int row, int column)
 {
-    if (!Qt::mightBeRichText(tip)) return tip;
-    QTextDocument document;
-    document.setHtml(tip);
-    return document.toPlainText();
+    const QPoint on = table.visualRect(table.model()->index(row, column)).center();
+    QHelpEvent help(QEvent::ToolTip, on, table.viewport()->mapToGlobal(on));
+    QApplication::sendEvent(table.viewport(), &help);
+    if (!QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000)) return QStringLiteral("<no tooltip>");
+    const QString tip = QToolTip::text();
+    QToolTip::hideText();
+    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000)) qWarning("the tooltip stays");
+    return tip;
 }
 
 } // namespace
@@ -81,6 +89,43 @@ private slots:
         QVERIFY(list != nullptr);
         QCOMPARE(list->count(), 1);
         QCOMPARE(Shown(list->item(0)->toolTip()), name);
+    }
+
+    // A contact's value that looks like markup, resting the pointer on its
+    // Name/Value cell, shows the value as it is.
+    void propertyTipsShowTheirText_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<int>("column");
+        QTest::newRow("name") << "name" << 0;
+        QTest::newRow("value") << "value" << 1;
+        QTest::newRow("value set on an inserted row") << "set value" << 1;
+    }
+
+    void propertyTipsShowTheirText()
+    {
+        QFETCH(QString, place);
+        QFETCH(int, column);
+        const QString hostile = "<img src=\"file:///etc/hostname\"><b>Ann</b>";
+        CCorvaneStaticViewer pane;
+        pane.resize(900, 400);
+        if (place == "set value")
+            pane.SetPropertyValue(pane.InsertProperty("Full Name"), hostile);
+        else if (place == "name")
+            pane.AppendProperties({{hostile, "Ann"}});
+        else
+            pane.AppendProperties({{"Full Name", hostile}});
+        pane.ShowProperties(true);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        auto* table = pane.findChild<QTableWidget*>();
+        QVERIFY(table != nullptr);
+        QCOMPARE(table->item(0, column)->text(), hostile); // the cell keeps the text byte for byte
+        QCOMPARE(Shown(TipOnCell(*table, 0, column)), hostile);
+
+        // Ordinary values reach the tooltip unchanged.
+        pane.AppendProperties({{"Company", "Berg & S\u00f6hne <sales>"}});
+        QCOMPARE(TipOnCell(*table, 1, 1), QStringLiteral("Berg & S\u00f6hne <sales>"));
     }
 };
 

@@ -122,6 +122,8 @@ private slots:
     void rightButtonAndAltKeysNeverReachThePage();
     void noNavigationReachesTheDesktopOpener_data();
     void noNavigationReachesTheDesktopOpener();
+    void innerFramesShowNothing_data();
+    void innerFramesShowNothing();
 
 private:
     QString Page(const QString& name, const QString& body);
@@ -345,7 +347,7 @@ void TestPreviewBrowser::noNavigationReachesTheDesktopOpener_data()
                        "<button " + page + ">send</button></form>" << true << external << blank;
         QTest::addRow("meta refresh, %s", name)
             << "<meta http-equiv='refresh' content='0;url=" + to + "'>" << false << external << QString();
-        // The frame shows the page's own inline document and stays on it.
+        // The frame stays on the page's own inline document, which shows nothing.
         QTest::addRow("meta refresh in a frame, %s", name)
             << "<iframe srcdoc=\"<meta http-equiv='refresh' content='0;url=" + to + "'>\"></iframe>" << false
             << external << "about:srcdoc";
@@ -394,6 +396,45 @@ void TestPreviewBrowser::noNavigationReachesTheDesktopOpener()
                                     "  f.contentDocument ? f.contentDocument.URL : 'unreadable').join(' ')")
                                .toString();
     QCOMPARE(frames, frameUrl);
+}
+
+void TestPreviewBrowser::innerFramesShowNothing_data()
+{
+    // Each frame would fill the view with red and hold the word "framed".
+    QTest::addColumn<QString>("frame");
+    const QString framed = "<body style='margin:0;background:#ff0000'>framed</body>";
+    WriteFile(m_allowed.filePath("framed.html"), framed.toUtf8());
+    const QString fill = " style='position:fixed;inset:0;width:100%;height:100%;border:0'";
+    QTest::newRow("inline document") << "<iframe srcdoc=\"" + framed + "\"" + fill + "></iframe>";
+    QTest::newRow("inline document beside an address")
+        << "<iframe src='framed.html' srcdoc=\"" + framed + "\"" + fill + "></iframe>";
+    QTest::newRow("file of the folder") << "<iframe src='framed.html'" + fill + "></iframe>";
+    QTest::newRow("data address") << "<iframe src='data:text/html," + framed + "'" + fill + "></iframe>";
+    QTest::newRow("object") << "<object type='text/html' data='framed.html'" + fill + "></object>";
+}
+
+void TestPreviewBrowser::innerFramesShowNothing()
+{
+    QFETCH(QString, frame);
+    const QString page = Page("frames.html", frame);
+    CCorvaneWebBrowser browser;
+    browser.SetAllowedFolder(m_allowed.path());
+    ShowActive(browser);
+    QVERIFY(LoadAndWait(browser, QUrl::fromLocalFile(page)));
+    QTest::qWait(500); // time for a frame to load and draw
+    // What a frame's document holds, where the page may read it.
+    const QString texts = Evaluate(browser.page(),
+                                   "Array.from(document.querySelectorAll('iframe, frame'), f =>"
+                                   "  f.contentDocument && f.contentDocument.body ? f.contentDocument.body.innerText"
+                                   "  : '').join('')")
+                              .toString();
+    QCOMPARE(texts, QString());
+    const QImage shown = browser.grab().toImage();
+    int red = 0;
+    for (int y = 0; y < shown.height(); y += 5)
+        for (int x = 0; x < shown.width(); x += 5)
+            if (shown.pixelColor(x, y) == QColor(Qt::red)) ++red;
+    QCOMPARE(red, 0);
 }
 
 QTEST_MAIN(TestPreviewBrowser)

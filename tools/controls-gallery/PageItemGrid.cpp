@@ -2,6 +2,7 @@
 #include "GalleryPage.h"
 
 #include "controls/CCorvaneGridCtrl.h"
+#include "controls/PlainTip.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -113,7 +114,7 @@ QWidget* MakePage()
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     auto* grid = new CCorvaneGridCtrl(page);
-    auto* status = new QLabel("Click a row: the grid reports its id.", page);
+    auto* status = controls::AsPlainText(new QLabel("Click a row: the grid reports its id.", page));
     layout->addWidget(grid, 1);
     layout->addWidget(status);
 
