@@ -59,6 +59,14 @@ QString DisplayLine(const std::optional<std::string>& text)
     return ui::ToQString(Utf8ToCStringLine(text->c_str()));
 }
 
+BoxText DisplayBox(const std::optional<std::string>& text)
+{
+    if (!text) return {};
+    std::size_t fullLength = 0;
+    const std::u16string start = Utf8ToCStringBox(text->c_str(), fullLength);
+    return {ui::ToQString(start), static_cast<qsizetype>(fullLength)};
+}
+
 std::optional<std::string> ReadableText(const std::optional<std::string>& chosen,
                                         const std::optional<std::string>& plainTwin)
 {
