@@ -3,8 +3,11 @@
 
 #include "app/CMainFrame.h"
 #include "app/CTessalyApp.h"
+#include "bench/BenchUtil.h"
+#include "controls/CCheckTreeCtrl.h"
 #include "platform/File.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QTimer>
@@ -13,6 +16,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -72,6 +76,44 @@ inline void RunUntil(const std::function<bool()>& done)
     });
     poll.start(1);
     loop.exec();
+}
+
+// The folder called name directly under "Local".
+inline HTREEITEM LocalFolder(CMainFrame* frame, const char16_t* name)
+{
+    HTREEITEM local = frame->FindChildItem(u"Local", frame->GetFolderTree()->GetRootItem());
+    return frame->FindChildItem(name, local);
+}
+
+struct Measure {
+    double seconds = 0;
+    qint64 longestGapMs = 0;
+};
+
+// Runs start, then the event loop until the work it started has ended and
+// 300 ms more for the screen, with a 10 ms heartbeat whose longest gap tells
+// how long the window stood still.
+inline Measure RunMeasured(const std::function<void()>& start)
+{
+    Measure m;
+    QElapsedTimer beat;
+    QTimer heart;
+    QObject::connect(&heart, &QTimer::timeout, [&] { m.longestGapMs = std::max(m.longestGapMs, beat.restart()); });
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!theApp().IsWorkPending()) loop.quit();
+    });
+    m.seconds = Time([&] {
+        beat.start();
+        heart.start(10);
+        poll.start(1);
+        start();
+        loop.exec();
+        QTimer::singleShot(300, &loop, &QEventLoop::quit);
+        loop.exec();
+    });
+    return m;
 }
 
 } // namespace bench
