@@ -1,6 +1,7 @@
 // Start-up shared by the benchmarks that run the whole program.
 #pragma once
 
+#include "app/CInstanceMutex.h"
 #include "app/CMainFrame.h"
 #include "app/CTessalyApp.h"
 #include "bench/BenchUtil.h"
@@ -47,6 +48,37 @@ inline std::string InstanceName()
 {
     return "lumeris-bench-" + std::to_string(::getpid());
 }
+
+// The program started as main starts it, without dialogs: message boxes
+// printed, the private temporary folder inside tempFolder, and a
+// single-instance name of this process alone.
+class QuietProgram {
+public:
+    QuietProgram(int& argc, char** argv, const std::filesystem::path& tempFolder)
+        : m_app(Prepared(argc), argv), m_instanceName(InstanceName()), m_instance(m_instanceName.c_str())
+    {
+        QuietShell(m_app);
+        m_app.m_strTempFolder = tempFolder.u16string();
+        m_started = m_app.InitInstance(m_instance);
+    }
+
+    bool Started() const { return m_started; }
+    CTessalyApp& App() { return m_app; }
+    CMainFrame* Frame() { return m_app.GetMainFrame(); }
+
+private:
+    // The process is prepared before the application object exists.
+    static int& Prepared(int& argc)
+    {
+        CTessalyApp::PrepareProcess();
+        return argc;
+    }
+
+    CTessalyApp m_app;
+    std::string m_instanceName;
+    CInstanceMutex m_instance;
+    bool m_started = false;
+};
 
 // Scans the archive into the frame and builds its folder tree as opening it
 // does, without the dialogs; the archive's node, or null when the scan fails.

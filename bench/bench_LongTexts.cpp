@@ -2,7 +2,6 @@
 // ordinary mail, in the program: the time from the click to the end of the
 // work, and the longest stretch in which the window's event loop did not run.
 // Usage: bench_LongTexts [DATA_DIR]  (offscreen unless QT_QPA_PLATFORM is set)
-#include "app/CInstanceMutex.h"
 #include "app/CMainFrame.h"
 #include "app/CTessalyApp.h"
 #include "bench/BenchApp.h"
@@ -50,14 +49,10 @@ int main(int argc, char** argv)
     const std::filesystem::path path = bench::DataDir(argc, argv) / "long-subject.olm";
     if (!std::filesystem::exists(path)) WriteArchive(path);
 
-    CTessalyApp::PrepareProcess();
-    CTessalyApp app(argc, argv);
-    bench::QuietShell(app);
-    app.m_strTempFolder = path.parent_path().u16string();
-    const std::string instanceName = bench::InstanceName();
-    CInstanceMutex instance(instanceName.c_str());
-    if (!app.InitInstance(instance)) return 1;
-    CMainFrame* frame = app.GetMainFrame();
+    bench::QuietProgram program(argc, argv, path.parent_path());
+    if (!program.Started()) return 1;
+    CTessalyApp& app = program.App();
+    CMainFrame* frame = program.Frame();
 
     if (bench::LoadArchive(app, frame, path) == nullptr) return 1;
 

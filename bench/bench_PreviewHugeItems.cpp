@@ -3,7 +3,6 @@
 // click until the preview has settled, and the longest stretch in which the
 // window's event loop did not run.
 // Usage: bench_PreviewHugeItems [DATA_DIR]  (offscreen unless QT_QPA_PLATFORM is set)
-#include "app/CInstanceMutex.h"
 #include "app/CMainFrame.h"
 #include "app/CTessalyApp.h"
 #include "bench/BenchApp.h"
@@ -87,14 +86,10 @@ int main(int argc, char** argv)
         std::filesystem::rename(partial, path);
     }
 
-    CTessalyApp::PrepareProcess();
-    CTessalyApp app(argc, argv);
-    bench::QuietShell(app);
-    app.m_strTempFolder = path.parent_path().u16string();
-    const std::string instanceName = bench::InstanceName();
-    CInstanceMutex instance(instanceName.c_str());
-    if (!app.InitInstance(instance)) return 1;
-    CMainFrame* frame = app.GetMainFrame();
+    bench::QuietProgram program(argc, argv, path.parent_path());
+    if (!program.Started()) return 1;
+    CTessalyApp& app = program.App();
+    CMainFrame* frame = program.Frame();
     if (bench::LoadArchive(app, frame, path) == nullptr) return 1;
 
     std::printf("archive: %s, %.1f MiB; note of %zu MiB, mail of %d attachment names\n", path.c_str(),
