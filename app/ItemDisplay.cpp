@@ -67,14 +67,16 @@ BoxText DisplayBox(const std::optional<std::string>& text)
     return {ui::ToQString(start), static_cast<qsizetype>(fullLength)};
 }
 
-std::optional<std::string> ReadableText(const std::optional<std::string>& chosen,
-                                        const std::optional<std::string>& plainTwin)
+const std::optional<std::string>& ReadableText(const std::optional<std::string>& chosen,
+                                               const std::optional<std::string>& plainTwin,
+                                               std::optional<std::string>& visibleText)
 {
     if (!chosen || !platform::LooksLikeHtml(*chosen)) return chosen;
     if (plainTwin && plainTwin->find_first_not_of(" \t\r\n\f") != std::string::npos &&
         !platform::LooksLikeHtml(*plainTwin))
         return plainTwin;
-    return platform::HtmlToText(*chosen);
+    visibleText = platform::HtmlToText(*chosen);
+    return visibleText;
 }
 
 std::optional<platform::CivilTime> LocalTimeOf(platform::FILETIME utc)

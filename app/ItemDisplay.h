@@ -41,10 +41,12 @@ BoxText DisplayBox(const std::optional<std::string>& text);
 
 // The text shown for a note or a description: chosen as it stands; when it
 // is HTML (platform::LooksLikeHtml), the record's plain twin when that holds
-// more than blanks and is no HTML itself, else the HTML's visible text. Null
-// stays null.
-std::optional<std::string> ReadableText(const std::optional<std::string>& chosen,
-                                        const std::optional<std::string>& plainTwin);
+// more than blanks and is no HTML itself, else the HTML's visible text, made
+// into visibleText. Null stays null. Returns one of the three, never a copy:
+// a note may hold a hundred megabytes.
+const std::optional<std::string>& ReadableText(const std::optional<std::string>& chosen,
+                                               const std::optional<std::string>& plainTwin,
+                                               std::optional<std::string>& visibleText);
 
 inline constexpr char kInvalidDateTime[] = "Invalid DateTime";
 

@@ -111,7 +111,7 @@ private:
         if (element == nullptr) return;
         release(&record);
         if ((m_reader.*read)(element) == 1) (m_frame->*fill)();
-        ShowNotesText(app::ReadableText(record.*text ? record.*text : record.*fallback, record.*fallback));
+        ShowNotesText(record.*text ? record.*text : record.*fallback, record.*fallback);
         more(record);
         release(&record);
     }
@@ -150,7 +150,7 @@ private:
         MessageRecord& note = m_reader.m_message;
         COlmItemReader::FreeMessageRecord(&note);
         m_reader.ReadNoteElements(element);
-        ShowNotesText(app::ReadableText(note.body ? note.body : note.htmlBody, note.body));
+        ShowNotesText(note.body ? note.body : note.htmlBody, note.body);
         COlmItemReader::FreeMessageRecord(&note);
     }
 
@@ -168,10 +168,11 @@ private:
         COlmItemReader::FreeMessageRecord(mail);
     }
 
-    // Decoded here only as far as the text box shows it.
-    void ShowNotesText(const Text& text)
+    // The readable form of chosen, decoded only as far as the text box shows it.
+    void ShowNotesText(const Text& chosen, const Text& plainTwin)
     {
-        const app::BoxText box = app::DisplayBox(text);
+        Text visibleText;
+        const app::BoxText box = app::DisplayBox(app::ReadableText(chosen, plainTwin, visibleText));
         m_viewer->SetNotesText(box.start, box.fullLength);
     }
 
