@@ -59,14 +59,24 @@ QString DisplayLine(const std::optional<std::string>& text)
     return ui::ToQString(Utf8ToCStringLine(text->c_str()));
 }
 
-std::optional<std::string> ReadableText(const std::optional<std::string>& chosen,
-                                        const std::optional<std::string>& plainTwin)
+BoxText DisplayBox(const std::optional<std::string>& text)
+{
+    if (!text) return {};
+    std::size_t fullLength = 0;
+    const std::u16string start = Utf8ToCStringBox(text->c_str(), fullLength);
+    return {ui::ToQString(start), static_cast<qsizetype>(fullLength)};
+}
+
+const std::optional<std::string>& ReadableText(const std::optional<std::string>& chosen,
+                                               const std::optional<std::string>& plainTwin,
+                                               std::optional<std::string>& visibleText)
 {
     if (!chosen || !reader::LooksLikeHtml(*chosen)) return chosen;
     if (plainTwin && plainTwin->find_first_not_of(" \t\r\n\f") != std::string::npos &&
         !reader::LooksLikeHtml(*plainTwin))
         return plainTwin;
-    return reader::HtmlToText(*chosen);
+    visibleText = reader::HtmlToText(*chosen);
+    return visibleText;
 }
 
 std::optional<platform::CivilTime> LocalTimeOf(platform::FILETIME utc)

@@ -30,12 +30,23 @@ QString DisplayText(const std::optional<std::string>& text);
 // DisplayText cut for one line (ui::ToLine), decoding only what shows.
 QString DisplayLine(const std::optional<std::string>& text);
 
+// DisplayText for the multi-line text box, decoding only the start that can
+// show (platform::kBoxTextMax), with the length of the whole: the two
+// arguments of CCorvaneStaticViewer::SetNotesText.
+struct BoxText {
+    QString start;
+    qsizetype fullLength = 0;
+};
+BoxText DisplayBox(const std::optional<std::string>& text);
+
 // The text shown for a note or a description: chosen as it stands; when it
 // is HTML (reader::LooksLikeHtml), the record's plain twin when that holds
-// more than blanks and is no HTML itself, else the HTML's visible text. Null
-// stays null.
-std::optional<std::string> ReadableText(const std::optional<std::string>& chosen,
-                                        const std::optional<std::string>& plainTwin);
+// more than blanks and is no HTML itself, else the HTML's visible text, made
+// into visibleText. Null stays null. Returns one of the three, never a copy:
+// a note may hold a hundred megabytes.
+const std::optional<std::string>& ReadableText(const std::optional<std::string>& chosen,
+                                               const std::optional<std::string>& plainTwin,
+                                               std::optional<std::string>& visibleText);
 
 inline constexpr char kInvalidDateTime[] = "Invalid DateTime";
 

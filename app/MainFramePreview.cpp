@@ -2,6 +2,7 @@
 // mail, contact, group, event or note in the preview pane.
 #include "app/CMainFrame.h"
 #include "app/CTessalyApp.h"
+#include "app/FrameMessages.h"
 #include "app/ItemDisplay.h"
 #include "app/WorkerFaults.h"
 #include "controls/CCorvaneGridCtrl.h"
@@ -9,6 +10,7 @@
 #include "controls/CTabWnd.h"
 #include "platform/qt/UiThread.h"
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -109,8 +111,7 @@ private:
         if (element == nullptr) return;
         release(&record);
         if ((m_reader.*read)(element) == 1) (m_frame->*fill)();
-        m_viewer->SetNotesText(
-            app::DisplayText(app::ReadableText(record.*text ? record.*text : record.*fallback, record.*fallback)));
+        ShowNotesText(record.*text ? record.*text : record.*fallback, record.*fallback);
         more(record);
         release(&record);
     }
@@ -149,7 +150,7 @@ private:
         MessageRecord& note = m_reader.m_message;
         COlmItemReader::FreeMessageRecord(&note);
         m_reader.ReadNoteElements(element);
-        m_viewer->SetNotesText(app::DisplayText(app::ReadableText(note.body ? note.body : note.htmlBody, note.body)));
+        ShowNotesText(note.body ? note.body : note.htmlBody, note.body);
         COlmItemReader::FreeMessageRecord(&note);
     }
 
@@ -157,11 +158,7 @@ private:
     {
         MessageRecord* mail = m_reader.ReadMail();
         m_frame->m_pCurrentMessage = mail;
-        if (mail->attachments) {
-            for (const AttachmentEntry& attachment : *mail->attachments) {
-                if (attachment.name) m_viewer->AddAttachment(app::DisplayLine(attachment.name));
-            }
-        }
+        if (mail->attachments) ShowAttachmentNames(*mail->attachments);
         // A fresh file of our own in the private subfolder, replaced by the page.
         const std::u16string page = m_frame->CreateBlankPreviewFile();
         if (!page.empty() && COlmItemReader::WriteHtmlBodyFile(page, mail) == 1) {
@@ -169,6 +166,34 @@ private:
             m_frame->OnShowPreviewFile(page);
         }
         COlmItemReader::FreeMessageRecord(mail);
+    }
+
+    // The readable form of chosen, decoded only as far as the text box shows it.
+    void ShowNotesText(const Text& chosen, const Text& plainTwin)
+    {
+        Text visibleText;
+        const app::BoxText box = app::DisplayBox(app::ReadableText(chosen, plainTwin, visibleText));
+        m_viewer->SetNotesText(box.start, box.fullLength);
+    }
+
+    // The names go over in batches: one hand-over each would keep the window
+    // busy for minutes with a mail of a million names.
+    void ShowAttachmentNames(const std::vector<AttachmentEntry>& attachments)
+    {
+        using Clock = std::chrono::steady_clock;
+        QStringList pending;
+        Clock::time_point lastHandOver; // none yet: the first goes at once
+        const auto handOver = [&] {
+            m_viewer->AddAttachments(pending);
+            pending.clear();
+            lastHandOver = Clock::now();
+        };
+        for (const AttachmentEntry& attachment : attachments) {
+            if (!attachment.name) continue;
+            pending << app::DisplayLine(attachment.name);
+            if (Clock::now() - lastHandOver >= app::kHandOverInterval) handOver();
+        }
+        if (!pending.isEmpty()) handOver();
     }
 
     // A folder "temp" in the system temporary folder, as every event preview

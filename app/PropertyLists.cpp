@@ -87,7 +87,8 @@ void AppendContactProperties(const ContactRecord& c, PropertyRows& rows)
     row.Text("Email Address2", c.emailAddress2);
     row.Text("Email Address3", c.emailAddress3);
     row.Text("Home Page", c.businessHomePage);
-    row.Text("Note", ReadableText(c.notes ? c.notes : c.notesPlain, c.notesPlain));
+    std::optional<std::string> visibleNote;
+    row.Text("Note", ReadableText(c.notes ? c.notes : c.notesPlain, c.notesPlain, visibleNote));
     row.Text("Business Fax Number", c.businessFax);
     row.Text("Business Phone Number", c.businessPhone);
     row.Text("Business Phone Number 2", c.businessPhone2);
@@ -160,7 +161,8 @@ void AppendCalendarProperties(const CalendarRecord& e, PropertyRows& rows)
     row.NonZero("Alarm Minutes", e.reminderDelta);
     row.Text("To Attendee's", e.attendeeList);
     row.Text("Summary", e.summary);
-    row.Text("Description", ReadableText(e.descriptionPlain, std::nullopt));
+    std::optional<std::string> visibleDescription;
+    row.Text("Description", ReadableText(e.descriptionPlain, std::nullopt, visibleDescription));
     row.Day("Modify date", e.modDate);
     row.Number("Is Recurring", e.isRecurring);
     row.Day("Recurrence Start Date", e.startDate);

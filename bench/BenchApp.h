@@ -1,10 +1,14 @@
 // Start-up shared by the benchmarks that run the whole program.
 #pragma once
 
+#include "app/CInstanceMutex.h"
 #include "app/CMainFrame.h"
 #include "app/CTessalyApp.h"
+#include "bench/BenchUtil.h"
+#include "controls/CCheckTreeCtrl.h"
 #include "platform/File.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QTimer>
@@ -13,6 +17,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -44,6 +49,37 @@ inline std::string InstanceName()
     return "lumeris-bench-" + std::to_string(::getpid());
 }
 
+// The program started as main starts it, without dialogs: message boxes
+// printed, the private temporary folder inside tempFolder, and a
+// single-instance name of this process alone.
+class QuietProgram {
+public:
+    QuietProgram(int& argc, char** argv, const std::filesystem::path& tempFolder)
+        : m_app(Prepared(argc), argv), m_instanceName(InstanceName()), m_instance(m_instanceName.c_str())
+    {
+        QuietShell(m_app);
+        m_app.m_strTempFolder = tempFolder.u16string();
+        m_started = m_app.InitInstance(m_instance);
+    }
+
+    bool Started() const { return m_started; }
+    CTessalyApp& App() { return m_app; }
+    CMainFrame* Frame() { return m_app.GetMainFrame(); }
+
+private:
+    // The process is prepared before the application object exists.
+    static int& Prepared(int& argc)
+    {
+        CTessalyApp::PrepareProcess();
+        return argc;
+    }
+
+    CTessalyApp m_app;
+    std::string m_instanceName;
+    CInstanceMutex m_instance;
+    bool m_started = false;
+};
+
 // Scans the archive into the frame and builds its folder tree as opening it
 // does, without the dialogs; the archive's node, or null when the scan fails.
 inline HTREEITEM LoadArchive(CTessalyApp& app, CMainFrame* frame, const std::filesystem::path& path)
@@ -72,6 +108,44 @@ inline void RunUntil(const std::function<bool()>& done)
     });
     poll.start(1);
     loop.exec();
+}
+
+// The folder called name directly under "Local".
+inline HTREEITEM LocalFolder(CMainFrame* frame, const char16_t* name)
+{
+    HTREEITEM local = frame->FindChildItem(u"Local", frame->GetFolderTree()->GetRootItem());
+    return frame->FindChildItem(name, local);
+}
+
+struct Measure {
+    double seconds = 0;
+    qint64 longestGapMs = 0;
+};
+
+// Runs start, then the event loop until the work it started has ended and
+// 300 ms more for the screen, with a 10 ms heartbeat whose longest gap tells
+// how long the window stood still.
+inline Measure RunMeasured(const std::function<void()>& start)
+{
+    Measure m;
+    QElapsedTimer beat;
+    QTimer heart;
+    QObject::connect(&heart, &QTimer::timeout, [&] { m.longestGapMs = std::max(m.longestGapMs, beat.restart()); });
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!theApp().IsWorkPending()) loop.quit();
+    });
+    m.seconds = Time([&] {
+        beat.start();
+        heart.start(10);
+        poll.start(1);
+        start();
+        loop.exec();
+        QTimer::singleShot(300, &loop, &QEventLoop::quit);
+        loop.exec();
+    });
+    return m;
 }
 
 } // namespace bench

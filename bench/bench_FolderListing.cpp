@@ -6,7 +6,6 @@
 // Usage: bench_FolderListing [DATA_DIR [MAX_MAILS]]  (offscreen unless QT_QPA_PLATFORM is set);
 // MAX_MAILS leaves out the larger folders.
 #include "app/CCaptionBar.h"
-#include "app/CInstanceMutex.h"
 #include "app/CMainFrame.h"
 #include "app/CTessalyApp.h"
 #include "bench/BenchApp.h"
@@ -108,14 +107,10 @@ int main(int argc, char** argv)
         zip.Finish();
     }
 
-    CTessalyApp::PrepareProcess();
-    CTessalyApp app(argc, argv);
-    bench::QuietShell(app);
-    app.m_strTempFolder = path.parent_path().u16string();
-    const std::string instanceName = bench::InstanceName();
-    CInstanceMutex instance(instanceName.c_str());
-    if (!app.InitInstance(instance)) return 1;
-    CMainFrame* frame = app.GetMainFrame();
+    bench::QuietProgram program(argc, argv, path.parent_path());
+    if (!program.Started()) return 1;
+    CTessalyApp& app = program.App();
+    CMainFrame* frame = program.Frame();
 
     const HTREEITEM root = bench::LoadArchive(app, frame, path);
     if (root == nullptr) return 1;

@@ -2,7 +2,6 @@
 // ordinary mail, in the program: the time from the click to the end of the
 // work, and the longest stretch in which the window's event loop did not run.
 // Usage: bench_LongTexts [DATA_DIR]  (offscreen unless QT_QPA_PLATFORM is set)
-#include "app/CInstanceMutex.h"
 #include "app/CMainFrame.h"
 #include "app/CTessalyApp.h"
 #include "bench/BenchApp.h"
@@ -10,10 +9,6 @@
 #include "controls/CCorvaneGridCtrl.h"
 #include "platform/File.h"
 #include "tests/support/ZipWriter.h"
-
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <cstdio>
 #include <string>
@@ -46,43 +41,6 @@ void WriteArchive(const std::filesystem::path& path)
     zip.Finish();
 }
 
-struct Measure {
-    double seconds = 0;
-    qint64 longestGapMs = 0;
-};
-
-// Runs start, then the event loop until the work it started has ended, with
-// a 10 ms heartbeat whose longest gap tells how long the window stood still.
-Measure Run(const std::function<void()>& start)
-{
-    Measure m;
-    QElapsedTimer beat;
-    QTimer heart;
-    QObject::connect(&heart, &QTimer::timeout, [&] { m.longestGapMs = std::max(m.longestGapMs, beat.restart()); });
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (!theApp().IsWorkPending()) loop.quit();
-    });
-    m.seconds = bench::Time([&] {
-        beat.start();
-        heart.start(10);
-        poll.start(1);
-        start();
-        loop.exec();
-        // Let the rows and the header reach the screen.
-        QTimer::singleShot(300, &loop, &QEventLoop::quit);
-        loop.exec();
-    });
-    return m;
-}
-
-HTREEITEM Folder(CMainFrame* frame, const char16_t* name)
-{
-    HTREEITEM local = frame->FindChildItem(u"Local", frame->GetFolderTree()->GetRootItem());
-    return frame->FindChildItem(name, local);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -91,23 +49,19 @@ int main(int argc, char** argv)
     const std::filesystem::path path = bench::DataDir(argc, argv) / "long-subject.olm";
     if (!std::filesystem::exists(path)) WriteArchive(path);
 
-    CTessalyApp::PrepareProcess();
-    CTessalyApp app(argc, argv);
-    bench::QuietShell(app);
-    app.m_strTempFolder = path.parent_path().u16string();
-    const std::string instanceName = bench::InstanceName();
-    CInstanceMutex instance(instanceName.c_str());
-    if (!app.InitInstance(instance)) return 1;
-    CMainFrame* frame = app.GetMainFrame();
+    bench::QuietProgram program(argc, argv, path.parent_path());
+    if (!program.Started()) return 1;
+    CTessalyApp& app = program.App();
+    CMainFrame* frame = program.Frame();
 
     if (bench::LoadArchive(app, frame, path) == nullptr) return 1;
 
     std::printf("archive: %s, %.0f KiB; subject of the huge mail: %zu MiB\n", path.c_str(),
                 double(std::filesystem::file_size(path)) / 1024, kSubjectBytes >> 20);
     for (const char16_t* name : {u"Plain", u"Huge"}) {
-        const HTREEITEM folder = Folder(frame, name);
-        const Measure list = Run([&] { frame->OnFolderClicked(folder, CCheckTreeCtrl::TVHT_ONITEMLABEL); });
-        const Measure preview = Run([&] { frame->OnItemClicked(0); });
+        const HTREEITEM folder = bench::LocalFolder(frame, name);
+        const bench::Measure list = bench::RunMeasured([&] { frame->OnFolderClicked(folder, CCheckTreeCtrl::TVHT_ONITEMLABEL); });
+        const bench::Measure preview = bench::RunMeasured([&] { frame->OnItemClicked(0); });
         std::printf("%-6s listing %6.2f s (window still at most %5lld ms), preview %6.2f s (at most %5lld ms)\n",
                     qPrintable(QString::fromUtf16(name)), list.seconds, list.longestGapMs, preview.seconds,
                     preview.longestGapMs);

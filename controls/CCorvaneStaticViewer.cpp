@@ -7,15 +7,19 @@
 #include "platform/qt/QtText.h"
 #include "platform/qt/UiThread.h"
 
+#include <QAbstractListModel>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
-#include <QListWidget>
+#include <QListView>
+#include <QLocale>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 
 #include <algorithm>
+#include <array>
 
 namespace controls {
 namespace {
@@ -92,6 +96,132 @@ QTableWidgetItem* ReadOnlyCell(const QString& text)
     return item;
 }
 
+// The width of a name in font, close enough to tell the widest of many: the
+// sum of the characters' advances for Latin-1 (looked up, no shaping), the
+// text measured whole otherwise.
+class NameWidths {
+public:
+    explicit NameWidths(const QFontMetrics& metrics) : m_metrics(metrics)
+    {
+        for (std::size_t c = 0; c < m_advance.size(); ++c)
+            m_advance[c] = m_metrics.horizontalAdvance(QChar(static_cast<char16_t>(c)));
+    }
+
+    int operator()(const QString& name) const
+    {
+        int width = 0;
+        for (const QChar c : name) {
+            const auto unit = static_cast<std::size_t>(c.unicode());
+            if (unit >= m_advance.size()) return m_metrics.horizontalAdvance(name);
+            width += m_advance[unit];
+        }
+        return width;
+    }
+
+private:
+    QFontMetrics m_metrics;
+    std::array<int, 256> m_advance{};
+};
+
+// Every item as large as the widest name's, so that the view lays out a
+// million names without measuring each, and cuts none of them.
+class WidestNameDelegate : public QStyledItemDelegate {
+public:
+    WidestNameDelegate(const AttachmentModel& model, QObject* parent) : QStyledItemDelegate(parent), m_model(model) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    const AttachmentModel& m_model;
+};
+
+} // namespace
+
+// The attachment names; icons and tooltips are made when the view asks for
+// them, for the few rows on the screen.
+class AttachmentModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(m_names.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
+        const QString& name = m_names[index.row()];
+        switch (role) {
+        case Qt::DisplayRole: return name;
+        case Qt::ToolTipRole: return PlainTip(name);
+        case Qt::DecorationRole: {
+            CUseShGetFileInfo shell;
+            return shell.IconAt(shell.IconIndexForName(name));
+        }
+        default: return {};
+        }
+    }
+
+    void Append(const QStringList& names, const QFontMetrics& metrics)
+    {
+        if (names.isEmpty()) return;
+        const NameWidths widthOf(metrics);
+        const auto first = static_cast<int>(m_names.size());
+        beginInsertRows({}, first, first + static_cast<int>(names.size()) - 1);
+        m_names.append(names);
+        for (int row = first; row < m_names.size(); ++row) {
+            const int width = widthOf(m_names[row]);
+            if (width > m_widestWidth) {
+                m_widestWidth = width;
+                m_widestRow = row;
+            }
+        }
+        endInsertRows();
+    }
+
+    void Clear()
+    {
+        beginResetModel();
+        m_names.clear();
+        m_names.squeeze();
+        m_widestRow = -1;
+        m_widestWidth = -1;
+        endResetModel();
+    }
+
+    const QStringList& Names() const { return m_names; }
+    QModelIndex Widest() const { return m_widestRow < 0 ? QModelIndex() : index(m_widestRow); }
+
+private:
+    QStringList m_names;
+    int m_widestRow = -1;
+    int m_widestWidth = -1;
+};
+
+namespace {
+
+QSize WidestNameDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QModelIndex widest = m_model.Widest();
+    return QStyledItemDelegate::sizeHint(option, widest.isValid() ? widest : index);
+}
+
+// The text box's text: whole up to the bound, else its start and a line that
+// says where it was cut.
+QString BoxText(const QString& start, qsizetype fullLength)
+{
+    const std::u16string_view units(reinterpret_cast<const char16_t*>(start.utf16()),
+                                    static_cast<std::size_t>(start.size()));
+    const auto keep = static_cast<qsizetype>(platform::BoxKeepLength(units));
+    if (keep == start.size() && fullLength <= start.size()) return start;
+    QString text = start.left(keep);
+    if (!text.endsWith(u'\n')) text += u'\n';
+    text += CCorvaneStaticViewer::tr("[The text is cut here: it is %1 characters long.]")
+                .arg(QLocale().toString(static_cast<qlonglong>(fullLength)));
+    return text;
+}
+
 } // namespace
 } // namespace controls
 
@@ -104,9 +234,13 @@ CCorvaneStaticViewer::CCorvaneStaticViewer(QWidget* parent)
     m_boldFont = m_normalFont;
     m_boldFont.setWeight(QFont::Bold);
 
-    m_wndAttachments = new QListWidget(this);
+    m_wndAttachments = new QListView(this);
     m_wndAttachments->setObjectName("attachments");
     m_wndAttachments->setAccessibleName(tr("Attachments"));
+    m_attachmentModel = new controls::AttachmentModel(m_wndAttachments);
+    m_wndAttachments->setModel(m_attachmentModel);
+    m_wndAttachments->setItemDelegate(new controls::WidestNameDelegate(*m_attachmentModel, m_wndAttachments));
+    m_wndAttachments->setUniformItemSizes(true);
     // Windows' list mode: names with small icons in columns, scrolling sideways.
     m_wndAttachments->setViewMode(QListView::ListMode);
     m_wndAttachments->setFlow(QListView::TopToBottom);
@@ -160,7 +294,7 @@ void CCorvaneStaticViewer::ResetContents()
         m_strTo.clear();
         m_strDate.clear();
         m_wndAttachments->show();
-        m_wndAttachments->clear();
+        m_attachmentModel->Clear();
         m_wndProperties->setRowCount(0);
         m_wndNotes->clear();
         m_wndProperties->hide();
@@ -215,24 +349,22 @@ CCorvaneStaticViewer::HeaderTexts CCorvaneStaticViewer::GetHeaderTexts() const
                     [this] { return HeaderTexts{m_strSubject, m_strFrom, m_strTo, m_strDate}; });
 }
 
-void CCorvaneStaticViewer::AddAttachment(const QString& fullName)
+void CCorvaneStaticViewer::AddAttachment(const QString& name)
 {
-    const QString name = ui::ToLine(fullName);
-    ui::Send(this, [this, &name] {
-        CUseShGetFileInfo shell;
-        auto* item = new QListWidgetItem(shell.IconAt(shell.IconIndexForName(name)), name);
-        item->setToolTip(controls::PlainTip(name));
-        m_wndAttachments->addItem(item);
-    });
+    AddAttachments({name});
+}
+
+void CCorvaneStaticViewer::AddAttachments(const QStringList& fullNames)
+{
+    QStringList names;
+    names.reserve(fullNames.size());
+    for (const QString& name : fullNames) names << ui::ToLine(name);
+    ui::Send(this, [this, &names] { m_attachmentModel->Append(names, m_wndAttachments->fontMetrics()); });
 }
 
 QStringList CCorvaneStaticViewer::AttachmentNames() const
 {
-    return ui::Send(const_cast<CCorvaneStaticViewer*>(this), [this] {
-        QStringList names;
-        for (int i = 0; i < m_wndAttachments->count(); ++i) names << m_wndAttachments->item(i)->text();
-        return names;
-    });
+    return ui::Send(const_cast<CCorvaneStaticViewer*>(this), [this] { return m_attachmentModel->Names(); });
 }
 
 void CCorvaneStaticViewer::ShowProperties(bool visible)
@@ -297,6 +429,12 @@ void CCorvaneStaticViewer::ShowNotes(bool visible)
 
 void CCorvaneStaticViewer::SetNotesText(const QString& text)
 {
+    SetNotesText(text, text.size());
+}
+
+void CCorvaneStaticViewer::SetNotesText(const QString& start, qsizetype fullLength)
+{
+    const QString text = controls::BoxText(start, fullLength);
     ui::Send(this, [this, &text] { m_wndNotes->setPlainText(text); });
 }
 

@@ -9,9 +9,13 @@
 #include <QWidget>
 
 class CCorvaneWebBrowser;
-class QListWidget;
+class QListView;
 class QPlainTextEdit;
 class QTableWidget;
+
+namespace controls {
+class AttachmentModel;
+}
 
 // Shows one item at a time. The header panel (subject and sender in bold,
 // recipients and date below) is painted; under it the attachment list, and
@@ -24,7 +28,7 @@ class QTableWidget;
 // user-interface thread with ui::Send and the caller waits for it. The child
 // widgets themselves are touched on the user-interface thread only. Header
 // texts, attachment names and Name/Value texts are kept as one line shows
-// them (ui::ToLine); the text box keeps its whole text.
+// them (ui::ToLine); the text box shows at most platform::kBoxTextMax units.
 class CCorvaneStaticViewer : public QWidget {
     Q_OBJECT
 
@@ -72,6 +76,8 @@ public:
 
     // Appends a name to the attachment list, with the icon for its extension.
     void AddAttachment(const QString& name);
+    // Appends many names, in order, in one hand-over.
+    void AddAttachments(const QStringList& names);
     QStringList AttachmentNames() const;
 
     // The Name/Value list: show or hide, delete every row, append one row
@@ -84,9 +90,14 @@ public:
     void AppendProperties(const QList<PropertyRow>& rows);
     QList<PropertyRow> GetProperties() const;
 
-    // The text box: show or hide, replace its whole text (plain text).
+    // The text box: show or hide, replace its whole text (plain text). A
+    // text longer than platform::kBoxTextMax units shows its start up to that
+    // bound and then a line that says it was cut and gives its full length.
     void ShowNotes(bool visible);
     void SetNotesText(const QString& text);
+    // The same for a text of fullLength units of which only the start was
+    // decoded (at least what shows, see platform::BoxKeepLength).
+    void SetNotesText(const QString& start, qsizetype fullLength);
     QString GetNotesText() const;
 
     // The only folder whose files the browser may load: the private temporary
@@ -94,7 +105,7 @@ public:
     void SetPreviewFolder(const QString& folder);
 
     // UI thread: the children, the layout value and the header panel's rectangle.
-    QListWidget* Attachments() const { return m_wndAttachments; }
+    QListView* Attachments() const { return m_wndAttachments; }
     QTableWidget* Properties() const { return m_wndProperties; }
     QPlainTextEdit* Notes() const { return m_wndNotes; }
     CCorvaneWebBrowser* Browser() const { return m_wndBrowser; }
@@ -116,7 +127,8 @@ private:
     QString m_strDate;
     QFont m_boldFont;
     QFont m_normalFont;
-    QListWidget* m_wndAttachments = nullptr;
+    QListView* m_wndAttachments = nullptr;
+    controls::AttachmentModel* m_attachmentModel = nullptr;
     QTableWidget* m_wndProperties = nullptr;
     CCorvaneWebBrowser* m_wndBrowser = nullptr;
     int m_nLayout = kLayoutBelowHeader;

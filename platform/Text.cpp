@@ -205,12 +205,27 @@ bool HoldsMultiByteUtf8(std::string_view bytes)
     return false;
 }
 
-std::size_t LineKeepLength(std::u16string_view text)
+namespace {
+
+// All of text when it holds at most max units, else its first keep units,
+// one less when the last of them starts a surrogate pair.
+std::size_t KeepWithin(std::u16string_view text, std::size_t max, std::size_t keep)
 {
-    if (text.size() <= kLineTextMax) return text.size();
-    std::size_t keep = kLineTextMax - 1;
+    if (text.size() <= max) return text.size();
     if (IsHighSurrogate(text[keep - 1])) --keep;
     return keep;
+}
+
+} // namespace
+
+std::size_t LineKeepLength(std::u16string_view text)
+{
+    return KeepWithin(text, kLineTextMax, kLineTextMax - 1);
+}
+
+std::size_t BoxKeepLength(std::u16string_view text)
+{
+    return KeepWithin(text, kBoxTextMax, kBoxTextMax);
 }
 
 std::u16string CutToLine(std::u16string_view text)
@@ -232,6 +247,16 @@ std::u16string Utf8ToUtf16Line(std::string_view bytes)
 std::u16string AnsiToWideLine(std::string_view bytes)
 {
     return CutToLine(AnsiToWide(bytes.substr(0, std::min(bytes.size(), kLineTextMax + 1))));
+}
+
+std::u16string Utf8ToUtf16Box(std::string_view bytes)
+{
+    return Utf8ToUtf16Prefix(bytes, kBoxTextMax + 2);
+}
+
+std::u16string AnsiToWideBox(std::string_view bytes)
+{
+    return AnsiToWide(bytes.substr(0, std::min(bytes.size(), kBoxTextMax + 1)));
 }
 
 } // namespace platform

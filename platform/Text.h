@@ -56,4 +56,21 @@ std::u16string CutToLine(std::u16string_view text);
 std::u16string Utf8ToUtf16Line(std::string_view bytes);
 std::u16string AnsiToWideLine(std::string_view bytes);
 
+// Texts shown in the preview's multi-line text box are cut to this many
+// UTF-16 units. Real notes stay far below it; a hostile note of a hundred
+// megabytes would otherwise crash the widget's text layout, or stall the
+// window for as long as it takes.
+inline constexpr std::size_t kBoxTextMax = 1'000'000;
+
+// The units of text that the text box shows: all of them when it fits in
+// kBoxTextMax, else kBoxTextMax, one less when that would split a surrogate
+// pair.
+std::size_t BoxKeepLength(std::u16string_view text);
+
+// The start of Utf8ToUtf16(bytes) and of AnsiToWide(bytes) that
+// BoxKeepLength needs (all of it when short, else at least one unit more
+// than the box shows), decoding only that.
+std::u16string Utf8ToUtf16Box(std::string_view bytes);
+std::u16string AnsiToWideBox(std::string_view bytes);
+
 } // namespace platform

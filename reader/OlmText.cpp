@@ -107,3 +107,22 @@ std::u16string Utf8ToCStringLine(const char* text)
         return {};
     }
 }
+
+std::u16string Utf8ToCStringBox(const char* text, std::size_t& fullLength)
+{
+    fullLength = 0;
+    if (text == nullptr) return {};
+    try {
+        const std::string_view bytes(text, std::strlen(text));
+        if (platform::HoldsMultiByteUtf8(bytes)) {
+            std::u16string start = platform::Utf8ToUtf16Box(bytes);
+            fullLength = start.size() <= platform::kBoxTextMax ? start.size() : platform::Utf8ToUtf16Length(bytes);
+            return start;
+        }
+        fullLength = bytes.size();
+        return platform::AnsiToWideBox(bytes);
+    } catch (...) {
+        fullLength = 0;
+        return {};
+    }
+}

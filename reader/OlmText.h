@@ -26,3 +26,8 @@ std::u16string Utf8ToCString(const char* text);
 // Utf8ToCString cut for one line of the screen (platform::CutToLine),
 // decoding only the part that shows.
 std::u16string Utf8ToCStringLine(const char* text);
+
+// Utf8ToCString for the multi-line text box: its start, as much as
+// platform::BoxKeepLength needs, decoding only that; fullLength gets the
+// length of the whole decoded text (0 for null or on a failure).
+std::u16string Utf8ToCStringBox(const char* text, std::size_t& fullLength);

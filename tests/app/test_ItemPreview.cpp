@@ -1,6 +1,7 @@
 // Item preview through the main window: a click on a grid row shows the
 // item's header, attachments, page, Name/Value list or text; the preview
-// files stay in the private subfolder; a damaged item says so.
+// files stay in the private subfolder; a damaged item says so; huge notes
+// are cut and many attachment names go over in batches.
 #include "ListingFixture.h"
 
 #include "app/AppTexts.h"
@@ -8,11 +9,15 @@
 #include "controls/CCorvaneStaticViewer.h"
 #include "controls/CCorvaneWebBrowser.h"
 #include "controls/CTabWnd.h"
+#include "platform/Text.h"
 #include "platform/qt/QtText.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QListView>
+#include <QLocale>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTableWidget>
 
 #include <fstream>
@@ -27,6 +32,21 @@ namespace {
 QByteArray Utf16LePage(const QString& text)
 {
     return QByteArray("\xFF\xFE", 2) + apptest::Utf16Le(text);
+}
+
+// Writes an archive of the given entries (name, content), every header ZIP64,
+// and opens it in the main window.
+void OpenOwnArchive(const char* name, const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    const auto path = std::filesystem::path(apptest::TempBase().path().toStdString()) / name;
+    {
+        testsupport::ZipWriter zip(path);
+        testsupport::ZipEntryOptions o;
+        o.zip64 = true;
+        for (const auto& [entry, content] : entries) zip.Add(entry, content, o);
+        zip.Finish();
+    }
+    apptest::OpenArchive(QString::fromStdString(path.string()));
 }
 
 } // namespace
@@ -315,20 +335,12 @@ private slots:
         event.Add("OPFCalendarEventCopyDescription", word);
         event.Add("OPFCalendarEventCopyDescriptionPlain", "<div>Agenda<br>Minutes</div>");
 
-        const auto path = std::filesystem::path(apptest::TempBase().path().toStdString()) / "html-notes.olm";
-        {
-            testsupport::ZipWriter zip(path);
-            testsupport::ZipEntryOptions o;
-            o.zip64 = true;
-            zip.Add("Local/", "", o);
-            zip.Add("Local/Address Book/", "", o);
-            zip.Add("Local/Address Book/Contacts.xml", Document(std::move(contacts)), o);
-            zip.Add("Local/Address Book/Groups.xml", Document(std::move(groups)), o);
-            zip.Add("Local/Calendar/", "", o);
-            zip.Add("Local/Calendar/Calendar.xml", Document(std::move(events)), o);
-            zip.Finish();
-        }
-        apptest::OpenArchive(QString::fromStdString(path.string()));
+        OpenOwnArchive("html-notes.olm", {{"Local/", ""},
+                                          {"Local/Address Book/", ""},
+                                          {"Local/Address Book/Contacts.xml", Document(std::move(contacts))},
+                                          {"Local/Address Book/Groups.xml", Document(std::move(groups))},
+                                          {"Local/Calendar/", ""},
+                                          {"Local/Calendar/Calendar.xml", Document(std::move(events))}});
         const QString readable = QStringLiteral("Call & visit\nafter 5 pm");
 
         List({"Local", "Address Book"});
@@ -349,6 +361,71 @@ private slots:
         // The plain twin is HTML as well: the description's visible text.
         QCOMPARE(Viewer()->GetNotesText(), readable);
         QCOMPARE(Property("Description"), QStringLiteral("Agenda\nMinutes"));
+    }
+
+    // A note, a description and a contact's notes just above the text box's
+    // bound show their start and a last line with their whole length; the
+    // Name/Value list shows the start of the same text. Opens its own archive.
+    void notesAboveTheBoundAreCut()
+    {
+        // Two bytes for the umlaut, one character: the length counts characters.
+        const std::string sentence = "Notiz \xC3\xA4 " + std::string(44, 'x') + ". ";
+        const std::size_t sentenceLength = 54;
+        std::string text;
+        for (std::size_t length = 0; length <= platform::kBoxTextMax; length += sentenceLength) text += sentence;
+        text += "The end";
+        const QString whole = QString::fromUtf8(text);
+        const QString expectedLast = QLocale().toString(static_cast<qlonglong>(whole.size()));
+
+        XmlNode notes("notes");
+        notes.Add("note").Add("OPFNoteCopyNonHTMLText", text);
+        XmlNode events("appointments");
+        events.Add("appointment").Add("OPFCalendarEventCopyDescriptionPlain", text);
+        XmlNode contacts("contacts");
+        contacts.Add("contact").Add("OPFContactCopyNotesPlain", text);
+        OpenOwnArchive("huge-notes.olm", {{"Local/", ""},
+                                          {"Local/Notes/", ""},
+                                          {"Local/Notes/Notes.xml", Document(std::move(notes))},
+                                          {"Local/Calendar/", ""},
+                                          {"Local/Calendar/Calendar.xml", Document(std::move(events))},
+                                          {"Local/Address Book/", ""},
+                                          {"Local/Address Book/Contacts.xml", Document(std::move(contacts))}});
+
+        for (const char* folder : {"Notes", "Calendar", "Address Book"}) {
+            List({"Local", folder});
+            Preview(0);
+            const QString shown = Viewer()->GetNotesText();
+            QVERIFY2(shown.left(platform::kBoxTextMax) == whole.left(platform::kBoxTextMax), folder);
+            const QString last = shown.mid(platform::kBoxTextMax);
+            QVERIFY2(last.startsWith(u'\n') && last.count(u'\n') == 1, qPrintable(last));
+            QVERIFY2(last.contains(expectedLast), qPrintable(last));
+        }
+        QCOMPARE(Property("Note"), whole.left(platform::kLineTextMax - 1) + QChar(platform::kLineEllipsis));
+    }
+
+    // A mail with many attachments: every name arrives, in order, in a few
+    // hand-overs rather than one per name. Opens its own archive.
+    void manyAttachmentNamesArriveInBatches()
+    {
+        constexpr int kNames = 20'000;
+        XmlNode email("email");
+        XmlNode& list = email.Add("OPFMessageCopyAttachmentList");
+        QStringList expected;
+        for (int i = 0; i < kNames; ++i) {
+            const std::string name = "Anlage " + std::to_string(i) + (i % 2 == 0 ? " \xC3\xBC.pdf" : ".txt");
+            list.Add("messageAttachment").Attr("OPFAttachmentName", name);
+            expected << QString::fromUtf8(name);
+        }
+        email.Add("OPFMessageCopySubject", "Many attachments");
+        OpenOwnArchive("many-attachments.olm",
+                       {{"Local/", ""}, {"Local/Inbox/", ""}, {"Local/Inbox/m1.xml", MailDocument(std::move(email))}});
+
+        List({"Local", "Inbox"});
+        QSignalSpy inserted(Viewer()->Attachments()->model(), &QAbstractItemModel::rowsInserted);
+        Preview(0);
+        QCOMPARE(Viewer()->AttachmentNames(), expected);
+        QVERIFY2(inserted.size() < 100, qPrintable(QString::number(inserted.size())));
+        QCOMPARE(Viewer()->GetHeaderTexts().subject, QStringLiteral("Many attachments"));
     }
 
 private:

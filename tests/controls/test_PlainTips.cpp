@@ -6,7 +6,7 @@
 
 #include <QApplication>
 #include <QHelpEvent>
-#include <QListWidget>
+#include <QListView>
 #include <QStyleFactory>
 #include <QTableWidget>
 #include <QTest>
@@ -85,10 +85,10 @@ private slots:
         const QString name = "<b>invoice</b><img src=\"file:///etc/hostname\">.pdf";
         CCorvaneStaticViewer pane;
         pane.AddAttachment(name);
-        auto* list = pane.findChild<QListWidget*>();
+        auto* list = pane.findChild<QListView*>("attachments");
         QVERIFY(list != nullptr);
-        QCOMPARE(list->count(), 1);
-        QCOMPARE(Shown(list->item(0)->toolTip()), name);
+        QCOMPARE(list->model()->rowCount(), 1);
+        QCOMPARE(Shown(list->model()->index(0, 0).data(Qt::ToolTipRole).toString()), name);
     }
 
     // A contact's value that looks like markup, resting the pointer on its

@@ -1,14 +1,18 @@
-// The preview pane: layout before and after a reset, the reset, the painted header, worker-thread calls.
+// The preview pane: layout before and after a reset, the reset, the painted header, worker-thread calls,
+// the cut of huge texts and the attachment list.
 #include "controls/CCorvaneStaticViewer.h"
 #include "controls/CCorvaneWebBrowser.h"
 
+#include "platform/Text.h"
 #include "platform/qt/UiThread.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFile>
-#include <QListWidget>
+#include <QIcon>
+#include <QListView>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -59,6 +63,9 @@ private slots:
     void workerThreadCallsRunOnTheUserInterfaceThread();
     void documentPathsAreTakenAsFiles();
     void noContextMenuAndNothingPassedOn();
+    void notesAboveTheBoundAreCut_data();
+    void notesAboveTheBoundAreCut();
+    void attachmentNamesArriveInOrderAndAreNeverCut();
 };
 
 void TestPreviewPane::layoutFillsThePaneUntilTheFirstReset()
@@ -243,7 +250,7 @@ void TestPreviewPane::workerThreadCallsRunOnTheUserInterfaceThread()
     QCOMPARE(header.subject, QStringLiteral("Quarterly report"));
     QCOMPARE(header.to, QStringLiteral("Bob; Carol"));
     QCOMPARE(pane.AttachmentNames(), QStringList({"report.pdf", "ContactPicture.jpg"}));
-    QVERIFY(!pane.Attachments()->item(0)->icon().isNull());
+    QVERIFY(!pane.Attachments()->model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
     QCOMPARE(pane.GetNotesText(), QStringLiteral("Line one\nLine two"));
     QVERIFY(pane.Notes()->isVisible());
     QCOMPARE(valueRow, 2);
@@ -287,6 +294,89 @@ void TestPreviewPane::noContextMenuAndNothingPassedOn()
         QCOMPARE(QApplication::activePopupWidget(), nullptr);
     }
     QCOMPARE(host.contextMenus, 0);
+}
+
+void TestPreviewPane::notesAboveTheBoundAreCut_data()
+{
+    const qsizetype max = platform::kBoxTextMax;
+    const QString pair = QString::fromUtf16(u"\U0001F600");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qsizetype>("fullLength"); // -1: text is the whole
+    QTest::addColumn<qsizetype>("keep");       // units shown; the whole length: no cut
+
+    QTest::newRow("short") << QStringLiteral("Line one\nLine two\n") << qsizetype(-1) << qsizetype(18);
+    QTest::newRow("exactly the bound") << QString(max, u'a') << qsizetype(-1) << max;
+    QTest::newRow("one over") << QString(max + 1, u'a') << qsizetype(-1) << max;
+    QTest::newRow("pair across the cut") << QString(max - 1, u'a') + pair + "b" << qsizetype(-1) << max - 1;
+    QTest::newRow("cut after a line end") << QString(max - 1, u'a') + "\nbbb" << qsizetype(-1) << max;
+    // Only the start was decoded: the whole length comes with it.
+    QTest::newRow("decoded start") << QString(max + 2, u'c') << qsizetype(150'000'000) << max;
+    QTest::newRow("start of a short text") << QStringLiteral("abc") << qsizetype(3) << qsizetype(3);
+}
+
+void TestPreviewPane::notesAboveTheBoundAreCut()
+{
+    QFETCH(QString, text);
+    QFETCH(qsizetype, fullLength);
+    QFETCH(qsizetype, keep);
+    Viewer pane;
+    if (fullLength < 0) {
+        pane.SetNotesText(text);
+        fullLength = text.size();
+    } else {
+        pane.SetNotesText(text, fullLength);
+    }
+    const QString shown = pane.GetNotesText();
+    if (keep == fullLength) {
+        QCOMPARE(shown, text);
+        return;
+    }
+    QCOMPARE(shown.left(keep), text.left(keep));
+    // One last line of its own says so and gives the whole length.
+    QString rest = shown.mid(keep);
+    if (!text.left(keep).endsWith(u'\n')) {
+        QVERIFY(rest.startsWith(u'\n'));
+        rest.remove(0, 1);
+    }
+    QVERIFY(!rest.contains(u'\n'));
+    QVERIFY2(rest.contains("cut"), qPrintable(rest));
+    QVERIFY2(rest.contains(QLocale().toString(static_cast<qlonglong>(fullLength))), qPrintable(rest));
+}
+
+void TestPreviewPane::attachmentNamesArriveInOrderAndAreNeverCut()
+{
+    Viewer pane;
+    pane.resize(800, 600);
+    pane.ResetContents();
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    QSignalSpy inserted(pane.Attachments()->model(), &QAbstractItemModel::rowsInserted);
+
+    // The widest name arrives first and with a later batch; the last names are short.
+    const QStringList first = {"a.pdf", "Quarterly report for the board, final version.xlsx", "b.txt"};
+    QStringList second;
+    for (int i = 0; i < 500; ++i) second << QStringLiteral("%1.png").arg(i);
+    second.insert(250, QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW.doc"));
+    pane.AddAttachments(first);
+    pane.AddAttachments(second);
+    pane.AddAttachment(QStringLiteral("c.zip"));
+    QCOMPARE(inserted.size(), 3);
+    const QStringList all = first + second + QStringList{"c.zip"};
+    QCOMPARE(pane.AttachmentNames(), all);
+
+    // Each name fits its place, icon and all, and has its icon and tooltip.
+    QListView* list = pane.Attachments();
+    QTRY_VERIFY(list->visualRect(list->model()->index(0, 0)).isValid());
+    const QFontMetrics metrics = list->fontMetrics();
+    const int icon = list->iconSize().width();
+    for (int row : {0, 1, 2, 3, 253, static_cast<int>(all.size()) - 1}) {
+        const QModelIndex index = list->model()->index(row, 0);
+        QVERIFY2(list->visualRect(index).width() >= icon + metrics.horizontalAdvance(all[row]), qPrintable(all[row]));
+        QVERIFY(!index.data(Qt::DecorationRole).value<QIcon>().isNull());
+        QCOMPARE(index.data(Qt::ToolTipRole).toString(), all[row]);
+    }
+    pane.ResetContents();
+    QVERIFY(pane.AttachmentNames().isEmpty());
 }
 
 QTEST_MAIN(TestPreviewPane)

@@ -7,6 +7,7 @@
 
 #include <clocale>
 #include <optional>
+#include <vector>
 
 using platform::CivilTime;
 
@@ -128,6 +129,37 @@ TEST(DecodeLine, DecidesByTheWholeTextAndCutsWhatShows)
     EXPECT_EQ(Utf8ToCStringLine(ansi.c_str()), u"\u00E9" + std::u16string(max - 2, u'a') + u"\u2026");
     for (const std::string& text : {lateUtf8, ansi, std::string(max, 'b')})
         EXPECT_EQ(Utf8ToCStringLine(text.c_str()), platform::CutToLine(Utf8ToCString(text.c_str())));
+}
+
+// The text box's form decodes only the start that shows, decides as the
+// full form does, and gives the whole text's length.
+TEST(DecodeBox, ShowsWhatTheWholeTextShowsAndGivesItsLength)
+{
+    const std::size_t max = platform::kBoxTextMax;
+    const std::string emoji = "\xF0\x9F\x98\x80";
+    const std::vector<std::string> texts = {
+        "",
+        "short \xC3\xA9",
+        "\xE9" + std::string(max, 'a'),                         // ANSI above the bound
+        "\xE9" + std::string(max + 10, 'a') + "\xC3\xA9",       // UTF-8 known only at the end
+        std::string(max - 1, 'a') + emoji + "\xC3\xA4",         // a pair across the bound
+        std::string(max - 2, 'a') + emoji,                     // a pair ending at the bound
+        std::string(3 * max, 'x') + "\xC3\xA4",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.size());
+        const std::u16string whole = Utf8ToCString(text.c_str());
+        std::size_t fullLength = 99;
+        const std::u16string start = Utf8ToCStringBox(text.c_str(), fullLength);
+        EXPECT_EQ(fullLength, whole.size());
+        const std::size_t keep = platform::BoxKeepLength(whole);
+        EXPECT_EQ(platform::BoxKeepLength(start), keep);
+        EXPECT_EQ(start.substr(0, keep), whole.substr(0, keep));
+        EXPECT_LE(start.size(), max + 2);
+    }
+    std::size_t nullLength = 99;
+    EXPECT_EQ(Utf8ToCStringBox(nullptr, nullLength), u"");
+    EXPECT_EQ(nullLength, 0u);
 }
 
 } // namespace
