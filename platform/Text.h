@@ -59,8 +59,10 @@ std::u16string AnsiToWideLine(std::string_view bytes);
 // Texts shown in the preview's multi-line text box are cut to this many
 // UTF-16 units. Real notes stay far below it; a hostile note of a hundred
 // megabytes would otherwise crash the widget's text layout, or stall the
-// window for as long as it takes.
-inline constexpr std::size_t kBoxTextMax = 1'000'000;
+// window for as long as it takes. Notes lose their line breaks to the
+// parser's white-space rule, so the box lays the text out as one paragraph:
+// a quarter of a million units takes it well under a tenth of a second.
+inline constexpr std::size_t kBoxTextMax = 250'000;
 
 // The units of text that the text box shows: all of them when it fits in
 // kBoxTextMax, else kBoxTextMax, one less when that would split a surrogate
