@@ -1,6 +1,8 @@
 // The folder tree: a tree with tri-state check boxes, check propagation and its own label drawing.
 #pragma once
 
+#include "platform/qt/UiThread.h"
+
 #include <QIcon>
 #include <QList>
 #include <QPixmap>
@@ -20,6 +22,8 @@
 // compared and handed back to the tree: every operation below checks that
 // the handle belongs to this tree before it touches the item.
 using HTREEITEM = QTreeWidgetItem*;
+
+class CCheckTreeBatch;
 
 // Node record kept by the tree for each item.
 struct CHECKTREEDATA {
@@ -173,11 +177,8 @@ public:
     // tree gives the same answers meanwhile; batches nest.
     class InsertBatch {
     public:
-        explicit InsertBatch(CCheckTreeCtrl& tree) : m_tree(tree) { ++m_tree.m_batchDepth; }
-        ~InsertBatch()
-        {
-            if (--m_tree.m_batchDepth == 0) m_tree.AttachStaged();
-        }
+        explicit InsertBatch(CCheckTreeCtrl& tree);
+        ~InsertBatch();
         InsertBatch(const InsertBatch&) = delete;
         InsertBatch& operator=(const InsertBatch&) = delete;
 
@@ -231,8 +232,8 @@ public:
     // Widest a tip may be: 200 for a tree without a parent, else three
     // quarters of the tree's width, or half the parent's when that is below 200.
     int DefaultTipWidth() const;
-    // text broken into lines that fit maxWidth pixels of tip in font (at word
-    // boundaries, inside a word only when it alone is wider).
+    // text broken into lines that fit a tip window maxWidth pixels wide in
+    // font (at word boundaries, inside a word only when it alone is wider).
     static QString WrapTipText(const QString& text, const QFont& font, int maxWidth);
     // The check-box strip: slot n is the look of state-image index n.
     const QPixmap& CheckImages() const { return m_stateImages; }
@@ -283,6 +284,13 @@ protected:
 
 private:
     class Delegate;
+    friend class CCheckTreeBatch;
+
+    // Gaps of the row layout, in pixels.
+    static constexpr int kCellMargin = 1;  // before the check box
+    static constexpr int kPartGap = 3;     // between check box, image and label
+    static constexpr int kLabelPad = 2;    // label highlight beyond the text, each side
+    static constexpr int kImageSize = 16;  // item images
 
     // Geometry of an item's row, shared by drawing and hit testing.
     struct ItemLayout {
@@ -295,14 +303,17 @@ private:
 
     template <typename F>
     auto OnUiThread(F&& fn) const;
+    template <typename F>
+    auto ReadView(F&& fn) const;
+    void AttachForReaders() const;
+    HTREEITEM FirstChildOf(HTREEITEM parent) const;
+    static int CheckedOf(const CHECKTREEDATA& node, bool propagate);
     void HoldRepaints();
     bool IsOwnItem(HTREEITEM item) const;
     HTREEITEM ParentOf(HTREEITEM item) const;
     bool HasChildren(HTREEITEM item) const;
     bool IsAttached(HTREEITEM item) const;
     void IndexChild(HTREEITEM parent, HTREEITEM item, bool appended);
-    void AttachStaged();
-    void Attach() const { const_cast<CCheckTreeCtrl*>(this)->AttachStaged(); }
     HTREEITEM InsertNode(const QString& text, int image, int selectedImage, HTREEITEM parent,
                          HTREEITEM insertAfter);
     int AncestorStep(HTREEITEM ancestor, int delta);
@@ -350,18 +361,10 @@ private:
     };
     std::unordered_map<ChildKey, HTREEITEM, ChildKeyHash> m_childIndex;
 
-    // While a batch is open: items built apart, waiting to be appended below
-    // their attached parent (null for the root level), parents in the order
-    // they first got one; the parent of each such item; the expansion the
-    // view is to take once the items are attached; and the check looks of
-    // attached items.
-    int m_batchDepth = 0;
-    bool m_attaching = false;
-    std::vector<std::pair<HTREEITEM, std::vector<HTREEITEM>>> m_staged;
-    std::unordered_map<HTREEITEM, std::size_t> m_stagedSlot;  // parent to its place in m_staged
-    std::unordered_map<HTREEITEM, HTREEITEM> m_stagedParent;
-    std::unordered_map<HTREEITEM, bool> m_stagedExpansion;
-    std::unordered_map<HTREEITEM, int> m_stagedState;  // state images of attached items
+    // Items built apart while a batch is open, and their attach step.
+    std::unique_ptr<CCheckTreeBatch> m_batch;
+    // The tree as the receiver of the workers' calls, also from const calls.
+    QObject* m_uiContext = nullptr;
 
     bool m_checkBoxes = false;
     bool m_propagateChecks = false;
@@ -398,3 +401,21 @@ private:
     int m_tipRowHeight = 0;
     bool m_firstPaintPending = true;
 };
+
+// Runs fn on the tree's own (user-interface) thread; a worker waits for it.
+template <typename F>
+auto CCheckTreeCtrl::OnUiThread(F&& fn) const
+{
+    return ui::Send(m_uiContext, std::forward<F>(fn));
+}
+
+// Every call that reads the view's rows, siblings or states comes through
+// here, so that it sees the items a batch still holds.
+template <typename F>
+auto CCheckTreeCtrl::ReadView(F&& fn) const
+{
+    return OnUiThread([&] {
+        AttachForReaders();
+        return fn();
+    });
+}
