@@ -185,10 +185,10 @@ HTREEITEM CCheckTreeCtrl::AddItem(const QString& text, int image, int selectedIm
                                   HTREEITEM parent, HTREEITEM insertAfter)
 {
     const QString label = ui::ToLine(text);
-    return OnUiThread([&] { return InsertNode(label, image, selectedImage, parent, insertAfter); });
+    return OnUiThread([&] { return InsertNode(text, label, image, selectedImage, parent, insertAfter); });
 }
 
-HTREEITEM CCheckTreeCtrl::InsertNode(const QString& text, int image, int selectedImage,
+HTREEITEM CCheckTreeCtrl::InsertNode(const QString& text, const QString& label, int image, int selectedImage,
                                      HTREEITEM parent, HTREEITEM insertAfter)
 {
     QTreeWidgetItem* parentItem = nullptr;
@@ -209,11 +209,12 @@ HTREEITEM CCheckTreeCtrl::InsertNode(const QString& text, int image, int selecte
 
     auto* item = new QTreeWidgetItem;
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-    item->setText(0, text);
+    item->setText(0, label);
+    item->setData(0, NameRole, text);
     item->setData(0, ImageRole, image);
     item->setData(0, SelectedImageRole, selectedImage);
     item->setData(0, ItemDataRole, quint64{0});
-    item->setData(0, LabelWidthRole, QFontMetrics(m_labelFont).horizontalAdvance(text));
+    item->setData(0, LabelWidthRole, QFontMetrics(m_labelFont).horizontalAdvance(label));
     int index = (node->checked && m_checkBoxes) ? kStateChecked : kStateUnchecked;
     if (!node->enabled) index += kStateDisabled;
     SetStateImage(item, index);
@@ -251,7 +252,7 @@ HTREEITEM CCheckTreeCtrl::InsertNode(const QString& text, int image, int selecte
 // Keeps the first child with each text; only an insertion before it takes its place.
 void CCheckTreeCtrl::IndexChild(HTREEITEM parent, HTREEITEM item, bool appended)
 {
-    auto [it, added] = m_childIndex.try_emplace(ChildKey{parent, item->text(0)}, item);
+    auto [it, added] = m_childIndex.try_emplace(ChildKey{parent, NameOf(item)}, item);
     if (added || appended) return;
     const auto row = [parent, this](HTREEITEM child) {
         return parent ? parent->indexOfChild(child) : indexOfTopLevelItem(child);

@@ -109,7 +109,9 @@ public:
         ImageRole,                    // int: index into the image list
         SelectedImageRole,            // int: image shown while the item is selected
         StateImageRole,               // int: state-image index (check box look)
-        LabelWidthRole                // int: width of the label text in the label font
+        LabelWidthRole,               // int: width of the label text in the label font
+        NameRole                      // QString: the whole text, which lookups and paths use;
+                                      // the display role holds it cut to one line (ui::ToLine)
     };
 
     explicit CCheckTreeCtrl(QWidget* parent = nullptr);
@@ -150,8 +152,9 @@ public:
 
     // Adds an item below parent (TVI_ROOT or an item of this tree) after
     // insertAfter (TVI_FIRST, TVI_LAST or a child of parent); returns the new
-    // item, or null when parent is not an item of this tree. The label is the
-    // text as one line shows it (ui::ToLine).
+    // item, or null when parent is not an item of this tree. The item keeps
+    // the whole text (ItemText, FindChildItem); only its label is cut to one
+    // line (ui::ToLine).
     HTREEITEM AddItem(const QString& text, int image, int selectedImage,
                       HTREEITEM parent = TVI_ROOT, HTREEITEM insertAfter = TVI_LAST);
 
@@ -163,7 +166,7 @@ public:
     // an item and keeps its expanded flag; returns false for no valid item.
     bool ChangeExpansion(HTREEITEM item, unsigned code);
 
-    // The item's text; empty for a null or foreign item.
+    // The item's whole text; empty for a null or foreign item.
     QString ItemText(HTREEITEM item) const;
 
     // The first child of parent (an item of this tree; TVI_ROOT or null for
@@ -314,8 +317,9 @@ private:
     bool HasChildren(HTREEITEM item) const;
     bool IsAttached(HTREEITEM item) const;
     void IndexChild(HTREEITEM parent, HTREEITEM item, bool appended);
-    HTREEITEM InsertNode(const QString& text, int image, int selectedImage, HTREEITEM parent,
-                         HTREEITEM insertAfter);
+    HTREEITEM InsertNode(const QString& text, const QString& label, int image, int selectedImage,
+                         HTREEITEM parent, HTREEITEM insertAfter);
+    static QString NameOf(HTREEITEM item) { return item->data(0, NameRole).toString(); }
     int AncestorStep(HTREEITEM ancestor, int delta);
     void SubtreeStep(HTREEITEM item, int value);
     void NodeRule(HTREEITEM item, int value);

@@ -21,7 +21,7 @@ HTREEITEM CCheckTreeCtrl::FindChildItem(const QString& text, HTREEITEM parent) c
 
 QString CCheckTreeCtrl::ItemText(HTREEITEM item) const
 {
-    return OnUiThread([&] { return IsOwnItem(item) ? item->text(0) : QString(); });
+    return OnUiThread([&] { return IsOwnItem(item) ? NameOf(item) : QString(); });
 }
 
 bool CCheckTreeCtrl::SetItemData(HTREEITEM item, quint64 data)

@@ -73,7 +73,7 @@ QString CCheckTreeCtrl::ProvideTipText(const QPoint& pos)
     bool suppress = false;
     emit displayTooltip(item, &suppress);
     if (suppress) return {};
-    return item->text(0).left(kTipTextMax);
+    return NameOf(item).left(kTipTextMax);
 }
 
 bool CCheckTreeCtrl::viewportEvent(QEvent* event)
