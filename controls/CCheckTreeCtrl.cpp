@@ -2,6 +2,7 @@
 #include "controls/CCheckTreeCtrl.h"
 
 #include "controls/CCheckTreeBatch.h"
+#include "controls/FocusFrame.h"
 #include "platform/qt/QtText.h"
 
 #include <QHeaderView>
@@ -77,6 +78,8 @@ CCheckTreeCtrl::CCheckTreeCtrl(QWidget* parent)
     header()->setSectionResizeMode(0, QHeaderView::Fixed);
     setItemDelegate(new Delegate(this));
     setAccessibleName(QStringLiteral("Folder tree"));
+    // An empty tree stays plain.
+    m_focusFrame = new controls::FocusFrame(this, controls::FocusFrame::Empty::Plain);
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
         if (!m_batch->IsAttaching()) NoteExpanded(index);
     });

@@ -24,6 +24,9 @@
 using HTREEITEM = QTreeWidgetItem*;
 
 class CCheckTreeBatch;
+namespace controls {
+class FocusFrame;
+}
 
 // Node record kept by the tree for each item.
 struct CHECKTREEDATA {
@@ -275,8 +278,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -333,6 +334,8 @@ private:
     void DoRemoveAllItems();
     bool HandleSelChanged(HTREEITEM newItem, HTREEITEM oldItem);
     void OnClick(const QPoint& pos);
+    void MarkHit(HTREEITEM item);
+    void NotifyFolderClick(HTREEITEM item);
     bool HandleControlKey(QKeyEvent* event);
     void LoadColors();
     void MakeCheckImageList();
@@ -400,6 +403,7 @@ private:
 
     QPixmap m_stateImages;
     QList<QIcon> m_imageList;
+    controls::FocusFrame* m_focusFrame = nullptr;  // owned through QObject parent
     QTimer* m_repaintTimer = nullptr;  // ends a hold of repaints while workers stream changes
     int m_tipToolCount = 0;
     int m_tipRowHeight = 0;

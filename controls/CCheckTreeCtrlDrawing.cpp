@@ -2,6 +2,7 @@
 #include "controls/CCheckTreeCtrl.h"
 
 #include "controls/CCheckTreeBatch.h"
+#include "controls/FocusFrame.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -290,25 +291,7 @@ void CCheckTreeCtrl::paintEvent(QPaintEvent* event)
         m_firstPaintPending = false;
     }
     QTreeWidget::paintEvent(event);
-    if (hasFocus() && currentItem() == nullptr && topLevelItemCount() > 0) {
-        // Focused with no item to mark: the frame goes round the whole view
-        // (an empty tree stays plain).
-        QPainter painter(viewport());
-        painter.setPen(QPen(m_colorText, 1, Qt::DotLine));
-        painter.drawRect(viewport()->rect().adjusted(0, 0, -1, -1));
-    }
-}
-
-void CCheckTreeCtrl::focusInEvent(QFocusEvent* event)
-{
-    QTreeWidget::focusInEvent(event);
-    viewport()->update();
-}
-
-void CCheckTreeCtrl::focusOutEvent(QFocusEvent* event)
-{
-    QTreeWidget::focusOutEvent(event);
-    viewport()->update();
+    m_focusFrame->Paint(m_colorText);  // focused with no item to mark
 }
 
 void CCheckTreeCtrl::changeEvent(QEvent* event)

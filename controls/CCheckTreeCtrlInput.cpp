@@ -74,10 +74,8 @@ void CCheckTreeCtrl::mousePressEvent(QMouseEvent* event)
         QTreeWidget::mousePressEvent(event);
         OnClick(pos);
         DoChooseItem(hit);
-        m_dropHilite = hit;
-        if (hit) hit->setSelected(true);
-        viewport()->update();
-        if (hit && flags == TVHT_ONITEMLABEL && m_hNotifyWnd) emit folderClicked(hit, flags);
+        MarkHit(hit);
+        if (flags == TVHT_ONITEMLABEL) NotifyFolderClick(hit);
         return;
     }
     if (event->button() == Qt::RightButton) {
@@ -90,13 +88,26 @@ void CCheckTreeCtrl::mousePressEvent(QMouseEvent* event)
         HTREEITEM hit = HitTest(pos, &flags);
         QTreeWidget::mousePressEvent(event);
         DoChooseItem(hit);
-        m_dropHilite = hit;
-        if (hit) hit->setSelected(true);
-        viewport()->update();
+        MarkHit(hit);
         emit folderRClicked(hit, flags);
         return;
     }
     QTreeWidget::mousePressEvent(event);
+}
+
+// The item a click or Return acts on is drawn as the selected one, also once
+// the selection moves on with the keys.
+void CCheckTreeCtrl::MarkHit(HTREEITEM item)
+{
+    m_dropHilite = item;
+    if (item) item->setSelected(true);
+    viewport()->update();
+}
+
+// A click on an item's label, or Return or Enter on it: the frame lists the folder.
+void CCheckTreeCtrl::NotifyFolderClick(HTREEITEM item)
+{
+    if (item && m_hNotifyWnd) emit folderClicked(item, TVHT_ONITEMLABEL);
 }
 
 // A left click reaches the check box: toggle it, select the item, leave the hot look.
@@ -208,10 +219,8 @@ bool CCheckTreeCtrl::HandleControlKey(QKeyEvent* event)
     case Qt::Key_Enter:
         // The keyboard's way to list a folder: what a click on its label does.
         if (node == nullptr || node->separator) return false;
-        m_dropHilite = selected;
-        selected->setSelected(true);
-        viewport()->update();
-        if (m_hNotifyWnd) emit folderClicked(selected, TVHT_ONITEMLABEL);
+        MarkHit(selected);
+        NotifyFolderClick(selected);
         return true;
     default:
         return false;

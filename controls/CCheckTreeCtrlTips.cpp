@@ -1,14 +1,10 @@
 // The folder tree's tooltips: one tool per visible row, and the text of a cut-off label.
 #include "controls/CCheckTreeCtrl.h"
 
-#include "controls/PlainTip.h"
+#include "controls/TipText.h"
 
-#include <QApplication>
 #include <QHelpEvent>
-#include <QTextLayout>
 #include <QToolTip>
-
-#include <algorithm>
 
 namespace {
 
@@ -16,8 +12,6 @@ constexpr int kTipTextMax = 78;        // characters of a tip
 constexpr int kDefaultTipWidth = 200;  // widest tip of a tree without a parent, in pixels
 
 } // namespace
-
-// ---- Tooltips ---------------------------------------------------------------------------------
 
 // One tool per fully visible row, as the tips are looked up by row.
 void CCheckTreeCtrl::RebuildTipTools()
@@ -39,25 +33,7 @@ int CCheckTreeCtrl::DefaultTipWidth() const
 
 QString CCheckTreeCtrl::WrapTipText(const QString& text, const QFont& font, int maxWidth)
 {
-    // The tip window draws a margin and a frame around its text: keep them
-    // inside the width too.
-    const QStyle* style = QApplication::style();
-    const int frame = 1 + style->pixelMetric(QStyle::PM_ToolTipLabelFrameWidth, nullptr, nullptr);
-    const int lineWidth = std::max(1, maxWidth - 2 * frame - 4);
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QStringList lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(lineWidth);
-        QString part = text.mid(line.textStart(), line.textLength());
-        while (!part.isEmpty() && part.back().isSpace()) part.chop(1);
-        lines << part;
-    }
-    layout.endLayout();
-    return lines.join(u'\n');
+    return controls::WrapTipLines(text, font, controls::TipLineWidth(maxWidth));
 }
 
 QString CCheckTreeCtrl::ProvideTipText(const QPoint& pos)
@@ -85,8 +61,8 @@ bool CCheckTreeCtrl::viewportEvent(QEvent* event)
             QToolTip::hideText();
             event->ignore();
         } else {
-            QToolTip::showText(help->globalPos(), controls::PlainTip(WrapTipText(tip, QToolTip::font(), DefaultTipWidth())),
-                               viewport());
+            const int lineWidth = controls::TipLineWidth(DefaultTipWidth());
+            QToolTip::showText(help->globalPos(), controls::TipText(tip, QToolTip::font(), lineWidth), viewport());
         }
         return true;
     }
