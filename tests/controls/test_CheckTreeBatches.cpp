@@ -211,6 +211,35 @@ private slots:
         QCOMPARE(tree.FindChildItem("R", nullptr), again);
     }
 
+    // Inside a batch every reader answers as after it: the first-child
+    // readers from what waits, without attaching it; siblings, states and
+    // counts by attaching it first.
+    void readersSeeTheItemsABatchHolds()
+    {
+        TestTree tree;
+        tree.SetUpAsPane();
+        QSignalSpy inserted(tree.model(), &QAbstractItemModel::rowsInserted);
+        CCheckTreeCtrl::InsertBatch batch(tree);
+        HTREEITEM root = tree.AddItem("/archives/waiting.olm", 0, 0);
+        HTREEITEM first = tree.AddFolder("First", root);
+        HTREEITEM second = tree.AddFolder("Second", root);
+        HTREEITEM below = tree.AddFolder("Below", second);
+        QCOMPARE(tree.GetRootItem(), root);
+        QCOMPARE(tree.GetChildItem(nullptr), root);
+        QCOMPARE(tree.GetChildItem(root), first);
+        QCOMPARE(tree.GetChildItem(second), below);
+        QCOMPARE(tree.GetParentItem(below), second);
+        QVERIFY(tree.ItemHasChildren(second));
+        QCOMPARE(tree.CountChecked(), 4);
+        QCOMPARE(inserted.count(), 0);
+
+        QCOMPARE(tree.GetNextSiblingItem(first), second);
+        QCOMPARE(tree.GetPrevSiblingItem(second), first);
+        QVERIFY(inserted.count() > 0);
+        QCOMPARE(tree.GetItemState(second, CCheckTreeCtrl::TVIS_EXPANDED), CCheckTreeCtrl::TVIS_EXPANDED);
+        QCOMPARE(tree.GetItemState(first, CCheckTreeCtrl::TVIS_EXPANDED), 0u);
+    }
+
     // A name longer than one line is drawn cut but stays whole for lookups:
     // two paths below it meet in one node, found by walk or by index.
     void aNameAboveTheLineBoundMakesOneNode_data()
