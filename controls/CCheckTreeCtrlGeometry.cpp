@@ -129,44 +129,47 @@ CCheckTreeCtrl::ItemLayout CCheckTreeCtrl::LayoutOf(HTREEITEM item) const
 
 HTREEITEM CCheckTreeCtrl::HitTest(const QPoint& pos, unsigned* flags) const
 {
-    unsigned hit = TVHT_NOWHERE;
-    HTREEITEM item = itemAt(pos);
-    if (item == nullptr && pos.y() >= 0) {
-        // itemAt answers only inside the column; the row goes on to the right edge.
-        HTREEITEM left = itemAt(QPoint(0, pos.y()));
-        if (left != nullptr && pos.x() >= visualItemRect(left).right()) item = left;
-    }
-    if (item != nullptr) {
-        const ItemLayout layout = LayoutOf(item);
-        const int x = pos.x();
-        if (x < layout.cell.left())
-            hit = (x >= layout.cell.left() - indentation() && item->childCount() > 0)
-                      ? TVHT_ONITEMBUTTON
-                      : TVHT_ONITEMINDENT;
-        else if (!layout.state.isNull() && x < layout.state.right() + 1 + kPartGap / 2)
-            hit = TVHT_ONITEMSTATEICON;
-        else if (!layout.icon.isNull() && x < layout.icon.right() + 1 + kPartGap / 2)
-            hit = TVHT_ONITEMICON;
-        else if (x <= layout.label.right())
-            hit = TVHT_ONITEMLABEL;
-        else
-            hit = TVHT_ONITEMRIGHT;
-    }
-    if (flags != nullptr) *flags = hit;
-    return item;
+    return ReadView([&] {
+        unsigned hit = TVHT_NOWHERE;
+        HTREEITEM item = itemAt(pos);
+        if (item == nullptr && pos.y() >= 0) {
+            // itemAt answers only inside the column; the row goes on to the right edge.
+            HTREEITEM left = itemAt(QPoint(0, pos.y()));
+            if (left != nullptr && pos.x() >= visualItemRect(left).right()) item = left;
+        }
+        if (item != nullptr) {
+            const ItemLayout layout = LayoutOf(item);
+            const int x = pos.x();
+            if (x < layout.cell.left())
+                hit = (x >= layout.cell.left() - indentation() && item->childCount() > 0)
+                          ? TVHT_ONITEMBUTTON
+                          : TVHT_ONITEMINDENT;
+            else if (!layout.state.isNull() && x < layout.state.right() + 1 + kPartGap / 2)
+                hit = TVHT_ONITEMSTATEICON;
+            else if (!layout.icon.isNull() && x < layout.icon.right() + 1 + kPartGap / 2)
+                hit = TVHT_ONITEMICON;
+            else if (x <= layout.label.right())
+                hit = TVHT_ONITEMLABEL;
+            else
+                hit = TVHT_ONITEMRIGHT;
+        }
+        if (flags != nullptr) *flags = hit;
+        return item;
+    });
 }
 
 QRect CCheckTreeCtrl::NodeRect(HTREEITEM item, bool textOnly) const
 {
-    if (!IsOwnItem(item)) return {};
-    const ItemLayout layout = LayoutOf(item);
-    if (!textOnly) return layout.row;
-    QRect label = layout.label;
-    if (const CHECKTREEDATA* node = GetNode(item); node != nullptr && node->textRight > label.left())
-        label.setRight(node->textRight + kLabelPad - 1);
-    return label;
+    return ReadView([&]() -> QRect {
+        if (!IsOwnItem(item)) return {};
+        const ItemLayout layout = LayoutOf(item);
+        if (!textOnly) return layout.row;
+        QRect label = layout.label;
+        if (const CHECKTREEDATA* node = GetNode(item); node != nullptr && node->textRight > label.left())
+            label.setRight(node->textRight + kLabelPad - 1);
+        return label;
+    });
 }
-
 
 void CCheckTreeCtrl::resizeEvent(QResizeEvent* event)
 {
