@@ -1,4 +1,4 @@
-// The folder tree: a tree with tri-state check boxes, check propagation and its own label drawing.
+// The folder tree: a tree with tri-state check boxes, check propagation and its own label drawing (parts in CCheckTreeCtrl*.cpp).
 #pragma once
 
 #include "platform/qt/UiThread.h"
@@ -173,7 +173,7 @@ public:
     QString ItemText(HTREEITEM item) const;
 
     // The first child of parent (an item of this tree; TVI_ROOT or null for
-    // the root items) whose text equals text exactly, or null. Constant time.
+    // the root items) whose whole text equals text exactly, or null. Constant time.
     HTREEITEM FindChildItem(const QString& text, HTREEITEM parent) const;
 
     // Groups many insertions, checks and expansions on the user-interface
