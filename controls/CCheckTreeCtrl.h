@@ -1,5 +1,7 @@
-// The folder tree: a tree with tri-state check boxes, check propagation and its own label drawing.
+// The folder tree: a tree with tri-state check boxes, check propagation and its own label drawing (parts in CCheckTreeCtrl*.cpp).
 #pragma once
+
+#include "platform/qt/UiThread.h"
 
 #include <QIcon>
 #include <QList>
@@ -20,6 +22,11 @@
 // compared and handed back to the tree: every operation below checks that
 // the handle belongs to this tree before it touches the item.
 using HTREEITEM = QTreeWidgetItem*;
+
+class CCheckTreeBatch;
+namespace controls {
+class FocusFrame;
+}
 
 // Node record kept by the tree for each item.
 struct CHECKTREEDATA {
@@ -105,7 +112,9 @@ public:
         ImageRole,                    // int: index into the image list
         SelectedImageRole,            // int: image shown while the item is selected
         StateImageRole,               // int: state-image index (check box look)
-        LabelWidthRole                // int: width of the label text in the label font
+        LabelWidthRole,               // int: width of the label text in the label font
+        NameRole                      // QString: the whole text, which lookups and paths use;
+                                      // the display role holds it cut to one line (ui::ToLine)
     };
 
     explicit CCheckTreeCtrl(QWidget* parent = nullptr);
@@ -146,8 +155,9 @@ public:
 
     // Adds an item below parent (TVI_ROOT or an item of this tree) after
     // insertAfter (TVI_FIRST, TVI_LAST or a child of parent); returns the new
-    // item, or null when parent is not an item of this tree. The label is the
-    // text as one line shows it (ui::ToLine).
+    // item, or null when parent is not an item of this tree. The item keeps
+    // the whole text (ItemText, FindChildItem); only its label is cut to one
+    // line (ui::ToLine).
     HTREEITEM AddItem(const QString& text, int image, int selectedImage,
                       HTREEITEM parent = TVI_ROOT, HTREEITEM insertAfter = TVI_LAST);
 
@@ -159,11 +169,11 @@ public:
     // an item and keeps its expanded flag; returns false for no valid item.
     bool ChangeExpansion(HTREEITEM item, unsigned code);
 
-    // The item's text; empty for a null or foreign item.
+    // The item's whole text; empty for a null or foreign item.
     QString ItemText(HTREEITEM item) const;
 
     // The first child of parent (an item of this tree; TVI_ROOT or null for
-    // the root items) whose text equals text exactly, or null. Constant time.
+    // the root items) whose whole text equals text exactly, or null. Constant time.
     HTREEITEM FindChildItem(const QString& text, HTREEITEM parent) const;
 
     // Groups many insertions, checks and expansions on the user-interface
@@ -173,11 +183,8 @@ public:
     // tree gives the same answers meanwhile; batches nest.
     class InsertBatch {
     public:
-        explicit InsertBatch(CCheckTreeCtrl& tree) : m_tree(tree) { ++m_tree.m_batchDepth; }
-        ~InsertBatch()
-        {
-            if (--m_tree.m_batchDepth == 0) m_tree.AttachStaged();
-        }
+        explicit InsertBatch(CCheckTreeCtrl& tree);
+        ~InsertBatch();
         InsertBatch(const InsertBatch&) = delete;
         InsertBatch& operator=(const InsertBatch&) = delete;
 
@@ -231,8 +238,8 @@ public:
     // Widest a tip may be: 200 for a tree without a parent, else three
     // quarters of the tree's width, or half the parent's when that is below 200.
     int DefaultTipWidth() const;
-    // text broken into lines that fit maxWidth pixels of tip in font (at word
-    // boundaries, inside a word only when it alone is wider).
+    // text broken into lines that fit a tip window maxWidth pixels wide in
+    // font (at word boundaries, inside a word only when it alone is wider).
     static QString WrapTipText(const QString& text, const QFont& font, int maxWidth);
     // The check-box strip: slot n is the look of state-image index n.
     const QPixmap& CheckImages() const { return m_stateImages; }
@@ -271,8 +278,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -283,6 +288,13 @@ protected:
 
 private:
     class Delegate;
+    friend class CCheckTreeBatch;
+
+    // Gaps of the row layout, in pixels.
+    static constexpr int kCellMargin = 1;  // before the check box
+    static constexpr int kPartGap = 3;     // between check box, image and label
+    static constexpr int kLabelPad = 2;    // label highlight beyond the text, each side
+    static constexpr int kImageSize = 16;  // item images
 
     // Geometry of an item's row, shared by drawing and hit testing.
     struct ItemLayout {
@@ -295,16 +307,20 @@ private:
 
     template <typename F>
     auto OnUiThread(F&& fn) const;
+    template <typename F>
+    auto ReadView(F&& fn) const;
+    void AttachForReaders() const;
+    HTREEITEM FirstChildOf(HTREEITEM parent) const;
+    static int CheckedOf(const CHECKTREEDATA& node, bool propagate);
     void HoldRepaints();
     bool IsOwnItem(HTREEITEM item) const;
     HTREEITEM ParentOf(HTREEITEM item) const;
     bool HasChildren(HTREEITEM item) const;
     bool IsAttached(HTREEITEM item) const;
     void IndexChild(HTREEITEM parent, HTREEITEM item, bool appended);
-    void AttachStaged();
-    void Attach() const { const_cast<CCheckTreeCtrl*>(this)->AttachStaged(); }
-    HTREEITEM InsertNode(const QString& text, int image, int selectedImage, HTREEITEM parent,
-                         HTREEITEM insertAfter);
+    HTREEITEM InsertNode(const QString& text, const QString& label, int image, int selectedImage,
+                         HTREEITEM parent, HTREEITEM insertAfter);
+    static QString NameOf(HTREEITEM item) { return item->data(0, NameRole).toString(); }
     int AncestorStep(HTREEITEM ancestor, int delta);
     void SubtreeStep(HTREEITEM item, int value);
     void NodeRule(HTREEITEM item, int value);
@@ -318,6 +334,8 @@ private:
     void DoRemoveAllItems();
     bool HandleSelChanged(HTREEITEM newItem, HTREEITEM oldItem);
     void OnClick(const QPoint& pos);
+    void MarkHit(HTREEITEM item);
+    void NotifyFolderClick(HTREEITEM item);
     bool HandleControlKey(QKeyEvent* event);
     void LoadColors();
     void MakeCheckImageList();
@@ -350,18 +368,10 @@ private:
     };
     std::unordered_map<ChildKey, HTREEITEM, ChildKeyHash> m_childIndex;
 
-    // While a batch is open: items built apart, waiting to be appended below
-    // their attached parent (null for the root level), parents in the order
-    // they first got one; the parent of each such item; the expansion the
-    // view is to take once the items are attached; and the check looks of
-    // attached items.
-    int m_batchDepth = 0;
-    bool m_attaching = false;
-    std::vector<std::pair<HTREEITEM, std::vector<HTREEITEM>>> m_staged;
-    std::unordered_map<HTREEITEM, std::size_t> m_stagedSlot;  // parent to its place in m_staged
-    std::unordered_map<HTREEITEM, HTREEITEM> m_stagedParent;
-    std::unordered_map<HTREEITEM, bool> m_stagedExpansion;
-    std::unordered_map<HTREEITEM, int> m_stagedState;  // state images of attached items
+    // Items built apart while a batch is open, and their attach step.
+    std::unique_ptr<CCheckTreeBatch> m_batch;
+    // The tree as the receiver of the workers' calls, also from const calls.
+    QObject* m_uiContext = nullptr;
 
     bool m_checkBoxes = false;
     bool m_propagateChecks = false;
@@ -393,8 +403,27 @@ private:
 
     QPixmap m_stateImages;
     QList<QIcon> m_imageList;
+    controls::FocusFrame* m_focusFrame = nullptr;  // owned through QObject parent
     QTimer* m_repaintTimer = nullptr;  // ends a hold of repaints while workers stream changes
     int m_tipToolCount = 0;
     int m_tipRowHeight = 0;
     bool m_firstPaintPending = true;
 };
+
+// Runs fn on the tree's own (user-interface) thread; a worker waits for it.
+template <typename F>
+auto CCheckTreeCtrl::OnUiThread(F&& fn) const
+{
+    return ui::Send(m_uiContext, std::forward<F>(fn));
+}
+
+// Every call that reads the view's rows, siblings or states comes through
+// here, so that it sees the items a batch still holds.
+template <typename F>
+auto CCheckTreeCtrl::ReadView(F&& fn) const
+{
+    return OnUiThread([&] {
+        AttachForReaders();
+        return fn();
+    });
+}

@@ -1,6 +1,7 @@
 // The item grid: seven columns of listed items, sortable, filterable, read-only.
 #include "controls/CCorvaneGridCtrl.h"
 
+#include "controls/FocusFrame.h"
 #include "controls/GridCellDelegate.h"
 #include "controls/GridFilterHeader.h"
 #include "controls/GridFilterProxy.h"
@@ -57,6 +58,7 @@ CCorvaneGridCtrl::CCorvaneGridCtrl(QWidget* parent) : QTableView(parent)
     m_header = new controls::GridFilterHeader(this);
     setHorizontalHeader(m_header);
     setModel(m_proxy);
+    m_focusFrame = new controls::FocusFrame(this, controls::FocusFrame::Empty::Framed);
 
     setAccessibleName("Item list");
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -284,14 +286,8 @@ void CCorvaneGridCtrl::keyPressEvent(QKeyEvent* event)
 void CCorvaneGridCtrl::paintEvent(QPaintEvent* event)
 {
     QTableView::paintEvent(event);
-    if (!hasFocus()) return;
-    if (!currentIndex().isValid()) {
-        // Focused with no row to mark: the frame goes round the whole view.
-        QPainter painter(viewport());
-        painter.setPen(QPen(palette().color(QPalette::Text), 1, Qt::DotLine));
-        painter.drawRect(viewport()->rect().adjusted(0, 0, -1, -1));
-        return;
-    }
+    m_focusFrame->Paint(palette().color(QPalette::Text));  // focused with no row to mark
+    if (!hasFocus() || !currentIndex().isValid()) return;
     // Where the keys act: a dotted frame around the whole current row.
     const int row = currentIndex().row();
     const QRect first = visualRect(m_proxy->index(row, 0));
@@ -302,18 +298,6 @@ void CCorvaneGridCtrl::paintEvent(QPaintEvent* event)
     const bool selected = selectionModel()->isRowSelected(row, QModelIndex());
     painter.setPen(QPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text), 1, Qt::DotLine));
     painter.drawRect(frame);
-}
-
-void CCorvaneGridCtrl::focusInEvent(QFocusEvent* event)
-{
-    QTableView::focusInEvent(event);
-    viewport()->update();
-}
-
-void CCorvaneGridCtrl::focusOutEvent(QFocusEvent* event)
-{
-    QTableView::focusOutEvent(event);
-    viewport()->update();
 }
 
 bool CCorvaneGridCtrl::eventFilter(QObject* watched, QEvent* event)

@@ -16,6 +16,7 @@ namespace controls {
 class GridItemModel;
 class GridFilterProxy;
 class GridFilterHeader;
+class FocusFrame;
 } // namespace controls
 
 // Rows keep an id: the 0-based order in which they were added since the grid was
@@ -107,8 +108,6 @@ protected:
     // Return or Enter on the current row reports it as a left click does.
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
@@ -118,4 +117,5 @@ private:
     controls::GridItemModel* m_model = nullptr;    // owned through QObject parent
     controls::GridFilterProxy* m_proxy = nullptr;  // owned through QObject parent
     controls::GridFilterHeader* m_header = nullptr;
+    controls::FocusFrame* m_focusFrame = nullptr;  // owned through QObject parent
 };

@@ -2,6 +2,7 @@
 #include "controls/CImageButton.h"
 
 #include "controls/Artwork.h"
+#include "controls/TipText.h"
 
 #include <QDesktopServices>
 #include <QEnterEvent>
@@ -10,7 +11,6 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
-#include <QTextLayout>
 #include <QToolTip>
 #include <QUrl>
 #include <qdrawutil.h>
@@ -201,7 +201,7 @@ bool CImageButton::event(QEvent* event)
     if (event->type() == QEvent::ToolTip) {
         if (m_tooltipActive && !m_tooltip.isEmpty()) {
             const auto* help = static_cast<QHelpEvent*>(event);
-            QToolTip::showText(help->globalPos(), WrapText(m_tooltip, QToolTip::font(), kTooltipWidth), this);
+            QToolTip::showText(help->globalPos(), controls::TipText(m_tooltip, QToolTip::font(), kTooltipWidth), this);
         } else {
             QToolTip::hideText();
             event->ignore();
@@ -281,21 +281,5 @@ QImage CImageButton::MakeGrayImage(const QImage& source)
 
 QString CImageButton::WrapText(const QString& text, const QFont& font, int width)
 {
-    QStringList lines;
-    for (const QString& paragraph : text.split(u'\n')) {
-        QTextLayout layout(paragraph, font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        bool any = false;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            lines.append(paragraph.mid(line.textStart(), line.textLength()).trimmed());
-            any = true;
-        }
-        layout.endLayout();
-        if (!any) lines.append(QString());
-    }
-    return lines.join(u'\n');
+    return controls::WrapTipLines(text, font, width);
 }

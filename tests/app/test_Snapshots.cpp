@@ -259,6 +259,42 @@ private slots:
         QVERIFY(Entries().empty());
     }
 
+    // Snapshot names have a 32-bit length, so a folder name can be longer
+    // than one line shows: its items still build one node, and it lists them.
+    void aFolderNameLongerThanALineMakesOneNodeThatLists()
+    {
+        const QString archive = Path("long-name.olm");
+        {
+            testsupport::ZipWriter zip(platform::ToPath(ui::FromQString(archive)));
+            zip.Add("Accounts/", "");
+            zip.Add("Accounts/Box/", "");
+            zip.Add("Accounts/Box/m1.xml", listingtest::SimpleMail("First"));
+            zip.Add("Accounts/Box/m2.xml", listingtest::SimpleMail("Second"));
+            zip.Finish();
+        }
+        Open(archive);
+        const QString name = QString(5000, u'L');
+        std::vector<OlmArchiveEntry> entries = Entries();
+        QCOMPARE(entries.size(), std::size_t{4});
+        for (OlmArchiveEntry& entry : entries)
+            if (entry.name.starts_with(u"Accounts/Box/"))
+                entry.name = u"Accounts/" + ui::FromQString(name) + entry.name.substr(12);
+        WriteAll(Path("long-name.OLMKEEP"),
+                 QByteArray::fromStdString(reader::EncodeRecoverySnapshot(ui::FromQString(archive), entries)));
+        Load(Path("long-name.OLMKEEP"));
+
+        const HTREEITEM accounts = Tree()->GetChildItem(Tree()->GetRootItem());
+        QVERIFY(accounts != nullptr);
+        const HTREEITEM folder = Tree()->GetChildItem(accounts);
+        QVERIFY(folder != nullptr);
+        QCOMPARE(Tree()->GetNextSiblingItem(folder), nullptr);
+        QCOMPARE(Tree()->GetChildItem(folder), nullptr);
+        QCOMPARE(Tree()->ItemText(folder), name);
+
+        listingtest::ListFolder(Frame(), {"Accounts", name});
+        QCOMPARE(Frame()->GetGrid()->GetRowCount(), 2);
+    }
+
     void damagedAndHostileSnapshotsAreRefusedWithAMessage_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -2,12 +2,15 @@
 // time gives, children are found by label, and a batch reaches the view once.
 #include "CheckTreeTestTree.h"
 
+#include "platform/qt/QtText.h"
+
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -206,6 +209,78 @@ private slots:
         QCOMPARE(tree.FindChildItem("A", r), nullptr);
         HTREEITEM again = tree.AddItem("R", 0, 0);
         QCOMPARE(tree.FindChildItem("R", nullptr), again);
+    }
+
+    // Inside a batch every reader answers as after it: the first-child
+    // readers from what waits, without attaching it; siblings, states and
+    // counts by attaching it first.
+    void readersSeeTheItemsABatchHolds()
+    {
+        TestTree tree;
+        tree.SetUpAsPane();
+        QSignalSpy inserted(tree.model(), &QAbstractItemModel::rowsInserted);
+        CCheckTreeCtrl::InsertBatch batch(tree);
+        HTREEITEM root = tree.AddItem("/archives/waiting.olm", 0, 0);
+        HTREEITEM first = tree.AddFolder("First", root);
+        HTREEITEM second = tree.AddFolder("Second", root);
+        HTREEITEM below = tree.AddFolder("Below", second);
+        QCOMPARE(tree.GetRootItem(), root);
+        QCOMPARE(tree.GetChildItem(nullptr), root);
+        QCOMPARE(tree.GetChildItem(root), first);
+        QCOMPARE(tree.GetChildItem(second), below);
+        QCOMPARE(tree.GetParentItem(below), second);
+        QVERIFY(tree.ItemHasChildren(second));
+        QCOMPARE(tree.CountChecked(), 4);
+        QCOMPARE(inserted.count(), 0);
+
+        QCOMPARE(tree.GetNextSiblingItem(first), second);
+        QCOMPARE(tree.GetPrevSiblingItem(second), first);
+        QVERIFY(inserted.count() > 0);
+        QCOMPARE(tree.GetItemState(second, CCheckTreeCtrl::TVIS_EXPANDED), CCheckTreeCtrl::TVIS_EXPANDED);
+        QCOMPARE(tree.GetItemState(first, CCheckTreeCtrl::TVIS_EXPANDED), 0u);
+    }
+
+    // A name longer than one line is drawn cut but stays whole for lookups:
+    // two paths below it meet in one node, found by walk or by index.
+    void aNameAboveTheLineBoundMakesOneNode_data()
+    {
+        QTest::addColumn<bool>("byIndex");
+        QTest::addColumn<bool>("batched");
+        QTest::newRow("walk") << false << false;
+        QTest::newRow("index") << true << false;
+        QTest::newRow("index in a batch") << true << true;
+    }
+    void aNameAboveTheLineBoundMakesOneNode()
+    {
+        QFETCH(bool, byIndex);
+        QFETCH(bool, batched);
+        const QString name = QString(5000, u'n') + QStringLiteral(" end");
+        TestTree tree;
+        tree.SetUpAsPane();
+        HTREEITEM root = tree.AddItem("/archives/long.olm", 0, 0);
+        {
+            std::optional<CCheckTreeCtrl::InsertBatch> batch;
+            if (batched) batch.emplace(tree);
+            for (const QString& below : {QStringLiteral("a"), QStringLiteral("b")}) {
+                const QString path = name + '/' + below + '/';
+                if (byIndex)
+                    AddFolderPath(tree, path, 1, [&](const QString& text, HTREEITEM parent) {
+                        return tree.FindChildItem(text, parent);
+                    });
+                else
+                    AddFolderPath(tree, path, 1);
+            }
+        }
+        HTREEITEM node = tree.GetChildItem(root);
+        QVERIFY(node != nullptr);
+        QCOMPARE(tree.GetNextSiblingItem(node), nullptr);
+        QCOMPARE(tree.ItemText(node), name);
+        QCOMPARE(tree.FindChildItem(name, root), node);
+        QCOMPARE(tree.Node(node)->descendantCount, 2);
+        QCOMPARE(tree.ItemText(tree.GetChildItem(node)), QStringLiteral("a"));
+        // What is drawn and measured is the label cut to one line.
+        QCOMPARE(node->text(0), ui::ToLine(name));
+        QVERIFY(node->text(0).size() < name.size());
     }
 
     // A batch reaches the view as one insertion per parent, and a shown

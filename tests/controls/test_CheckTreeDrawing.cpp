@@ -294,6 +294,36 @@ private slots:
         QVERIFY(focused != labelImage());
     }
 
+    // Focused with no item current, a dotted frame goes round the view; an
+    // empty tree stays plain.
+    void focusedTreeWithoutCurrentItemFramesTheView_data()
+    {
+        QTest::addColumn<bool>("withItems");
+        QTest::newRow("items") << true;
+        QTest::newRow("empty") << false;
+    }
+    void focusedTreeWithoutCurrentItemFramesTheView()
+    {
+        QFETCH(bool, withItems);
+        if (withItems) m_tree->AddFolder("Receipts", m_tree->AddItem("/a.olm", 0, 0));
+        m_tree->resize(300, 200);
+        m_tree->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_tree.get()));
+        const QColor background = m_tree->palette().color(QPalette::Active, QPalette::Base);
+        const QRect bottomEdge(0, m_tree->viewport()->height() - 1, m_tree->viewport()->width(), 1);
+        const auto edge = [&] { return m_tree->viewport()->grab(bottomEdge).toImage(); };
+        QVERIFY(IsBlank(edge(), background));
+
+        m_tree->activateWindow();
+        m_tree->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(m_tree->hasFocus());
+        m_tree->selectionModel()->clearCurrentIndex();  // the focus made the first item current
+        QCOMPARE(m_tree->GetSelectedItem(), nullptr);
+        QTRY_COMPARE(IsBlank(edge(), background), !withItems);
+        m_tree->clearFocus();
+        QTRY_VERIFY(IsBlank(edge(), background));
+    }
+
     // A label that ends 3 pixels or more inside the right edge shows whole: no tip.
     void tipEdgeIsThreePixels()
     {

@@ -113,7 +113,7 @@ private slots:
              [](const QString& text) {
                  CCheckTreeCtrl tree;
                  tree.Setup(true, true);
-                 return tree.ItemText(tree.AddItem(text, 10, 10));
+                 return tree.AddItem(text, 10, 10)->text(0);  // the label drawn
              }},
             {"log line",
              [](const QString& text) {

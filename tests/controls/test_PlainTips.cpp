@@ -1,6 +1,7 @@
 // Tooltips of archive texts (folder labels, attachment names) show the text as it is, never as markup.
 #include "CheckTreeTestTree.h"
 #include "controls/CCorvaneStaticViewer.h"
+#include "controls/CImageButton.h"
 #include "controls/PlainTip.h"
 #include "ShownText.h"
 
@@ -77,6 +78,24 @@ private slots:
         // Lines break anywhere and drop their trailing blanks: compare without blanks.
         const auto squeezed = [](QString text) { return text.remove(u'\n').remove(u' '); };
         QCOMPARE(squeezed(Shown(QToolTip::text())), squeezed(label));
+        QToolTip::hideText();
+    }
+
+    // The image button's tip goes through the same wrapping and escaping as the tree's.
+    void buttonTipShowsItsText()
+    {
+        const QString text = "<b>Search</b> the folder <img src=\"file:///etc/hostname\">";
+        CImageButton button;
+        button.AssignTooltip(text, true);
+        button.resize(40, 30);
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        const QPoint on(10, 10);
+        QHelpEvent help(QEvent::ToolTip, on, button.mapToGlobal(on));
+        QApplication::sendEvent(&button, &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        const auto squeezed = [](QString tip) { return tip.remove(u'\n').remove(u' '); };
+        QCOMPARE(squeezed(Shown(QToolTip::text())), squeezed(text));
         QToolTip::hideText();
     }
 

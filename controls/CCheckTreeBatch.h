@@ -1,0 +1,63 @@
+// Batch building of the folder tree: the items a batch stages, their parents, expansions and looks, and the attach step.
+#pragma once
+
+#include "controls/CCheckTreeCtrl.h"
+
+#include <cstddef>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+// While a batch is open new items are built apart from the view and appended
+// below their parents in one go when the outermost batch ends, so the view
+// lays itself out and tells screen readers once per batch, not once per item.
+class CCheckTreeBatch {
+public:
+    explicit CCheckTreeBatch(CCheckTreeCtrl& tree) : m_tree(tree) {}
+    ~CCheckTreeBatch();
+    CCheckTreeBatch(const CCheckTreeBatch&) = delete;
+    CCheckTreeBatch& operator=(const CCheckTreeBatch&) = delete;
+
+    // Batches nest; the end of the outermost attaches what waits.
+    void Open() { ++m_depth; }
+    void Close();
+    bool IsOpen() const { return m_depth > 0; }
+    // True while Attach gives the view its expansions.
+    bool IsAttaching() const { return m_attaching; }
+
+    // item waits to be appended below parent (an attached item, null for the root level).
+    void Stage(HTREEITEM parent, HTREEITEM item);
+    // The parent of a waiting item; null for any other.
+    HTREEITEM StagedParent(HTREEITEM item) const;
+    bool HasStaged(HTREEITEM parent) const { return m_slot.count(parent) != 0; }
+    // The first item waiting below parent, or null.
+    HTREEITEM FirstStaged(HTREEITEM parent) const;
+
+    // The expansion the view is to take once the item is attached.
+    std::optional<bool> Expansion(HTREEITEM item) const;
+    void SetExpansion(HTREEITEM item, bool expanded) { m_expansion[item] = expanded; }
+    // The check look an attached item is to take at the end of the batch.
+    std::optional<int> StateImage(HTREEITEM item) const;
+    void SetStateImage(HTREEITEM item, int index) { m_state[item] = index; }
+
+    // Appends the waiting items below their parents, one insertion per
+    // parent; then the view takes the expansions and looks asked for meanwhile.
+    void Attach();
+    // Drops the expansions and looks of a tree that empties itself.
+    void Forget();
+
+private:
+    void Expand(const std::vector<QModelIndex>& roots, std::unordered_map<HTREEITEM, bool> expansion,
+                std::vector<QModelIndex>& opened);
+
+    CCheckTreeCtrl& m_tree;
+    int m_depth = 0;
+    bool m_attaching = false;
+    // Parents in the order they first got a waiting item, each with its items.
+    std::vector<std::pair<HTREEITEM, std::vector<HTREEITEM>>> m_staged;
+    std::unordered_map<HTREEITEM, std::size_t> m_slot;  // parent to its place in m_staged
+    std::unordered_map<HTREEITEM, HTREEITEM> m_parent;  // waiting item to its parent
+    std::unordered_map<HTREEITEM, bool> m_expansion;
+    std::unordered_map<HTREEITEM, int> m_state;
+};
