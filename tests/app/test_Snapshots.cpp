@@ -375,6 +375,42 @@ private slots:
         QCOMPARE(theApp().m_strOlmPath, ui::FromQString(Path("fixture.olm")));
     }
 
+    // A snapshot is saved to a regular file only: a FIFO no one reads, a
+    // device or a folder fails at once with the save's own message, and the
+    // worker never waits for the other end; a file there already is replaced.
+    void savingOntoWhatIsNoRegularFileFailsAtOnce()
+    {
+        Open(WriteFixtureArchive());
+        testsupport::FifoWatchdog fifo(platform::ToPath(ui::FromQString(Path("pipe-out.OLMKEEP"))),
+                                       testsupport::FifoWatchdog::Waiter::Writer);
+        QVERIFY(fifo.Made());
+        const struct {
+            QString path;
+            QString reason;
+        } targets[] = {
+            {Path("pipe-out.OLMKEEP"), "Not a regular file"},
+            {"/dev/null", "Not a regular file"},
+            {m_dir.path(), "Is a directory"},
+        };
+        for (const auto& target : targets) {
+            apptest::Shell().Clear();
+            Save(target.path);
+            QCOMPARE(apptest::Shell().Texts(),
+                     QStringList{"Failed to create snapshot file to save recovery snapshot.\n" + target.reason});
+            QCOMPARE(LogLines().last(), "Failed to create snapshot file to save recovery snapshot.");
+        }
+        QVERIFY2(!fifo.Fired(), "the save waited in its open for a reader");
+        QCOMPARE(QFileInfo(Path("pipe-out.OLMKEEP")).isFile(), false);
+
+        const QString there = Path("there-already.OLMKEEP");
+        WriteAll(there, QByteArray(4096, 'x'));
+        apptest::Shell().Clear();
+        Save(there);
+        QCOMPARE(apptest::Shell().Texts(), QStringList{"Saving of Snapshot has been completed successfully."});
+        QCOMPARE(ReadAll(there), QByteArray::fromStdString(reader::EncodeRecoverySnapshot(
+                                     ui::FromQString(Path("fixture.olm")), Entries())));
+    }
+
     void stopDuringTheRebuildEndsItEarly()
     {
         const QString archive = WriteFixtureArchive();
