@@ -439,6 +439,37 @@ private slots:
         QCOMPARE(LogLines().last(), "Loading snapshot process completed.");
     }
 
+    // Stop after several batches of a large rebuild, once a quarter of the
+    // folders are in: the rebuild ends there and no folder comes after it.
+    void stopLateInALargeRebuildEndsItThere()
+    {
+        const QString archive = WriteFixtureArchive();
+        constexpr int kFolders = 40'000;
+        QByteArray bytes = Text(archive) + Le(kFolders, 8);
+        for (int i = 0; i < kFolders; ++i) bytes += Record(39, 0, 0, QStringLiteral("Folder %1/").arg(i));
+        WriteAll(Path("many-more.OLMKEEP"), bytes);
+
+        apptest::Shell().answer = QMessageBox::Yes;
+        int atStop = 0;
+        const QMetaObject::Connection stop =
+            connect(Tree()->model(), &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex& parent) {
+                if (!parent.isValid() || atStop != 0 || Tree()->GetCount() - 1 < kFolders / 4) return;
+                Frame()->OnStopProcess();
+                atStop = Tree()->GetCount();
+            });
+        Load(Path("many-more.OLMKEEP"));
+        disconnect(stop);
+        QVERIFY2(atStop > 1 + kFolders / 4 && atStop < 1 + kFolders, qPrintable(QString::number(atStop)));
+        QCOMPARE(Tree()->GetCount(), atStop);
+        const HTREEITEM root = Tree()->GetRootItem();
+        QCOMPARE(root->childCount(), atStop - 1);
+        QCOMPARE(root->child(atStop - 2)->text(0), QStringLiteral("Folder %1").arg(atStop - 2));
+        QCOMPARE(apptest::Shell().Texts(),
+                 (QStringList{"Are you sure to stop the running process?", "Loading snapshot process completed."}));
+        QCOMPARE(LogLines().last(), "Loading snapshot process completed.");
+        QCOMPARE(theApp().IsBusy(), 0);
+    }
+
     // An Open that chose another archive and then was cancelled leaves the
     // dialog's path on that archive while the window keeps the first one:
     // a snapshot names the first, and its "Local" folder still lists nothing.
