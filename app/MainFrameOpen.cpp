@@ -16,8 +16,13 @@
 #include "reader/CToken.h"
 
 #include <QProgressBar>
+#include <QTimer>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -34,6 +39,41 @@ constexpr char kScanCompletedBox[] =
 bool Contains(std::u16string_view text, std::u16string_view part)
 {
     return text.find(part) != std::u16string_view::npos;
+}
+
+// The window's turn between two hand-overs of a worker: a posted hand-over
+// goes before the window's timers and may even starve them, so each waits
+// for a zero timer started at the end of the one before. That timer comes
+// after every timer and input event then due, a Stop click among them.
+struct WindowTurn {
+    std::mutex mutex;
+    std::condition_variable came;
+    bool done = false;
+};
+
+// On the user-interface thread.
+std::shared_ptr<WindowTurn> StartWindowTurn(QObject* context)
+{
+    auto turn = std::make_shared<WindowTurn>();
+    auto* timer = new QTimer(context);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, timer, [turn, timer] {
+        {
+            const std::lock_guard lock(turn->mutex);
+            turn->done = true;
+        }
+        turn->came.notify_all();
+        timer->deleteLater();
+    });
+    timer->start(0);
+    return turn;
+}
+
+// On the worker. Bounded, as a window on its way out may never run it.
+void WaitForWindowTurn(WindowTurn& turn)
+{
+    std::unique_lock lock(turn.mutex);
+    turn.came.wait_for(lock, std::chrono::seconds(1), [&] { return turn.done; });
 }
 
 } // namespace
@@ -129,19 +169,49 @@ void CMainFrame::AddEntryFolders()
     using Clock = std::chrono::steady_clock;
     // Only this worker changes the entry list while the busy flag is set.
     const std::vector<OlmArchiveEntry>& entries = m_itemReader.m_scanner.m_entries;
-    std::vector<std::size_t> pending;
+    std::vector<std::size_t> pending;  // folder entries not in the tree yet
+    // Attaching a batch to the view and laying the tree out come at the
+    // batch's end: their cost is foreseen from the last batch.
+    Clock::duration attachPerPath{};
+    Clock::duration layout{};
     Clock::time_point lastHandOver;  // none yet: the first goes at once
+    const Clock::duration budget = app::kHandOverBudget;
+    // On the user-interface thread itself (benchmarks) the batches simply follow one another.
+    const bool onWorker = !ui::IsUiThread();
+    std::shared_ptr<WindowTurn> turn;  // of the last hand-over
     const auto handOver = [&] {
+        if (turn != nullptr) WaitForWindowTurn(*turn);
+        std::size_t done = 0;
         ui::Send(this, [&] {
-            if (m_pFolderTree == nullptr) return;
-            CCheckTreeCtrl::InsertBatch batch(*m_pFolderTree);
-            for (std::size_t i : pending) {
-                // A Stop handled while the batch was on its way ends the loop there.
-                if (theApp().IsBusy() == 0) break;
-                AddFolderPath(entries[i].name, i);
+            if (m_pFolderTree == nullptr) {
+                done = pending.size();
+                return;
             }
+            const Clock::time_point start = Clock::now();
+            Clock::time_point added;
+            {
+                CCheckTreeCtrl::InsertBatch batch(*m_pFolderTree);
+                // A Stop handled while the batch was on its way ends the loop there.
+                while (done < pending.size() && theApp().IsBusy() != 0) {
+                    const std::size_t i = pending[done++];
+                    AddFolderPath(entries[i].name, i);
+                    // A quarter of the budget goes to adding at least, or a
+                    // huge tree's layout alone would take every hand-over.
+                    const Clock::duration after = std::min<Clock::duration>(
+                        attachPerPath * static_cast<Clock::rep>(done) + layout, budget * 3 / 4);
+                    if (Clock::now() - start + after >= budget) break;
+                }
+                added = Clock::now();
+            }
+            const Clock::time_point attached = Clock::now();
+            if (done > 0) attachPerPath = (attached - added) / static_cast<Clock::rep>(done);
+            // Laid out now, within the budget, not by the view's own timer
+            // right before the next batch.
+            m_pFolderTree->doItemsLayout();
+            layout = Clock::now() - attached;
+            if (onWorker) turn = StartWindowTurn(this);
         });
-        pending.clear();
+        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(done));
         lastHandOver = Clock::now();
     };
     for (std::size_t i = 0; i < entries.size() && theApp().IsBusy() != 0; ++i) {
@@ -149,7 +219,7 @@ void CMainFrame::AddEntryFolders()
         pending.push_back(i);
         if (Clock::now() - lastHandOver >= app::kHandOverInterval) handOver();
     }
-    if (!pending.empty()) handOver();
+    while (!pending.empty() && theApp().IsBusy() != 0) handOver();
 }
 
 int CMainFrame::AddFolderPath(const std::u16string& name, std::uint64_t index)

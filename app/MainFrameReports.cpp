@@ -14,7 +14,6 @@
 #include <QGuiApplication>
 #include <QUrl>
 
-#include <cerrno>
 #include <system_error>
 
 using namespace app;
@@ -34,9 +33,9 @@ constexpr char16_t kHtmlHead[] = u"<html><head><title>Lumeris Report</title></he
 constexpr char16_t kHtmlTail[] = u"</body></html>";
 
 // The system's reason why path could not be written, naming the file.
-QString FileErrorText(const std::u16string& path, int error)
+QString FileErrorText(const std::u16string& path, const std::error_code& error)
 {
-    const QString reason = QString::fromStdString(std::error_code(error, std::generic_category()).message());
+    const QString reason = QString::fromStdString(error.message());
     return QStringLiteral("The file \"%1\" cannot be written: %2.")
         .arg(ui::ToQString(path), reason)
         .left(kMaxErrorText);
@@ -67,9 +66,8 @@ void CMainFrame::OnSaveLog()
 
     std::u16string text = kLogHeader;
     for (const QString& line : GetLogList()->GetAllLines()) text += ui::FromQString(line) + u"\r\n";
-    errno = 0;
-    if (!platform::WriteUtf16LeFile(platform::ToPath(prompt.m_szFileName), text, false)) {
-        const int error = errno != 0 ? errno : EIO;
+    std::error_code error;
+    if (!platform::WriteUtf16LeFile(platform::ToPath(prompt.m_szFileName), text, false, &error)) {
         theApp().SetBusy(0);
         ShowMessage(FileErrorText(prompt.m_szFileName, error));
         return;

@@ -1,11 +1,15 @@
 // Opening archives of many folders in the program, from the click on OK in
 // "Select OLM file" to the completion box (scan and folder tree included),
-// against a plain scan of the same file (olm-inspect list).
+// against a plain scan of the same file (olm-inspect list); then, for
+// 200,000 folders, the window's longest stall and the delay of a Stop click
+// during the open and during a snapshot's rebuild of the same tree.
 // Usage: bench_OpenFolders [DATA_DIR] [FOLDERS...]
 //   Without FOLDERS: 1,000, 5,000, 10,000 and 50,000 sibling folders and
-//   1,000, 10,000 and 50,000 nested ones (depth 5), then the two targets.
+//   1,000, 10,000 and 50,000 nested ones (depth 5), then the two targets,
+//   then the stalls and Stop delays.
 //   With FOLDERS: only sibling archives of those sizes (for runs under a
-//   screen reader's accessibility bus or a real X server).
+//   screen reader's accessibility bus or a real X server); 0 stands for the
+//   stalls and Stop delays.
 // Offscreen unless QT_QPA_PLATFORM is set.
 #include "app/CCorvaneFileSettingDlg.h"
 #include "app/CInstanceMutex.h"
@@ -14,7 +18,9 @@
 #include "app/CommandIds.h"
 #include "bench/BenchApp.h"
 #include "bench/BenchUtil.h"
+#include "app/AppTexts.h"
 #include "controls/CCheckTreeCtrl.h"
+#include "reader/RecoverySnapshot.h"
 #include "tests/support/ZipWriter.h"
 
 #include <QAction>
@@ -25,10 +31,12 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -40,6 +48,11 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRounds = 3;
 constexpr char kCompletedBox[] =
     "Scanning process completed for selected olm file, click on folder to see email items.";
+constexpr char kLoadedBox[] = "Loading snapshot process completed.";
+// The stall probe's tick; a gap well above it is the window standing still.
+constexpr int kProbeMs = 2;
+// Stop is clicked this long after the first folder is in the tree.
+constexpr auto kStopAfter = std::chrono::milliseconds(400);
 
 // A tiny item, so that each folder holds one as in an export.
 constexpr char kItemXml[] = "<emails/>";
@@ -106,9 +119,11 @@ struct Program {
     explicit Program(CTessalyApp& a) : app(a)
     {
         app.m_shell.messageBox = [this](QWidget*, const QString& text, QMessageBox::Icon, QMessageBox::StandardButtons) {
-            if (text == QLatin1String(kCompletedBox)) {
+            if (text == QLatin1String(kCompletedBox) || text == QLatin1String(kLoadedBox)) {
                 completed = Clock::now();
                 sawCompletion = true;
+            } else if (text == QLatin1String(app::text::kAskStop)) {
+                return QMessageBox::Yes;
             } else {
                 std::printf("message: %s\n", qPrintable(text));
             }
@@ -123,13 +138,59 @@ struct Program {
         };
     }
 
+    // What one run of a command showed while the window built the tree.
+    struct Run {
+        double seconds = 0;       // click to completion box
+        double longestStall = 0;  // largest gap between two probe ticks
+        double stopDelay = 0;     // from the planned Stop click to the completion box
+        int atStop = 0;           // tree items when Stop was taken
+        int afterStop = 0;        // tree items added after it
+    };
+
+    // Runs the command until its completion box, a probe on the
+    // user-interface thread watching; with withStop, Stop is clicked
+    // kStopAfter after the first folder node came.
+    Run Watch(const std::function<Clock::time_point()>& start, bool withStop)
+    {
+        CCheckTreeCtrl* tree = app.GetMainFrame()->GetFolderTree();
+        Run run;
+        sawCompletion = false;
+        Clock::time_point last{};
+        Clock::time_point firstFolder{};
+        bool stopped = false;
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const Clock::time_point now = Clock::now();
+            if (last != Clock::time_point{} && !sawCompletion)
+                run.longestStall = std::max(run.longestStall, std::chrono::duration<double>(now - last).count());
+            last = now;
+            if (!withStop || stopped || sawCompletion) return;
+            if (firstFolder == Clock::time_point{} && tree->GetCount() >= 2) firstFolder = now;
+            if (firstFolder != Clock::time_point{} && now >= firstFolder + kStopAfter) {
+                stopped = true;
+                run.atStop = tree->GetCount();
+                app.GetMainFrame()->GetCommand(app::ID_RIBBON_STOP)->trigger();
+            }
+        });
+        probe.start(kProbeMs);
+        const Clock::time_point clicked = start();
+        bench::RunUntil([&] { return sawCompletion && app.LiveWorkers() == 0; });
+        run.seconds = std::chrono::duration<double>(completed - clicked).count();
+        if (stopped) {
+            run.stopDelay = std::chrono::duration<double>(completed - (firstFolder + kStopAfter)).count();
+            run.afterStop = tree->GetCount() - run.atStop;
+        }
+        return run;
+    }
+
     // Seconds from the click on OK to the completion box; the tree emptied beforehand.
-    double Open(const std::filesystem::path& archive)
+    double Open(const std::filesystem::path& archive) { return WatchOpen(archive, false).seconds; }
+
+    Run WatchOpen(const std::filesystem::path& archive, bool withStop)
     {
         CMainFrame* frame = app.GetMainFrame();
         frame->GetFolderTree()->RemoveAllItems();
         paths = {QString::fromStdString(archive.string()), QString::fromStdU16String(app.m_strTempFolder)};
-        sawCompletion = false;
         Clock::time_point clicked;
         QTimer driver;
         QObject::connect(&driver, &QTimer::timeout, [&] {
@@ -142,11 +203,57 @@ struct Program {
             dialog->OkButton()->click();
         });
         driver.start(1);
-        frame->GetCommand(app::ID_RIBBON_OPEN)->trigger();
-        bench::RunUntil([&] { return sawCompletion && app.LiveWorkers() == 0; });
-        return std::chrono::duration<double>(completed - clicked).count();
+        return Watch(
+            [&] {
+                // The command runs the dialog modally: the driver clicks OK from in there.
+                frame->GetCommand(app::ID_RIBBON_OPEN)->trigger();
+                return clicked;
+            },
+            withStop);
+    }
+
+    // Loading a snapshot: from the click on Load to its completion box.
+    Run WatchLoad(const std::filesystem::path& snapshot, bool withStop)
+    {
+        paths = {QString::fromStdString(snapshot.string())};
+        return Watch(
+            [&] {
+                const Clock::time_point clicked = Clock::now();
+                app.GetMainFrame()->GetCommand(app::ID_RIBBON_SNAPSHOT_LOAD)->trigger();
+                return clicked;
+            },
+            withStop);
     }
 };
+
+void PrintRun(const char* what, const Program::Run& run)
+{
+    std::printf("  %-34s %7.3f s, longest stall %6.3f s", what, run.seconds, run.longestStall);
+    if (run.atStop > 0)
+        std::printf(", Stop taken after %6.3f s (%d tree items then, %d added after)", run.stopDelay, run.atStop,
+                    run.afterStop);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+// The window's stalls and Stop's delay while 200,000 folders go into the
+// tree, by Open and by a snapshot's rebuild.
+void ReportStalls(Program& program, const std::filesystem::path& dir)
+{
+    constexpr int kFolders = 200'000;
+    const auto archive = FolderArchive(dir, kFolders, false);
+    std::printf("%d sibling folders:\n", kFolders);
+    PrintRun("open", program.WatchOpen(archive, false));
+    const auto snapshot = dir / "folders-siblings-200000.OLMKEEP";
+    CMainFrame* frame = program.app.GetMainFrame();
+    if (!reader::WriteRecoverySnapshot(snapshot, frame->m_strArchivePath, frame->m_itemReader.m_scanner.m_entries)) {
+        std::fprintf(stderr, "cannot write %s\n", snapshot.c_str());
+        return;
+    }
+    PrintRun("open, Stop clicked", program.WatchOpen(archive, true));
+    PrintRun("snapshot load", program.WatchLoad(snapshot, false));
+    PrintRun("snapshot load, Stop clicked", program.WatchLoad(snapshot, true));
+}
 
 double BestOpen(Program& program, const std::filesystem::path& archive)
 {
@@ -214,7 +321,12 @@ int main(int argc, char** argv)
     };
 
     if (!only.empty()) {
-        for (int count : only) report(count, false);
+        for (int count : only) {
+            if (count == 0)
+                ReportStalls(program, dir);
+            else
+                report(count, false);
+        }
         return 0;
     }
     std::map<int, std::pair<double, double>> siblings;
@@ -225,5 +337,7 @@ int main(int argc, char** argv)
     const double toScan = siblings[50'000].first / siblings[50'000].second;
     std::printf("50,000 / 5,000 sibling folders: %.2f (target: at most 12; linear is 10)\n", growth);
     std::printf("50,000 sibling folders against olm-inspect list: %.2f (target: at most 3)\n", toScan);
+    ReportStalls(program, dir);
+    std::printf("longest stall target: about 0.1 s; Stop taken within about 0.1 s\n");
     return 0;
 }

@@ -1,4 +1,5 @@
-// Files: a read-only file with positioned reads, and path conversion.
+// Files: a read-only file with positioned reads, the open for writing, and
+// path conversion.
 #include "platform/File.h"
 
 #include "platform/Text.h"
@@ -37,6 +38,66 @@ bool IsFolder(std::u16string_view path)
     return std::filesystem::is_directory(ToPath(path), error);
 }
 
+namespace {
+
+class FileErrors : public std::error_category {
+public:
+    const char* name() const noexcept override { return "file"; }
+    std::string message(int) const override { return "Not a regular file"; }
+};
+
+// Without O_NONBLOCK an open waits on a FIFO for the other end, on a
+// device perhaps for its hardware. A regular file never blocks, so the flag
+// goes again once the file is known to be one.
+int OpenRegularFile(const std::filesystem::path& path, int flags, std::error_code& error)
+{
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    if (fd < 0) {
+        // A FIFO no one reads refuses a writer that will not wait.
+        error = errno == ENXIO ? NotRegularFileError() : std::error_code(errno, std::generic_category());
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = std::error_code(errno, std::generic_category());
+        ::close(fd);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = NotRegularFileError();
+        ::close(fd);
+        return -1;
+    }
+    const int current = ::fcntl(fd, F_GETFL);
+    if (current < 0 || ::fcntl(fd, F_SETFL, current & ~O_NONBLOCK) != 0) {
+        error = std::error_code(errno, std::generic_category());
+        ::close(fd);
+        return -1;
+    }
+    error.clear();
+    return fd;
+}
+
+} // namespace
+
+std::error_code NotRegularFileError()
+{
+    static const FileErrors category;
+    return {1, category};
+}
+
+int OpenFileForWriting(const std::filesystem::path& path, std::error_code& error)
+{
+    // Emptied only once it is known to be a regular file.
+    const int fd = OpenRegularFile(path, O_WRONLY | O_CREAT, error);
+    if (fd >= 0 && ::ftruncate(fd, 0) != 0) {
+        error = std::error_code(errno, std::generic_category());
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 CFile::~CFile()
 {
     Close();
@@ -45,23 +106,9 @@ CFile::~CFile()
 bool CFile::Open(const std::filesystem::path& path)
 {
     Close();
-    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never
-    // come; a device may wait for its hardware.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    // Regular files never block; the flag goes so reads behave plainly.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        return false;
-    }
-    m_fd = fd;
-    return true;
+    std::error_code ignored;
+    m_fd = OpenRegularFile(path, O_RDONLY, ignored);
+    return m_fd >= 0;
 }
 
 void CFile::Close()

@@ -1,4 +1,5 @@
-// Files: a read-only file with positioned reads, and path conversion.
+// Files: a read-only file with positioned reads, the open for writing, and
+// path conversion.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace platform {
 
@@ -25,6 +27,14 @@ std::u16string FromPath(const std::filesystem::path& path);
 bool PathExists(std::u16string_view path);
 // true when path names a folder (links followed); false otherwise.
 bool IsFolder(std::u16string_view path);
+
+// Opens path for writing, the one way every file the program writes is
+// opened: a regular file, created (mode 0666 less the umask) or emptied.
+// Anything else (FIFO, device, folder, socket) is refused at once, never
+// waited on, and left as it is. The descriptor, or -1 with error saying why.
+int OpenFileForWriting(const std::filesystem::path& path, std::error_code& error);
+// The reason given for a path that exists but is no regular file.
+std::error_code NotRegularFileError();
 
 // A file opened for reading. Reads are positioned (pread), so no file
 // position is shared between callers.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
+#include <system_error>
 
 namespace platform {
 
@@ -16,6 +17,7 @@ public:
     Utf16LeWriter(const Utf16LeWriter&) = delete;
     Utf16LeWriter& operator=(const Utf16LeWriter&) = delete;
 
+    // Through OpenFileForWriting: only a regular file, never waited on.
     bool Create(const std::filesystem::path& path);
     bool WriteBom();  // FF FE
     bool Write(std::u16string_view text);
@@ -23,13 +25,20 @@ public:
     // Flushes and closes; false when anything failed.
     bool Close();
     bool IsOpen() const { return m_file != nullptr; }
+    // Why the first failure happened; empty while all went well.
+    const std::error_code& Error() const { return m_error; }
 
 private:
+    void Fail();
+
     std::FILE* m_file = nullptr;
     bool m_ok = false;
+    std::error_code m_error;
 };
 
-// Creates path holding the optional mark FF FE and then text.
-bool WriteUtf16LeFile(const std::filesystem::path& path, std::u16string_view text, bool withBom);
+// Creates path holding the optional mark FF FE and then text; on failure
+// *error (when given) says why.
+bool WriteUtf16LeFile(const std::filesystem::path& path, std::u16string_view text, bool withBom,
+                      std::error_code* error = nullptr);
 
 } // namespace platform

@@ -4,7 +4,6 @@
 #include "platform/TextFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <system_error>
@@ -202,16 +201,14 @@ bool WriteRecoverySnapshot(const std::filesystem::path& path, const std::u16stri
     if (createFailed != nullptr) *createFailed = false;
     const std::string bytes = EncodeRecoverySnapshot(archivePath, entries);
     platform::Utf16LeWriter writer;
-    errno = 0;
     if (!writer.Create(path)) {
         if (createFailed != nullptr) *createFailed = true;
-        if (errorText != nullptr) *errorText = std::error_code(errno, std::generic_category()).message();
+        if (errorText != nullptr) *errorText = writer.Error().message();
         return false;
     }
-    errno = 0;
     const bool written = writer.WriteBytes(bytes.data(), bytes.size());
     if (writer.Close() && written) return true;
-    if (errorText != nullptr) *errorText = std::error_code(errno, std::generic_category()).message();
+    if (errorText != nullptr) *errorText = writer.Error().message();
     // A part of a snapshot is of no use to anyone.
     std::error_code ignored;
     std::filesystem::remove(path, ignored);

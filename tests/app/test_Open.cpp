@@ -24,6 +24,8 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QTableWidget>
+#include <QEventLoop>
+#include <QTimer>
 #include <QTreeWidgetItemIterator>
 
 #include <filesystem>
@@ -390,6 +392,60 @@ private slots:
             QCOMPARE(Tree()->IsItemChecked(folder), 1);
         }
         QCOMPARE(Tree()->IsItemChecked(root), 1);
+        QCOMPARE(LogLines().size(), 3);
+        QCOMPARE(theApp().IsBusy(), 0);
+    }
+
+    // Stop clicked after several batches of a large folder loop, once a
+    // quarter of the folders are in. The click reaches the window as a timer
+    // does, from the window's own event loop: it comes before the next batch,
+    // the loop ends there and no folder comes after it.
+    void stopLateInALargeFolderLoopEndsItThere()
+    {
+        constexpr int kFolders = 40'000;
+        std::vector<std::string> entries;
+        for (int i = 0; i < kFolders; ++i) entries.push_back("Folder " + std::to_string(i) + "/");
+        const QString path = WriteArchive("evenmorefolders.olm", entries);
+        QTimer click;
+        click.setSingleShot(true);
+        int atClick = 0;
+        int atStop = 0;
+        connect(&click, &QTimer::timeout, this, [&] {
+            atStop = Tree()->GetCount() - 1;
+            PressStop();
+        });
+        const QMetaObject::Connection stop =
+            connect(Tree()->model(), &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex& parent) {
+                if (!parent.isValid() || atClick != 0 || Tree()->GetCount() - 1 < kFolders / 4) return;
+                atClick = Tree()->GetCount() - 1;
+                click.start(0);
+            });
+        apptest::Shell().paths.push_back(path);
+        apptest::Shell().paths.push_back(apptest::TempBase().path());
+        apptest::WhenModal<CCorvaneFileSettingDlg>([](CCorvaneFileSettingDlg* dialog) {
+            apptest::Click(dialog->BrowseOlmButton());
+            apptest::Click(dialog->BrowseTempButton());
+            apptest::Click(dialog->OkButton());
+        });
+        Frame()->GetCommand(ID_RIBBON_OPEN)->trigger();
+        // The window's own loop, as it runs for the user.
+        QEventLoop loop;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (theApp().LiveWorkers() == 0) loop.quit();
+        });
+        poll.start(1);
+        loop.exec();
+        disconnect(stop);
+
+        QCOMPARE(apptest::Shell().Texts(), (QStringList{text::kAskStop, kCompletedBox}));
+        QVERIFY2(atClick >= kFolders / 4 && atClick < kFolders, qPrintable(QString::number(atClick)));
+        QCOMPARE(atStop, atClick);
+        HTREEITEM root = Tree()->GetRootItem();
+        QCOMPARE(root->childCount(), atStop);
+        QCOMPARE(root->child(atStop - 1)->text(0), QString("Folder %1").arg(atStop - 1));
+        QCOMPARE(Tree()->GetItemData(root->child(atStop - 1)), quint64(atStop - 1));
+        QCOMPARE(Tree()->IsItemChecked(root->child(atStop - 1)), 1);
         QCOMPARE(LogLines().size(), 3);
         QCOMPARE(theApp().IsBusy(), 0);
     }

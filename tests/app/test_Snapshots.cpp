@@ -411,6 +411,42 @@ private slots:
         QCOMPARE(theApp().m_strOlmPath, ui::FromQString(Path("fixture.olm")));
     }
 
+    // A snapshot is saved to a regular file only: a FIFO no one reads, a
+    // device or a folder fails at once with the save's own message, and the
+    // worker never waits for the other end; a file there already is replaced.
+    void savingOntoWhatIsNoRegularFileFailsAtOnce()
+    {
+        Open(WriteFixtureArchive());
+        testsupport::FifoWatchdog fifo(platform::ToPath(ui::FromQString(Path("pipe-out.OLMKEEP"))),
+                                       testsupport::FifoWatchdog::Waiter::Writer);
+        QVERIFY(fifo.Made());
+        const struct {
+            QString path;
+            QString reason;
+        } targets[] = {
+            {Path("pipe-out.OLMKEEP"), "Not a regular file"},
+            {"/dev/null", "Not a regular file"},
+            {m_dir.path(), "Is a directory"},
+        };
+        for (const auto& target : targets) {
+            apptest::Shell().Clear();
+            Save(target.path);
+            QCOMPARE(apptest::Shell().Texts(),
+                     QStringList{"Failed to create snapshot file to save recovery snapshot.\n" + target.reason});
+            QCOMPARE(LogLines().last(), "Failed to create snapshot file to save recovery snapshot.");
+        }
+        QVERIFY2(!fifo.Fired(), "the save waited in its open for a reader");
+        QCOMPARE(QFileInfo(Path("pipe-out.OLMKEEP")).isFile(), false);
+
+        const QString there = Path("there-already.OLMKEEP");
+        WriteAll(there, QByteArray(4096, 'x'));
+        apptest::Shell().Clear();
+        Save(there);
+        QCOMPARE(apptest::Shell().Texts(), QStringList{"Saving of Snapshot has been completed successfully."});
+        QCOMPARE(ReadAll(there), QByteArray::fromStdString(reader::EncodeRecoverySnapshot(
+                                     ui::FromQString(Path("fixture.olm")), Entries())));
+    }
+
     void stopDuringTheRebuildEndsItEarly()
     {
         const QString archive = WriteFixtureArchive();
@@ -437,6 +473,37 @@ private slots:
         QCOMPARE(apptest::Shell().Texts(),
                  (QStringList{"Are you sure to stop the running process?", "Loading snapshot process completed."}));
         QCOMPARE(LogLines().last(), "Loading snapshot process completed.");
+    }
+
+    // Stop after several batches of a large rebuild, once a quarter of the
+    // folders are in: the rebuild ends there and no folder comes after it.
+    void stopLateInALargeRebuildEndsItThere()
+    {
+        const QString archive = WriteFixtureArchive();
+        constexpr int kFolders = 40'000;
+        QByteArray bytes = Text(archive) + Le(kFolders, 8);
+        for (int i = 0; i < kFolders; ++i) bytes += Record(39, 0, 0, QStringLiteral("Folder %1/").arg(i));
+        WriteAll(Path("many-more.OLMKEEP"), bytes);
+
+        apptest::Shell().answer = QMessageBox::Yes;
+        int atStop = 0;
+        const QMetaObject::Connection stop =
+            connect(Tree()->model(), &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex& parent) {
+                if (!parent.isValid() || atStop != 0 || Tree()->GetCount() - 1 < kFolders / 4) return;
+                Frame()->OnStopProcess();
+                atStop = Tree()->GetCount();
+            });
+        Load(Path("many-more.OLMKEEP"));
+        disconnect(stop);
+        QVERIFY2(atStop > 1 + kFolders / 4 && atStop < 1 + kFolders, qPrintable(QString::number(atStop)));
+        QCOMPARE(Tree()->GetCount(), atStop);
+        const HTREEITEM root = Tree()->GetRootItem();
+        QCOMPARE(root->childCount(), atStop - 1);
+        QCOMPARE(root->child(atStop - 2)->text(0), QStringLiteral("Folder %1").arg(atStop - 2));
+        QCOMPARE(apptest::Shell().Texts(),
+                 (QStringList{"Are you sure to stop the running process?", "Loading snapshot process completed."}));
+        QCOMPARE(LogLines().last(), "Loading snapshot process completed.");
+        QCOMPARE(theApp().IsBusy(), 0);
     }
 
     // An Open that chose another archive and then was cancelled leaves the

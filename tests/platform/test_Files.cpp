@@ -108,6 +108,81 @@ TEST(Paths, ExistenceAndFolderTests)
     EXPECT_FALSE(IsFolder(u""));
 }
 
+// A UNIX socket bound at path, closed and removed again at the end.
+class BoundSocket {
+public:
+    explicit BoundSocket(std::filesystem::path path) : m_path(std::move(path))
+    {
+        std::filesystem::remove(m_path);
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (m_fd < 0 || m_path.native().size() >= sizeof(address.sun_path)) return;
+        std::strcpy(address.sun_path, m_path.c_str());
+        m_bound = ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    }
+    ~BoundSocket()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+        std::filesystem::remove(m_path);
+    }
+    BoundSocket(const BoundSocket&) = delete;
+    BoundSocket& operator=(const BoundSocket&) = delete;
+    bool Bound() const { return m_bound; }
+
+private:
+    std::filesystem::path m_path;
+    int m_fd = -1;
+    bool m_bound = false;
+};
+
+// Writing goes to regular files only: a FIFO no one reads, a device, a
+// folder or a socket is refused at once with its reason, never waited on.
+TEST(OpenFileForWriting, RefusesWhatIsNotARegularFileWithoutWaiting)
+{
+    testsupport::FifoWatchdog fifo(TempDir() / "pipe.txt", testsupport::FifoWatchdog::Waiter::Writer);
+    ASSERT_TRUE(fifo.Made());
+    const BoundSocket socket(TempDir() / "sock.txt");
+    ASSERT_TRUE(socket.Bound());
+
+    const std::pair<const char*, std::filesystem::path> cases[] = {
+        {"FIFO", fifo.Path()},
+        {"device", "/dev/null"},
+        {"socket", TempDir() / "sock.txt"},
+    };
+    for (const auto& [name, path] : cases) {
+        SCOPED_TRACE(name);
+        std::error_code error;
+        EXPECT_EQ(OpenFileForWriting(path, error), -1);
+        EXPECT_EQ(error, NotRegularFileError());
+        EXPECT_FALSE(WriteUtf16LeFile(path, u"x", true, &error));
+        EXPECT_EQ(error.message(), "Not a regular file");
+    }
+    std::error_code error;
+    EXPECT_EQ(OpenFileForWriting(TempDir(), error), -1);
+    EXPECT_EQ(error, std::errc::is_a_directory);
+    EXPECT_FALSE(fifo.Fired()) << "a writer waited in its open for a reader";
+    EXPECT_EQ(std::filesystem::status(fifo.Path()).type(), std::filesystem::file_type::fifo);
+}
+
+// An existing file is emptied and written anew; a new one is created.
+TEST(OpenFileForWriting, ReplacesARegularFilesContent)
+{
+    const auto path = TempDir() / "replaced.txt";
+    std::ofstream(path, std::ios::binary) << "a much longer text than the new one";
+    std::error_code error;
+    EXPECT_TRUE(WriteUtf16LeFile(path, u"ab", false, &error));
+    EXPECT_FALSE(error);
+    EXPECT_EQ(ReadAll(path), std::string("a\0b\0", 4));
+
+    const auto fresh = TempDir() / "fresh.txt";
+    std::filesystem::remove(fresh);
+    const int fd = OpenFileForWriting(fresh, error);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_EQ(std::filesystem::file_size(fresh), 0u);
+}
+
 TEST(Utf16LeWriter, WritesMarkAndLittleEndianUnits)
 {
     const auto path = TempDir() / "out.txt";
