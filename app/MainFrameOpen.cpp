@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -179,6 +180,9 @@ void CMainFrame::AddEntryFolders()
     // On the user-interface thread itself (benchmarks) the batches simply follow one another.
     const bool onWorker = !ui::IsUiThread();
     std::shared_ptr<WindowTurn> turn;  // of the last hand-over
+    // About one node a folder entry: the tree makes room for them all at once.
+    std::size_t toReserve = static_cast<std::size_t>(
+        std::count_if(entries.begin(), entries.end(), [](const OlmArchiveEntry& e) { return IsFolderEntryName(e.name); }));
     const auto handOver = [&] {
         if (turn != nullptr) WaitForWindowTurn(*turn);
         std::size_t done = 0;
@@ -187,6 +191,7 @@ void CMainFrame::AddEntryFolders()
                 done = pending.size();
                 return;
             }
+            m_pFolderTree->ReserveItems(std::exchange(toReserve, 0));
             const Clock::time_point start = Clock::now();
             Clock::time_point added;
             {

@@ -195,6 +195,11 @@ public:
     // Empties the tree (all items and node records).
     void RemoveAllItems();
 
+    // Makes room for count more items in the node records and the label
+    // index at once: grown item by item, their ever larger rehashes fall
+    // inside single insertions and hold the window still.
+    void ReserveItems(std::size_t count);
+
     // The entry index that a folder node stands for; 0 until set.
     bool SetItemData(HTREEITEM item, quint64 data);
     quint64 GetItemData(HTREEITEM item) const;

@@ -229,3 +229,16 @@ void CCheckTreeCtrl::DoRemoveAllItems()
     ApplyColumnWidth();
     m_deleting = wasDeleting;
 }
+
+void CCheckTreeCtrl::ReserveItems(std::size_t count)
+{
+    // A reserve below the present room would shrink the tables.
+    const auto grow = [count](auto& table) {
+        const std::size_t wanted = table.size() + count;
+        if (wanted > table.bucket_count() * table.max_load_factor()) table.reserve(wanted);
+    };
+    OnUiThread([&] {
+        grow(m_nodes);
+        grow(m_childIndex);
+    });
+}
