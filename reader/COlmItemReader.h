@@ -41,8 +41,8 @@ public:
 
     // Parses an extracted entry into m_document, taking the buffer over
     // (see COlmXmlDocument::LoadFromBuffer). 1, or 0 when the text is not a
-    // well-formed document or nested too deep.
-    int ParseItemXml(EntryBuffer&& buffer, int length);
+    // well-formed document or nested too deep, or when stop gave it up.
+    int ParseItemXml(EntryBuffer&& buffer, int length, const reader::StopCheck& stop = {});
 
     // Empties m_document. 1, or 0 on a failure.
     int ClearDocument();

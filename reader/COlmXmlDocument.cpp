@@ -40,7 +40,7 @@ COlmXmlDocument::COlmXmlDocument()
     SetTabSize(0);
 }
 
-bool COlmXmlDocument::LoadFromBuffer(EntryBuffer&& buffer, int length)
+bool COlmXmlDocument::LoadFromBuffer(EntryBuffer&& buffer, int length, const reader::StopCheck& stop)
 {
     EntryBuffer text = std::move(buffer);  // freed on return
     Clear();
@@ -57,8 +57,11 @@ bool COlmXmlDocument::LoadFromBuffer(EntryBuffer&& buffer, int length)
 
     const bool utf8 = reader::XmlTextIsUtf8(text.data());
     // The parser recurses once per nesting level; hostile nesting must not
-    // reach it.
-    if (reader::MeasureXmlNesting(text.data(), utf8, reader::kMaxXmlNesting) > reader::kMaxXmlNesting) {
+    // reach it. The parser itself cannot be interrupted: the last chance to
+    // give up is before it starts.
+    if (reader::StopWanted(stop) ||
+        reader::MeasureXmlNesting(text.data(), utf8, reader::kMaxXmlNesting, stop) > reader::kMaxXmlNesting ||
+        reader::StopWanted(stop)) {
         SetError(TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         return false;
     }

@@ -18,6 +18,8 @@ public:
     // text is one). buffer holds length + 1 bytes as ExtractEntry returns
     // them; a shorter one is read to its end. Parsed in place: a buffer with
     // room for reader::kParsePadding more bytes is never moved or copied.
+    // stop is asked before and during the nesting check and before the
+    // parse; when it says so the buffer is freed and false returned.
     // May throw std::bad_alloc.
-    bool LoadFromBuffer(EntryBuffer&& buffer, int length);
+    bool LoadFromBuffer(EntryBuffer&& buffer, int length, const reader::StopCheck& stop = {});
 };

@@ -82,15 +82,19 @@ bool StartsWithNoCase(const Byte* p, const char* tag)
 // false where TinyXML ends its parse (an error or the end of the text).
 class NestingScan {
 public:
-    NestingScan(const char* text, bool utf8, std::size_t limit)
-        : m_p(reinterpret_cast<const Byte*>(text)), m_utf8(utf8), m_limit(limit)
+    NestingScan(const char* text, bool utf8, std::size_t limit, const StopCheck& stop)
+        : m_p(reinterpret_cast<const Byte*>(text)), m_utf8(utf8), m_limit(limit), m_stop(stop)
     {
     }
 
     std::size_t Run()
     {
         SkipSpace();
+        // Asking every few thousand nodes keeps the question off the profile.
+        constexpr unsigned kNodesPerStopCheck = 4096;
+        unsigned nodes = 0;
         while (*m_p != 0) {
+            if (++nodes % kNodesPerStopCheck == 0 && StopWanted(m_stop)) break;
             if (*m_p != '<') {
                 // Text outside the root element ends the document parse.
                 if (m_depth == 0 || !ReadText()) break;
@@ -287,6 +291,7 @@ private:
     const Byte* m_p;
     bool m_utf8;
     std::size_t m_limit;
+    const StopCheck& m_stop;
     std::size_t m_depth = 0;
     std::size_t m_deepest = 0;
 };
@@ -316,9 +321,9 @@ bool XmlTextIsUtf8(const char* text)
     return true;
 }
 
-std::size_t MeasureXmlNesting(const char* text, bool utf8, std::size_t limit)
+std::size_t MeasureXmlNesting(const char* text, bool utf8, std::size_t limit, const StopCheck& stop)
 {
-    return NestingScan(text, utf8, limit).Run();
+    return NestingScan(text, utf8, limit, stop).Run();
 }
 
 } // namespace reader

@@ -1,6 +1,8 @@
 // Checks made on an item file's text before the XML parser sees it.
 #pragma once
 
+#include "reader/StopCheck.h"
+
 #include <cstddef>
 
 namespace reader {
@@ -19,9 +21,10 @@ bool XmlTextIsUtf8(const char* text);
 // TinyXML's own tokenising (comments, CDATA, quoted attribute values,
 // character references and the multi-byte steps of its UTF-8 mode) up to the
 // first error, where TinyXML stops too. Stops early and returns limit + 1
-// once the nesting passes limit.
+// once the nesting passes limit, and where it is, every few thousand nodes,
+// when stop says so (the caller asks stop again to tell the two apart).
 // Requires three readable zero bytes after the terminating NUL: TinyXML's
 // UTF-8 step can jump up to three bytes past a NUL, and so does this scan.
-std::size_t MeasureXmlNesting(const char* text, bool utf8, std::size_t limit);
+std::size_t MeasureXmlNesting(const char* text, bool utf8, std::size_t limit, const StopCheck& stop = {});
 
 } // namespace reader
