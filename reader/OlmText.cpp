@@ -3,6 +3,7 @@
 
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace reader {
@@ -107,5 +108,32 @@ std::u16string Utf8ToCStringLine(const char* text)
         return platform::AnsiToWideLine(bytes);
     } catch (...) {
         return {};
+    }
+}
+
+void Utf8ToCStringPieces(const char* text, std::size_t pieceBytes,
+                         const std::function<void(std::u16string_view)>& take)
+{
+    if (text == nullptr) return;
+    const std::string_view bytes(text, std::strlen(text));
+    const bool utf8 = platform::HoldsMultiByteUtf8(bytes);
+    const auto continues = [&bytes](std::size_t at) { return (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80; };
+    pieceBytes = std::max<std::size_t>(pieceBytes, 4);
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t end = std::min(bytes.size(), at + pieceBytes);
+        // A UTF-8 piece ends before a byte that no sequence can continue, so
+        // the decoder sees each sequence, well-formed or not, whole; four
+        // continuation bytes in a row cannot belong to one sequence either.
+        if (utf8) {
+            for (std::size_t back = 0; back < 4 && end - back > at && end < bytes.size(); ++back) {
+                if (!continues(end - back)) {
+                    end -= back;
+                    break;
+                }
+            }
+        }
+        const std::string_view piece = bytes.substr(at, end - at);
+        take(utf8 ? platform::Utf8ToUtf16(piece) : platform::AnsiToWide(piece));
+        at = end;
     }
 }
