@@ -3,8 +3,12 @@
 #pragma once
 
 #include "reader/COlmArchiveScanner.h"
+#include "reader/XmlPrescan.h"
 
 #include <tinyxml.h>
+
+#include <string>
+#include <vector>
 
 class COlmXmlDocument : public TiXmlDocument {
 public:
@@ -22,4 +26,9 @@ public:
     // parse; when it says so the buffer is freed and false returned.
     // May throw std::bad_alloc.
     bool LoadFromBuffer(EntryBuffer&& buffer, int length, const reader::StopCheck& stop = {});
+
+private:
+    std::vector<std::string> LiftLargeTexts(EntryBuffer& text, std::size_t& end,
+                                            const std::vector<reader::TextSpan>& spans);
+    bool RestoreLargeTexts(std::vector<std::string>& lifted);
 };

@@ -136,4 +136,23 @@ TEST(ParseInPlace, ReadingTakesTheTextsOverWithoutACopy)
     reader.ClearDocument();
 }
 
+TEST(ParseInPlace, ALargeTextIsParsedIntoABlockOfItsSize)
+{
+    // Built byte by byte, a 4 MiB text would end in a block of twice the
+    // size: the parse's largest block stays within the text's own size.
+    constexpr std::size_t kText = std::size_t{4} << 20;
+    const std::string text = "<emails><email><OPFMessageCopySubject>" + std::string(kText, 's') +
+                             "</OPFMessageCopySubject></email></emails>";
+    EntryBuffer buffer(text.begin(), text.end());
+    buffer.push_back('\0');
+    COlmItemReader reader;
+    g_largest = 0;
+    g_watching = true;
+    const int parsed = reader.ParseItemXml(std::move(buffer), static_cast<int>(text.size()));
+    g_watching = false;
+    ASSERT_EQ(parsed, 1);
+    EXPECT_LE(g_largest.load(), kText + 64) << "the text grew in doubling blocks";
+    EXPECT_EQ(reader.ReadMail()->subject, std::string(kText, 's'));
+}
+
 } // namespace
