@@ -4,9 +4,9 @@
 #include "reader/XmlPrescan.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
-#include <cstring>
 
 namespace reader {
 namespace {
@@ -130,7 +130,8 @@ bool COlmXmlDocument::LoadFromBuffer(EntryBuffer&& buffer, int length, const rea
 
     const bool utf8 = reader::XmlTextIsUtf8(text.data());
     // The mark must be the only byte of its kind in the text.
-    const bool canLift = utf8 && std::memchr(text.data(), static_cast<unsigned char>(reader::kLiftedMark), end) == nullptr;
+    const bool canLift =
+        utf8 && std::memchr(text.data(), static_cast<unsigned char>(reader::kLiftedMark), end) == nullptr;
     std::vector<reader::TextSpan> largeTexts;
     // The parser recurses once per nesting level; hostile nesting must not
     // reach it. The parser itself cannot be interrupted: the last chance to
