@@ -24,6 +24,8 @@
 //      ReadGroupElements (both into m_contact), ReadNoteElements (m_message)
 //      or ReadCalendarElements (m_calendar). The record must be empty before
 //      each of these reads: it is after construction and after its release.
+//      A read moves the element's texts into the record (the document keeps
+//      empty ones), so each element is read once.
 //   4. Use the record (copy what is needed; records may also be copied whole).
 //   5. Release it (FreeMessageRecord, FreeContactRecord, FreeCalendarRecord).
 //   6. ClearDocument() once the file is done.
