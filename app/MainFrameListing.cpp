@@ -13,11 +13,13 @@
 #include "platform/qt/QtText.h"
 #include "platform/qt/UiThread.h"
 #include "reader/OlmText.h"
+#include "reader/StopCheck.h"
 
 #include <QCoreApplication>
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -143,7 +145,7 @@ GridRow EventRow(const CalendarRecord& e)
 // reader of a decode thread or of the listing itself.
 struct DecodedFile {
     enum class State {
-        NotStarted,  // Stop came first
+        NotStarted,  // Stop came first, or made a decode thread give the file up
         Skipped,     // not extracted or not parsed: no rows, the caption stays
         Read,        // every row of the file
         Stopped,     // Stop came between two elements: the rows before it
@@ -187,26 +189,38 @@ void ReadElements(COlmItemReader& reader, DecodedFile& file, std::uint64_t index
 }
 
 // Extracts the entry at index from archive, parses it with reader and reads
-// its rows. Stop is tested before each element, and first unless the listing
-// has reached the file (a file reached is read, as one thread would).
+// its rows. Stop is tested before each element. giveUp, asked before and
+// during the extraction and the parse, ends a file the listing has not
+// reached (NotStarted); it is empty for a file reached, which is read, as one
+// thread would.
 DecodedFile DecodeFile(const COlmArchiveScanner& archive, const std::u16string& archivePath,
                        COlmItemReader& reader, std::uint64_t index, const std::stop_token& stop,
-                       bool reached = false)
+                       const reader::StopCheck& giveUp = {})
 {
     app::InjectWorkerFault(app::WorkerStep::DecodeFile, index);
     DecodedFile file;
-    if (!reached && Stopped(stop)) return file;
-    file.state = DecodedFile::State::Skipped;
+    // Once given up, always: the answer may change as the listing moves on,
+    // and a half-read file must not pass for a skipped one.
+    bool gaveUp = false;
+    reader::StopCheck check;
+    if (giveUp) check = [&gaveUp, &giveUp] { return gaveUp = gaveUp || giveUp(); };
+    if (reader::StopWanted(check)) return file;
+    const auto skipped = [&file, &gaveUp] {
+        if (!gaveUp) file.state = DecodedFile::State::Skipped;
+        return std::move(file);
+    };
     const OlmArchiveEntry& entry = archive.m_entries[index];
     std::optional<EntryBuffer> buffer;
     try {
-        buffer = archive.ExtractEntry(entry, archivePath);
+        buffer = archive.ExtractEntry(entry, archivePath, check);
     } catch (...) {
-        return file;
+        return skipped();
     }
-    if (!buffer) return file;
+    if (!buffer) return skipped();
+    app::InjectWorkerFault(app::WorkerStep::ParseFile, index);
     const auto length = static_cast<int>(static_cast<std::uint32_t>(entry.uncompressedSize));
-    if (reader.ParseItemXml(std::move(*buffer), length) == 0) return file;
+    if (reader.ParseItemXml(std::move(*buffer), length, check) == 0) return skipped();
+    app::InjectWorkerFault(app::WorkerStep::FileParsed, index);
 
     file.state = DecodedFile::State::Read;
     switch (app::ListingKind(entry.name)) {
@@ -337,7 +351,7 @@ private:
         if (threads <= 1) {
             // One thread: this one, which spares the hand-over between threads.
             ListEach(files, [this](std::uint64_t index) {
-                return DecodeFile(m_reader.m_scanner, m_frame->m_strArchivePath, m_reader, index, {}, true);
+                return DecodeFile(m_reader.m_scanner, m_frame->m_strArchivePath, m_reader, index, {});
             });
             return;
         }
@@ -345,20 +359,24 @@ private:
         const std::u16string& path = m_frame->m_strArchivePath;
         platform::OrderedPool<DecodedFile> pool(
             files.size(), threads, kFilesAheadPerThread * threads,
-            [&archive, &path, &files] {
-                return [&archive, &path, &files, reader = std::make_shared<COlmItemReader>()](std::size_t k,
-                                                                                    std::stop_token stop) {
-                    return DecodeFile(archive, path, *reader, files[k], stop);
+            [&archive, &path, &files, &reached = m_reached] {
+                return [&archive, &path, &files, &reached, reader = std::make_shared<COlmItemReader>()](
+                           std::size_t k, std::stop_token stop) {
+                    // A file the listing has not reached is dropped at once
+                    // on Stop, however large.
+                    return DecodeFile(archive, path, *reader, files[k], stop, [&stop, &reached, k] {
+                        return stop.stop_requested() || (theApp().IsBusy() == 0 && reached.load() <= k);
+                    });
                 };
             },
             [&archive, &files](std::size_t k) { return archive.m_entries[files[k]].uncompressedSize; },
             kDecodeBudget);
         ListEach(files, [this, &pool](std::uint64_t index) {
             DecodedFile file = pool.Take();
-            // Stop came after this file was reached but before a decode thread
-            // began it: it is read here, as if Stop had come a moment later.
+            // Stop came as this file was reached, and a decode thread gave it
+            // up: it is read here, as if Stop had come a moment later.
             if (file.state == DecodedFile::State::NotStarted)
-                file = DecodeFile(m_reader.m_scanner, m_frame->m_strArchivePath, m_reader, index, {}, true);
+                file = DecodeFile(m_reader.m_scanner, m_frame->m_strArchivePath, m_reader, index, {});
             return file;
         });
     }
@@ -371,6 +389,7 @@ private:
             if (theApp().IsBusy() == 0) return;
             app::InjectWorkerFault(app::WorkerStep::ListFile, index);
             ++m_files;
+            m_reached.store(static_cast<std::size_t>(m_files));
             if (m_files % 10 == 0 && Clock::now() - m_lastProgress >= kHandOverInterval) {
                 m_frame->OnProgressPos(static_cast<int>(m_files));
                 m_lastProgress = Clock::now();
@@ -426,6 +445,7 @@ private:
     std::vector<std::u16string> m_folder;  // the folder's path parts below the archive node
 
     std::uint64_t m_files = 0;  // item files walked by the listing pass
+    std::atomic<std::size_t> m_reached{0};  // the same, for the decode threads
     int m_rows = 0;             // rows made, handed over or pending
     std::vector<GridRow> m_pending;
     int m_captionRows = 0;      // rows made when the last file was done

@@ -10,6 +10,8 @@ namespace app {
 enum class WorkerStep {
     ListFile,    // the listing, before it takes an item file's rows (entry index)
     DecodeFile,  // a decode thread, when it reaches an item file (entry index)
+    ParseFile,   // a decode thread, when it has extracted an item file (entry index)
+    FileParsed,  // a decode thread, when it has parsed an item file (entry index)
     Preview,     // the preview, before it reads the row's item file (row id)
 };
 

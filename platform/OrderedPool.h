@@ -24,7 +24,9 @@ namespace platform {
 //   - while k < Taken() + ahead: no more than `ahead` results are in hand or
 //     waiting, however many jobs there are;
 //   - when cost is given, while the costs of the jobs in hand stay within
-//     budget; a job that alone exceeds it runs when no other is in hand.
+//     budget; a job that alone exceeds it starts only when it is the next
+//     one taken (so no other is in hand): the consumer may stop before it
+//     gets there, and a job that large is not worth starting for nothing.
 // The destructor stops the pool: no job starts any more, the jobs in hand see
 // their stop token, and it waits for them. Take() is for one consumer thread.
 template <typename R>
@@ -102,7 +104,12 @@ private:
     {
         if (m_next >= m_count) return true;  // to leave
         if (m_next >= m_taken + m_ahead) return false;
-        return !m_cost || m_inHand == 0 || m_inHand + m_cost(m_next) <= m_budget;
+        if (!m_cost) return true;
+        // Costs come from outside (sizes an archive declares): compared
+        // without a sum that could wrap.
+        const std::uint64_t cost = m_cost(m_next);
+        if (cost > m_budget) return m_next == m_taken;
+        return m_inHand <= m_budget - cost;
     }
 
     void Run(std::stop_token stop)

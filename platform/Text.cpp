@@ -205,6 +205,16 @@ bool HoldsMultiByteUtf8(std::string_view bytes)
     return false;
 }
 
+std::size_t Utf8PieceEnd(std::string_view bytes, std::size_t at, std::size_t pieceBytes)
+{
+    const std::size_t end = std::min(bytes.size(), at + std::max<std::size_t>(pieceBytes, 4));
+    const auto continues = [bytes](std::size_t i) { return (static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80; };
+    // Four continuation bytes in a row cannot belong to one sequence either.
+    for (std::size_t back = 0; back < 4 && end - back > at && end < bytes.size(); ++back)
+        if (!continues(end - back)) return end - back;
+    return end;
+}
+
 namespace {
 
 // All of text when it holds at most max units, else its first keep units,

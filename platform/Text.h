@@ -35,6 +35,12 @@ std::u16string AsciiToWide(std::string_view ascii);
 // stops at the first.
 bool HoldsMultiByteUtf8(std::string_view bytes);
 
+// Where a piece of UTF-8 that starts at `at` ends, for decoding a large text
+// piece by piece: at most about pieceBytes (at least 4) further, before a
+// byte that no sequence can continue, so each sequence, well-formed or not,
+// falls whole in one piece and the pieces decode as the whole would.
+std::size_t Utf8PieceEnd(std::string_view bytes, std::size_t at, std::size_t pieceBytes);
+
 // Texts shown on one line (grid cells, header texts, tree labels, list
 // values, log lines, captions) are cut to this many UTF-16 units. No real
 // mail comes near it; a hostile text of megabytes would otherwise stall the

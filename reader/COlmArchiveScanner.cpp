@@ -17,6 +17,7 @@ namespace {
 
 constexpr std::uint64_t kProgressStride = 10'000;  // bytes between reports of the byte-wise search
 constexpr std::size_t kInflateStep = 16'384;
+constexpr std::size_t kStoredStep = std::size_t{1} << 20;  // a read of stored data between stop checks
 constexpr auto kProgressInterval = std::chrono::milliseconds(25);
 constexpr std::uint64_t kDeflateMaxRatio = 1032;  // deflate's largest expansion (zlib technical notes)
 constexpr std::uint64_t kDeflateSlack = std::uint64_t{1} << 20;
@@ -439,7 +440,8 @@ void COlmArchiveScanner::FinishEntries(const std::vector<PendingDescriptor>& des
 }
 
 std::optional<EntryBuffer> COlmArchiveScanner::ExtractEntry(OlmArchiveEntry entry,
-                                                            const std::u16string& /*archivePath*/) const
+                                                            const std::u16string& /*archivePath*/,
+                                                            const reader::StopCheck& stop) const
 {
     try {
         if (!m_archiveFile.IsOpen()) return std::nullopt;
@@ -448,10 +450,17 @@ std::optional<EntryBuffer> COlmArchiveScanner::ExtractEntry(OlmArchiveEntry entr
             entry.dataOffset < length ? std::min(entry.compressedSize, length - entry.dataOffset) : 0;
         if (!ExtractionSizeIsSane(entry.compressedSize, entry.uncompressedSize, available))
             return std::nullopt;
-        if (entry.compressedSize != entry.uncompressedSize) return Inflate(entry);
+        if (StopWanted(stop)) return std::nullopt;
+        if (entry.compressedSize != entry.uncompressedSize) return Inflate(entry, stop);
         EntryBuffer buffer = MakeEntryBuffer(entry.uncompressedSize);
         // Bytes past the end of the file stay 0.
-        m_archiveFile.ReadAt(entry.dataOffset, buffer.data(), static_cast<std::size_t>(entry.compressedSize));
+        const auto size = static_cast<std::size_t>(entry.compressedSize);
+        for (std::size_t done = 0; done < size;) {
+            if (done > 0 && StopWanted(stop)) return std::nullopt;
+            const std::size_t step = std::min(size - done, kStoredStep);
+            if (m_archiveFile.ReadAt(entry.dataOffset + done, buffer.data() + done, step) < step) break;
+            done += step;
+        }
         return buffer;
     } catch (...) {
         return std::nullopt;
@@ -461,7 +470,8 @@ std::optional<EntryBuffer> COlmArchiveScanner::ExtractEntry(OlmArchiveEntry entr
 // Raw deflate (no zlib header or trailer) in 16 KB input steps and 16 KB
 // output windows. Output that would pass uncompressedSize is dropped and ends
 // the inflation; a stream that ends early or is damaged leaves the rest 0.
-std::optional<EntryBuffer> COlmArchiveScanner::Inflate(const OlmArchiveEntry& entry) const
+std::optional<EntryBuffer> COlmArchiveScanner::Inflate(const OlmArchiveEntry& entry,
+                                                       const reader::StopCheck& stop) const
 {
     const std::uint64_t total = entry.uncompressedSize;
     EntryBuffer buffer = MakeEntryBuffer(total);
@@ -485,6 +495,7 @@ std::optional<EntryBuffer> COlmArchiveScanner::Inflate(const OlmArchiveEntry& en
         stream.next_in = in.get();
         stream.avail_in = static_cast<uInt>(got);
         do {
+            if (StopWanted(stop)) return std::nullopt;
             stream.next_out = out.get();
             stream.avail_out = static_cast<uInt>(kInflateStep);
             const int rc = inflate(&stream, Z_NO_FLUSH);

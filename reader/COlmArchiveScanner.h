@@ -5,6 +5,7 @@
 #include "platform/File.h"
 #include "reader/IScanNotify.h"
 #include "reader/OlmArchiveEntry.h"
+#include "reader/StopCheck.h"
 
 #include <chrono>
 #include <cstddef>
@@ -61,7 +62,10 @@ public:
     // data inside the file can give: those bytes + 1 MiB when stored,
     // 1032 x those bytes + 1 MiB when deflated (more than deflate can produce).
     // Reads the archive open in the scanner; archivePath is not consulted.
-    std::optional<EntryBuffer> ExtractEntry(OlmArchiveEntry entry, const std::u16string& archivePath) const;
+    // stop is asked between the steps (16 KB output windows, 1 MiB reads of
+    // stored data); when it says so the extraction gives up with nullopt.
+    std::optional<EntryBuffer> ExtractEntry(OlmArchiveEntry entry, const std::u16string& archivePath,
+                                            const reader::StopCheck& stop = {}) const;
 
     // UTF-8 up to the first NUL byte to a wide string; ill-formed bytes
     // become U+FFFD.
@@ -86,7 +90,7 @@ private:
     void SearchHeaders(std::uint64_t length, std::vector<unsigned char>& buffer,
                        std::vector<PendingDescriptor>& descriptors);
     void FinishEntries(const std::vector<PendingDescriptor>& descriptors, std::uint64_t length);
-    std::optional<EntryBuffer> Inflate(const OlmArchiveEntry& entry) const;
+    std::optional<EntryBuffer> Inflate(const OlmArchiveEntry& entry, const reader::StopCheck& stop) const;
     void SendProgress(std::uint64_t done, std::uint64_t total);
 
     int m_lastProgress = -1;  // the last position sent, so repeats are not sent again

@@ -12,10 +12,11 @@ int COlmItemReader::SetOpenFlag(int flag)
     return flag;
 }
 
-int COlmItemReader::ParseItemXml(EntryBuffer&& buffer, int length)
+int COlmItemReader::ParseItemXml(EntryBuffer&& buffer, int length, const reader::StopCheck& stop)
 {
     int loaded = 0;
-    const int ran = reader::RunCaught([&] { loaded = m_document.LoadFromBuffer(std::move(buffer), length) ? 1 : 0; });
+    const int ran =
+        reader::RunCaught([&] { loaded = m_document.LoadFromBuffer(std::move(buffer), length, stop) ? 1 : 0; });
     return ran != 0 ? loaded : 0;
 }
 

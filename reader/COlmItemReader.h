@@ -24,6 +24,8 @@
 //      ReadGroupElements (both into m_contact), ReadNoteElements (m_message)
 //      or ReadCalendarElements (m_calendar). The record must be empty before
 //      each of these reads: it is after construction and after its release.
+//      A read moves the element's texts into the record (the document keeps
+//      empty ones), so each element is read once.
 //   4. Use the record (copy what is needed; records may also be copied whole).
 //   5. Release it (FreeMessageRecord, FreeContactRecord, FreeCalendarRecord).
 //   6. ClearDocument() once the file is done.
@@ -41,8 +43,8 @@ public:
 
     // Parses an extracted entry into m_document, taking the buffer over
     // (see COlmXmlDocument::LoadFromBuffer). 1, or 0 when the text is not a
-    // well-formed document or nested too deep.
-    int ParseItemXml(EntryBuffer&& buffer, int length);
+    // well-formed document or nested too deep, or when stop gave it up.
+    int ParseItemXml(EntryBuffer&& buffer, int length, const reader::StopCheck& stop = {});
 
     // Empties m_document. 1, or 0 on a failure.
     int ClearDocument();

@@ -3,8 +3,12 @@
 #pragma once
 
 #include "reader/COlmArchiveScanner.h"
+#include "reader/XmlPrescan.h"
 
 #include <tinyxml.h>
+
+#include <string>
+#include <vector>
 
 class COlmXmlDocument : public TiXmlDocument {
 public:
@@ -18,6 +22,13 @@ public:
     // text is one). buffer holds length + 1 bytes as ExtractEntry returns
     // them; a shorter one is read to its end. Parsed in place: a buffer with
     // room for reader::kParsePadding more bytes is never moved or copied.
+    // stop is asked before and during the nesting check and before the
+    // parse; when it says so the buffer is freed and false returned.
     // May throw std::bad_alloc.
-    bool LoadFromBuffer(EntryBuffer&& buffer, int length);
+    bool LoadFromBuffer(EntryBuffer&& buffer, int length, const reader::StopCheck& stop = {});
+
+private:
+    std::vector<std::string> LiftLargeTexts(EntryBuffer& text, std::size_t& end,
+                                            const std::vector<reader::TextSpan>& spans);
+    bool RestoreLargeTexts(std::vector<std::string>& lifted);
 };

@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 #include "reader/OlmText.h"
 
+#include <cstring>
 #include <limits>
 
 namespace reader {
@@ -41,6 +42,20 @@ const char* ElementText(const TiXmlElement& element)
     if (child == nullptr) return nullptr;
     const TiXmlText* text = child->ToText();
     return text != nullptr ? text->Value() : nullptr;
+}
+
+std::optional<std::string> TakeElementText(const TiXmlElement& element)
+{
+    const TiXmlNode* child = element.FirstChild();
+    const TiXmlText* text = child != nullptr ? child->ToText() : nullptr;
+    if (text == nullptr) return std::nullopt;
+    // The nodes belong to the document and are never const objects; the
+    // readers only see them const.
+    auto& value = const_cast<std::string&>(text->ValueTStr());
+    std::string taken = std::move(value);
+    value.clear();
+    taken.resize(std::strlen(taken.c_str()));
+    return taken;
 }
 
 std::int32_t ParseIntegerText(const char* text)
@@ -123,7 +138,7 @@ std::string JoinCategoryList(const TiXmlElement& list)
 
 void ReadText(const TiXmlElement& element, std::optional<std::string>& field)
 {
-    if (const char* text = ElementText(element)) field = text;
+    if (std::optional<std::string> text = TakeElementText(element)) field = std::move(text);
 }
 
 void ReadDate(const TiXmlElement& element, std::optional<platform::FILETIME>& field)

@@ -21,6 +21,11 @@ namespace reader {
 // is an element or a comment.
 const char* ElementText(const TiXmlElement& element);
 
+// ElementText for a reader that is the text's last user: moved out of the
+// document, which keeps an empty text in its place, so an item's large text
+// is held once, not twice. Cut at its first zero byte, as ElementText is read.
+std::optional<std::string> TakeElementText(const TiXmlElement& element);
+
 // A decimal number as the exports write it ("12", "-3", "1E0", "2.7E1"):
 // leading white space, an optional sign, digits, then an optional fraction
 // and exponent, truncated toward zero; anything after it is ignored, no
@@ -39,7 +44,8 @@ std::string JoinAddressList(const TiXmlElement& list, const char* nameAttribute,
 std::string JoinCategoryList(const TiXmlElement& list);
 
 // The value kinds. Text, counted text, date and integer leave the field as
-// it is when the element has no text, and otherwise replace it.
+// it is when the element has no text, and otherwise replace it. Texts are
+// taken out of the document (TakeElementText): each element is read once.
 void ReadText(const TiXmlElement& element, std::optional<std::string>& field);
 void ReadDate(const TiXmlElement& element, std::optional<platform::FILETIME>& field);
 void ReadInteger(const TiXmlElement& element, std::int32_t& field);
@@ -47,10 +53,9 @@ void ReadInteger(const TiXmlElement& element, std::int32_t& field);
 template <class Length>
 void ReadCountedText(const TiXmlElement& element, std::optional<std::string>& field, Length& length)
 {
-    if (const char* text = ElementText(element)) {
-        const std::size_t size = std::strlen(text);
-        field.emplace(text, size);
-        length = static_cast<Length>(size);
+    if (std::optional<std::string> text = TakeElementText(element)) {
+        length = static_cast<Length>(text->size());
+        field = std::move(text);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace reader {
@@ -124,5 +125,21 @@ std::u16string Utf8ToCStringBox(const char* text, std::size_t& fullLength)
     } catch (...) {
         fullLength = 0;
         return {};
+    }
+}
+
+void Utf8ToCStringPieces(const char* text, std::size_t pieceBytes,
+                         const std::function<void(std::u16string_view)>& take)
+{
+    if (text == nullptr) return;
+    const std::string_view bytes(text, std::strlen(text));
+    const bool utf8 = platform::HoldsMultiByteUtf8(bytes);
+    pieceBytes = std::max<std::size_t>(pieceBytes, 4);
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t end =
+            utf8 ? platform::Utf8PieceEnd(bytes, at, pieceBytes) : std::min(bytes.size(), at + pieceBytes);
+        const std::string_view piece = bytes.substr(at, end - at);
+        take(utf8 ? platform::Utf8ToUtf16(piece) : platform::AnsiToWide(piece));
+        at = end;
     }
 }

@@ -3,6 +3,8 @@
 
 #include "platform/FileTime.h"
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,3 +33,10 @@ std::u16string Utf8ToCStringLine(const char* text);
 // platform::BoxKeepLength needs, decoding only that; fullLength gets the
 // length of the whole decoded text (0 for null or on a failure).
 std::u16string Utf8ToCStringBox(const char* text, std::size_t& fullLength);
+
+// Utf8ToCString handed over in pieces of at most about pieceBytes bytes'
+// worth, in order, for texts too large to hold decoded whole; the pieces
+// joined are Utf8ToCString(text) (each piece holds whole characters).
+// May throw std::bad_alloc.
+void Utf8ToCStringPieces(const char* text, std::size_t pieceBytes,
+                         const std::function<void(std::u16string_view)>& take);

@@ -82,15 +82,21 @@ bool StartsWithNoCase(const Byte* p, const char* tag)
 // false where TinyXML ends its parse (an error or the end of the text).
 class NestingScan {
 public:
-    NestingScan(const char* text, bool utf8, std::size_t limit)
-        : m_p(reinterpret_cast<const Byte*>(text)), m_utf8(utf8), m_limit(limit)
+    NestingScan(const char* text, bool utf8, std::size_t limit, const StopCheck& stop,
+                std::vector<TextSpan>* largeTexts)
+        : m_text(reinterpret_cast<const Byte*>(text)), m_p(m_text), m_utf8(utf8), m_limit(limit), m_stop(stop),
+          m_largeTexts(largeTexts)
     {
     }
 
     std::size_t Run()
     {
         SkipSpace();
+        // Asking every few thousand nodes keeps the question off the profile.
+        constexpr unsigned kNodesPerStopCheck = 4096;
+        unsigned nodes = 0;
         while (*m_p != 0) {
+            if (++nodes % kNodesPerStopCheck == 0 && StopWanted(m_stop)) break;
             if (*m_p != '<') {
                 // Text outside the root element ends the document parse.
                 if (m_depth == 0 || !ReadText()) break;
@@ -188,7 +194,10 @@ private:
     // TinyXML condenses, moves it on one byte like any other ASCII byte.
     bool ReadText()
     {
+        const Byte* start = m_p;
         if (!SkipCharacters('<')) return false;
+        if (m_largeTexts != nullptr && static_cast<std::size_t>(m_p - start) >= kLargeTextBytes)
+            m_largeTexts->push_back({static_cast<std::size_t>(start - m_text), static_cast<std::size_t>(m_p - start)});
         return *m_p != 0 && m_p[1] != 0;
     }
 
@@ -284,9 +293,12 @@ private:
         return SkipPast(">");
     }
 
+    const Byte* m_text;
     const Byte* m_p;
     bool m_utf8;
     std::size_t m_limit;
+    const StopCheck& m_stop;
+    std::vector<TextSpan>* m_largeTexts;
     std::size_t m_depth = 0;
     std::size_t m_deepest = 0;
 };
@@ -316,9 +328,10 @@ bool XmlTextIsUtf8(const char* text)
     return true;
 }
 
-std::size_t MeasureXmlNesting(const char* text, bool utf8, std::size_t limit)
+std::size_t MeasureXmlNesting(const char* text, bool utf8, std::size_t limit, const StopCheck& stop,
+                              std::vector<TextSpan>* largeTexts)
 {
-    return NestingScan(text, utf8, limit).Run();
+    return NestingScan(text, utf8, limit, stop, largeTexts).Run();
 }
 
 } // namespace reader

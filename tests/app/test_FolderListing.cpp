@@ -371,6 +371,71 @@ private slots:
         QCOMPARE(Grid()->GetCellText(0, CCorvaneGridCtrl::ColSubject), QStringLiteral("%1 %2"));
     }
 
+    // Twenty small mails and a large one at the fifteenth place; Stop at the
+    // tenth row. A large mail above the decode budget is not begun ahead of
+    // the listing; one within it, begun ahead, is dropped between its steps
+    // (here: held after its extraction until Stop came). Either way the
+    // listing ends without reading it and shows the rows before Stop.
+    void stopDropsALargeMailTheListingHasNotReached_data()
+    {
+        QTest::addColumn<int>("largeMiB");
+        QTest::addColumn<bool>("holdAfterExtraction");
+        QTest::newRow("above the budget") << 65 << false;
+        QTest::newRow("within the budget") << 40 << true;
+    }
+
+    void stopDropsALargeMailTheListingHasNotReached()
+    {
+        QFETCH(int, largeMiB);
+        QFETCH(bool, holdAfterExtraction);
+        constexpr int kSmall = 20;
+        constexpr int kLargeAt = 14;  // 0-based among the folder's files
+        const auto heavy = std::filesystem::path(apptest::TempBase().path().toStdString()) / "heavy.olm";
+        {
+            testsupport::ZipWriter zip(heavy);
+            testsupport::ZipEntryOptions deflated;
+            deflated.method = testsupport::ZipMethod::Deflated;
+            zip.Add("Local/", "");
+            zip.Add("Local/Heavy/", "");
+            for (int i = 0, small = 0; i <= kSmall; ++i) {
+                const std::string name = "Local/Heavy/message_" + std::to_string(100 + i) + ".xml";
+                if (i == kLargeAt)
+                    zip.Add(name, SimpleMail(std::string(std::size_t(largeMiB) << 20, 'a')), deflated);
+                else
+                    zip.Add(name, SimpleMail("Small " + std::to_string(++small)), deflated);
+            }
+            zip.Finish();
+        }
+        apptest::OpenArchive(QString::fromStdString(heavy.string()));
+        const std::uint64_t large = 2 + kLargeAt;  // entry index
+
+        qputenv("LUMERIS_LISTING_THREADS", "8");
+        std::atomic<bool> parsed{false};
+        app::g_workerFault = [&](app::WorkerStep step, std::uint64_t index) {
+            if (index != large) return;
+            if (step == app::WorkerStep::FileParsed) parsed = true;
+            if (step == app::WorkerStep::ParseFile && holdAfterExtraction)
+                for (int i = 0; theApp().IsBusy() != 0 && i < 5000; ++i) QThread::msleep(1);
+        };
+        apptest::Shell().answer = QMessageBox::Yes;
+        auto connection = connect(Progress(), &QProgressBar::valueChanged, this, [this](int value) {
+            if (value == 10) Frame()->GetCommand(app::ID_RIBBON_STOP)->trigger();
+        });
+        List({"Local", "Heavy"});
+        disconnect(connection);
+        app::g_workerFault = nullptr;
+        QVERIFY(!parsed);
+        QStringList subjects;
+        for (int row = 0; row < Grid()->GetRowCount(); ++row)
+            subjects << Grid()->GetCellText(row, CCorvaneGridCtrl::ColSubject);
+        QStringList expected;
+        for (int i = 1; i <= 10; ++i) expected << QStringLiteral("Small %1").arg(i);
+        QCOMPARE(subjects, expected);
+        QCOMPARE(Caption(), QStringLiteral("Heavy [10] Items found. "));
+
+        apptest::OpenArchive(QString::fromStdString(m_archive.string()));
+    }
+
 private:
     std::unique_ptr<CInstanceMutex> m_instance;
     std::filesystem::path m_archive;

@@ -132,3 +132,52 @@ TEST(OrderedPool, StopsJobsInHandAndStartsNoMore)
     EXPECT_EQ(stoppedInHand.load(), started.load() - 1);
     EXPECT_LE(started.load(), 9u);  // never past the window
 }
+
+TEST(OrderedPool, ACostNearTheTopOfItsRangeNeverRunsBesideAnother)
+{
+    // Job 0 fits the budget; job 1 declares a cost that would wrap a sum.
+    constexpr std::uint64_t kBudget = 8;
+    for (const std::uint64_t huge : {UINT64_MAX, UINT64_MAX - 2, UINT64_MAX - kBudget + 1}) {
+        SCOPED_TRACE(huge);
+        const auto cost = [huge](std::size_t job) -> std::uint64_t { return job == 1 ? huge : 5; };
+        std::atomic<int> running{0};
+        std::atomic<int> maxRunning{0};
+        OrderedPool<int> pool(3, 3, 3, [&] {
+            return [&](std::size_t job, std::stop_token) {
+                const int now = ++running;
+                int seen = maxRunning.load();
+                while (now > seen && !maxRunning.compare_exchange_weak(seen, now)) {
+                }
+                std::this_thread::sleep_for(job == 0 ? 20ms : 1ms);
+                --running;
+                return static_cast<int>(job);
+            };
+        }, cost, kBudget);
+        for (int job = 0; job < 3; ++job) ASSERT_EQ(pool.Take(), job);
+        EXPECT_EQ(maxRunning.load(), 1);
+    }
+}
+
+TEST(OrderedPool, AJobAboveTheBudgetStartsOnlyWhenItIsTheNextTaken)
+{
+    // Jobs 0-2 are done long before the consumer takes them; the large job 3
+    // must still wait for it.
+    constexpr std::uint64_t kBudget = 8;
+    const auto cost = [](std::size_t job) -> std::uint64_t { return job == 3 ? 100 : 1; };
+    std::atomic<std::size_t> takenAtStart{SIZE_MAX};
+    std::unique_ptr<OrderedPool<int>> pool;
+    std::atomic<bool> ready{false};
+    pool = std::make_unique<OrderedPool<int>>(6, 4, 6, [&] {
+        return [&](std::size_t job, std::stop_token) {
+            while (!ready) std::this_thread::yield();
+            if (job == 3) takenAtStart = pool->Taken();
+            return static_cast<int>(job);
+        };
+    }, cost, kBudget);
+    ready = true;
+    for (int job = 0; job < 6; ++job) {
+        std::this_thread::sleep_for(10ms);
+        ASSERT_EQ(pool->Take(), job);
+    }
+    EXPECT_EQ(takenAtStart.load(), 3u);
+}

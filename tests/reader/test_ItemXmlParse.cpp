@@ -201,4 +201,48 @@ TEST(XmlNesting, Utf8StepsDependOnTheEncoding)
     EXPECT_EQ(reader::MeasureXmlNesting(text.c_str(), false, 100), 2u);
 }
 
+// Large element texts are read apart from the rest of the document; the
+// document must come out as the parser alone makes it, errors included.
+TEST(ItemXmlParse, LargeTextsGiveTheDocumentTheParserMakes)
+{
+    const auto repeat = [](const std::string& piece) {
+        std::string out;
+        while (out.size() < reader::kLargeTextBytes + 100) out += piece;
+        return out;
+    };
+    const std::string plain = repeat("x");
+    const std::string rich = repeat("a &lt; b \t\n c &#x263A; &#65;&amp;&unknown; \xC3\xA9  ");
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"one large text", "<a><b>" + plain + "</b></a>"},
+        {"references and white space", "<a><b>  " + rich + "  </b></a>"},
+        {"several, small ones between", "<a><b>" + rich + "</b><c>small</c><d> " + plain + " </d>mixed " + rich +
+                                            "<e/>" + plain + "</a>"},
+        {"large CDATA", "<a><![CDATA[" + rich + "]]></a>"},
+        {"a raw FF byte", "<a><b>" + plain + "\xFF</b><c>" + rich + "</c></a>"},
+        {"a reference to U+FF", "<a><b>" + plain + "</b><c>&#255;</c></a>"},
+        {"declared Latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a><b>" + rich + "</b></a>"},
+        {"unfinished", "<a><b>" + plain},
+        {"a bad reference", "<a><b>" + plain + "&#xZZ;</b></a>"},
+        {"text past the root", "<a/>" + plain},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TiXmlDocument expected;
+        expected.Parse(c.text.c_str(), nullptr,
+                       reader::XmlTextIsUtf8(c.text.c_str()) ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY);
+        COlmItemReader reader;
+        EXPECT_EQ(Parse(reader, c.text), expected.Error() ? 0 : 1);
+        if (expected.Error()) continue;
+        TiXmlPrinter want;
+        TiXmlPrinter got;
+        expected.Accept(&want);
+        reader.m_document.Accept(&got);
+        EXPECT_TRUE(want.Str() == got.Str());
+    }
+}
+
 } // namespace

@@ -162,4 +162,32 @@ TEST(DecodeBox, ShowsWhatTheWholeTextShowsAndGivesItsLength)
     EXPECT_EQ(nullLength, 0u);
 }
 
+TEST(OlmText, PiecesJoinedAreTheWholeDecoding)
+{
+    // Every cut position: sequences of one to four bytes, ill-formed ones
+    // (a lead without its end, stray continuation bytes, a run of five),
+    // and ANSI text with bytes above 0x7F.
+    const std::string texts[] = {
+        "plain ascii text",
+        "a\xC3\xA9" "b\xE2\x82\xAC" "c\xF0\x9F\x98\x80" "d\xC3\xA9",
+        "\xC3\xA9 \xE2\x82 x \x80\x80\x80\x80\x80 y \xF0\x9F\x98 \xC3",
+        "\xE9t\xE9 \x80 5 \xFF",
+    };
+    for (const std::string& text : texts) {
+        const std::u16string whole = Utf8ToCString(text.c_str());
+        for (std::size_t piece = 1; piece <= 9; ++piece) {
+            SCOPED_TRACE(testing::Message() << text << ", pieces of " << piece);
+            std::u16string joined;
+            std::size_t count = 0;
+            Utf8ToCStringPieces(text.c_str(), piece, [&](std::u16string_view part) {
+                EXPECT_FALSE(part.empty());
+                joined += part;
+                ++count;
+            });
+            EXPECT_EQ(joined, whole);
+            EXPECT_GE(count, text.size() / std::max<std::size_t>(piece, 4) / 2);
+        }
+    }
+}
+
 } // namespace

@@ -1,5 +1,5 @@
-// An extracted item is parsed in the block extraction made: no second block of
-// the item's size, so an item never costs twice its size in memory.
+// An extracted item is parsed in the block extraction made, and its texts
+// move into the record: an item never costs more than twice its size.
 #include "platform/Text.h"
 #include "reader/COlmItemReader.h"
 #include "tests/reader/ScanFixture.h"
@@ -92,6 +92,67 @@ TEST(ParseInPlace, AnExtractedItemIsParsedWithoutASecondBlock)
         EXPECT_EQ(children, kElements);
         reader.ClearDocument();
     }
+}
+
+TEST(ParseInPlace, ReadingTakesTheTextsOverWithoutACopy)
+{
+    // A 4 MiB subject, body and note text: the record is their last user, so
+    // no block near their size is made while they are read.
+    constexpr std::size_t kText = std::size_t{4} << 20;
+    const std::string large(kText, 'a');
+    const std::string mail = "<emails><email><OPFMessageCopySubject>" + large +
+                             "</OPFMessageCopySubject><OPFMessageCopyBody>" + large +
+                             "</OPFMessageCopyBody></email></emails>";
+    const std::string notes = "<notes><note><OPFNoteCopyText>" + large + "</OPFNoteCopyText></note></notes>";
+
+    COlmItemReader reader;
+    const auto parse = [&reader](const std::string& text) {
+        EntryBuffer buffer(text.begin(), text.end());
+        buffer.push_back('\0');
+        return reader.ParseItemXml(std::move(buffer), static_cast<int>(text.size()));
+    };
+
+    ASSERT_EQ(parse(mail), 1);
+    g_largest = 0;
+    g_watching = true;
+    const MessageRecord* record = reader.ReadMail();
+    g_watching = false;
+    EXPECT_LT(g_largest.load(), kText / 2) << "a text was copied";
+    ASSERT_TRUE(record->subject && record->body);
+    EXPECT_EQ(*record->subject, large);
+    EXPECT_EQ(*record->body, large);
+    EXPECT_EQ(record->bodyLength, kText);
+    COlmItemReader::FreeMessageRecord(&reader.m_message);
+
+    ASSERT_EQ(parse(notes), 1);
+    g_largest = 0;
+    g_watching = true;
+    reader.ReadNoteElements(reader.m_document.RootElement()->FirstChildElement());
+    g_watching = false;
+    EXPECT_LT(g_largest.load(), kText / 2) << "a text was copied";
+    EXPECT_EQ(reader.m_message.htmlBody, large);
+    EXPECT_EQ(reader.m_message.htmlBodyLength, kText);
+    COlmItemReader::FreeMessageRecord(&reader.m_message);
+    reader.ClearDocument();
+}
+
+TEST(ParseInPlace, ALargeTextIsParsedIntoABlockOfItsSize)
+{
+    // Built byte by byte, a 4 MiB text would end in a block of twice the
+    // size: the parse's largest block stays within the text's own size.
+    constexpr std::size_t kText = std::size_t{4} << 20;
+    const std::string text = "<emails><email><OPFMessageCopySubject>" + std::string(kText, 's') +
+                             "</OPFMessageCopySubject></email></emails>";
+    EntryBuffer buffer(text.begin(), text.end());
+    buffer.push_back('\0');
+    COlmItemReader reader;
+    g_largest = 0;
+    g_watching = true;
+    const int parsed = reader.ParseItemXml(std::move(buffer), static_cast<int>(text.size()));
+    g_watching = false;
+    ASSERT_EQ(parsed, 1);
+    EXPECT_LE(g_largest.load(), kText + 64) << "the text grew in doubling blocks";
+    EXPECT_EQ(reader.ReadMail()->subject, std::string(kText, 's'));
 }
 
 } // namespace

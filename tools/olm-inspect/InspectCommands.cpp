@@ -4,7 +4,6 @@
 #include "platform/File.h"
 #include "platform/Text.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -133,24 +132,13 @@ void AppendEscapedPiece(std::string& out, std::string_view utf8, Escape form)
 
 std::string Escaped(std::string_view utf8, Escape form)
 {
-    // Piece by piece, so that a text of a gigabyte never has a whole UTF-16
-    // twin. A piece ends before a byte that is no continuation byte (no
-    // sequence spans it) or, when the three bytes before its end are all
-    // continuation bytes, at its end (no sequence can reach across), so the
-    // pieces decode as the whole would.
-    constexpr std::size_t kPiece = 1 << 16;
+    // Piece by piece, so that a text of a gigabyte never has a whole UTF-16 twin.
     std::string out;
     out.reserve(utf8.size());
-    while (!utf8.empty()) {
-        const auto continues = [&](std::size_t at) {
-            return at < utf8.size() && (static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80;
-        };
-        const std::size_t end = std::min(kPiece, utf8.size());
-        std::size_t cut = end;
-        while (cut + 3 > end && continues(cut)) --cut;
-        if (continues(cut)) cut = end;
-        AppendEscapedPiece(out, utf8.substr(0, cut), form);
-        utf8.remove_prefix(cut);
+    for (std::size_t at = 0; at < utf8.size();) {
+        const std::size_t end = platform::Utf8PieceEnd(utf8, at, 1 << 16);
+        AppendEscapedPiece(out, utf8.substr(at, end - at), form);
+        at = end;
     }
     return out;
 }

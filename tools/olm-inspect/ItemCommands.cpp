@@ -36,29 +36,28 @@ void AppendJsonString(std::string& out, std::string_view utf8)
     out += '"';
 }
 
-void AppendText(std::string& out, const std::optional<std::string>& text)
-{
-    if (text)
-        AppendJsonString(out, platform::Utf16ToUtf8(Utf8ToCString(text->c_str())));
-    else
-        out += "null";
-}
-
-// One JSON object per record: its fields in order, under their own names.
+// One JSON object per record: its fields in order, under their own names,
+// written to standard output as it is made, so that a large text is never
+// held whole a second time.
 class JsonRecord {
 public:
     template <class Record>
-    std::string operator()(const Record& record)
+    void operator()(const Record& record)
     {
-        m_out.assign(1, '{');
+        m_out += '{';
+        m_firstKey = true;
         ForEachField(record, *this);
-        return m_out + "}\n";
+        m_out += "}\n";
+        Flush();
     }
+
+    // false once a write failed.
+    bool Ok() const { return m_ok; }
 
     void operator()(const char* name, const std::optional<std::string>& text)
     {
         Key(name);
-        AppendText(m_out, text);
+        AppendText(text);
     }
 
     void operator()(const char* name, const std::optional<platform::FILETIME>& date)
@@ -86,34 +85,51 @@ public:
     void operator()(const char* name, const std::optional<std::vector<AttachmentEntry>>& list)
     {
         Key(name);
-        AppendList(list, [](std::string& out, const AttachmentEntry& a) {
-            out += "{\"name\":";
-            AppendText(out, a.name);
-            out += ",\"contentType\":";
-            AppendText(out, a.contentType);
-            out += ",\"contentId\":";
-            AppendText(out, a.contentId);
-            out += ",\"url\":";
-            AppendText(out, a.url);
-            out += '}';
+        AppendList(list, [this](const AttachmentEntry& a) {
+            m_out += "{\"name\":";
+            AppendText(a.name);
+            m_out += ",\"contentType\":";
+            AppendText(a.contentType);
+            m_out += ",\"contentId\":";
+            AppendText(a.contentId);
+            m_out += ",\"url\":";
+            AppendText(a.url);
+            m_out += '}';
         });
     }
 
     void operator()(const char* name, const std::optional<std::vector<EmailAddressEntry>>& list)
     {
         Key(name);
-        AppendList(list, [](std::string& out, const EmailAddressEntry& m) {
-            out += "{\"name\":";
-            AppendJsonString(out, platform::Utf16ToUtf8(m.name));
-            out += ",\"type\":";
-            AppendJsonString(out, platform::Utf16ToUtf8(m.type));
-            out += ",\"address\":";
-            AppendJsonString(out, platform::Utf16ToUtf8(m.address));
-            out += '}';
+        AppendList(list, [this](const EmailAddressEntry& m) {
+            m_out += "{\"name\":";
+            AppendJsonString(m_out, platform::Utf16ToUtf8(m.name));
+            m_out += ",\"type\":";
+            AppendJsonString(m_out, platform::Utf16ToUtf8(m.type));
+            m_out += ",\"address\":";
+            AppendJsonString(m_out, platform::Utf16ToUtf8(m.address));
+            m_out += '}';
         });
     }
 
 private:
+    static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+
+    // A record text decoded for display, as a JSON string, or null.
+    void AppendText(const std::optional<std::string>& text)
+    {
+        if (!text) {
+            m_out += "null";
+            return;
+        }
+        m_out += '"';
+        Utf8ToCStringPieces(text->c_str(), kPieceBytes, [this](std::u16string_view piece) {
+            m_out += inspect::Escaped(platform::Utf16ToUtf8(piece), inspect::Escape::Json);
+            if (m_out.size() >= kPieceBytes) Flush();
+        });
+        m_out += '"';
+    }
+
     // A JSON array of the entries, or null.
     template <class Entry, class AppendEntry>
     void AppendList(const std::optional<std::vector<Entry>>& list, AppendEntry appendEntry)
@@ -125,19 +141,28 @@ private:
         m_out += '[';
         for (std::size_t i = 0; i < list->size(); ++i) {
             if (i > 0) m_out += ',';
-            appendEntry(m_out, (*list)[i]);
+            appendEntry((*list)[i]);
         }
         m_out += ']';
     }
 
     void Key(const char* name)
     {
-        if (m_out.size() > 1) m_out += ',';
+        if (!m_firstKey) m_out += ',';
+        m_firstKey = false;
         AppendJsonString(m_out, name);
         m_out += ':';
     }
 
-    std::string m_out;
+    void Flush()
+    {
+        if (m_ok && !inspect::WriteOut(m_out.data(), m_out.size())) m_ok = false;
+        m_out.clear();
+    }
+
+    std::string m_out;  // not yet written
+    bool m_firstKey = true;
+    bool m_ok = true;
 };
 
 // Scans, extracts and parses entry args[1] of archive args[0] into reader.
@@ -157,18 +182,16 @@ bool LoadItemFile(const std::vector<std::string>& args, COlmItemReader& reader, 
 
 // Reads every element of a collection file into record with read, printing each.
 template <class Record>
-std::string ReadCollection(COlmItemReader& reader, Record& record, int (COlmItemReader::*read)(const TiXmlElement*),
-                           int (*release)(Record*))
+void ReadCollection(COlmItemReader& reader, Record& record, int (COlmItemReader::*read)(const TiXmlElement*),
+                    int (*release)(Record*), JsonRecord& json)
 {
-    std::string out;
     const TiXmlElement* root = reader.m_document.RootElement();
     for (const TiXmlElement* e = root != nullptr ? root->FirstChildElement() : nullptr; e != nullptr;
          e = e->NextSiblingElement()) {
         (reader.*read)(e);
-        out += JsonRecord()(record);
+        json(record);
         release(&record);
     }
-    return out;
 }
 
 int RunItems(const std::vector<std::string>& args)
@@ -177,32 +200,31 @@ int RunItems(const std::vector<std::string>& args)
     COlmItemReader reader;
     std::size_t index = 0;
     if (!LoadItemFile(args, reader, index)) return 1;
-    std::string out;
+    JsonRecord json;
     switch (KindOf(reader.m_scanner.m_entries[index].name)) {
     case ItemFile::Mail:
-        out = JsonRecord()(*reader.ReadMail());
+        json(*reader.ReadMail());
         COlmItemReader::FreeMessageRecord(&reader.m_message);
         break;
     case ItemFile::Contacts:
-        out = ReadCollection(reader, reader.m_contact, &COlmItemReader::ReadContactElements,
-                             &COlmItemReader::FreeContactRecord);
+        ReadCollection(reader, reader.m_contact, &COlmItemReader::ReadContactElements,
+                       &COlmItemReader::FreeContactRecord, json);
         break;
     case ItemFile::Groups:
-        out = ReadCollection(reader, reader.m_contact, &COlmItemReader::ReadGroupElements,
-                             &COlmItemReader::FreeContactRecord);
+        ReadCollection(reader, reader.m_contact, &COlmItemReader::ReadGroupElements,
+                       &COlmItemReader::FreeContactRecord, json);
         break;
     case ItemFile::Notes:
-        out = ReadCollection(reader, reader.m_message, &COlmItemReader::ReadNoteElements,
-                             &COlmItemReader::FreeMessageRecord);
+        ReadCollection(reader, reader.m_message, &COlmItemReader::ReadNoteElements,
+                       &COlmItemReader::FreeMessageRecord, json);
         break;
     case ItemFile::Calendar:
-        out = ReadCollection(reader, reader.m_calendar, &COlmItemReader::ReadCalendarElements,
-                             &COlmItemReader::FreeCalendarRecord);
+        ReadCollection(reader, reader.m_calendar, &COlmItemReader::ReadCalendarElements,
+                       &COlmItemReader::FreeCalendarRecord, json);
         break;
     }
     reader.ClearDocument();
-    if (!inspect::WriteOut(out.data(), out.size()) || std::fflush(stdout) != 0)
-        return inspect::Fail("cannot write the records");
+    if (!json.Ok() || std::fflush(stdout) != 0) return inspect::Fail("cannot write the records");
     return 0;
 }
 

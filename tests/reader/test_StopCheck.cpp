@@ -1,0 +1,92 @@
+// Giving up a long extraction or parse between its steps when the work is no
+// longer wanted, counted in steps asked, not in time.
+#include "reader/COlmItemReader.h"
+#include "tests/reader/ScanFixture.h"
+#include "tests/support/ZipWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// A stop that says "stop" from its calls-th question on (0: never).
+struct CountingStop {
+    explicit CountingStop(int calls) : from(calls) {}
+    reader::StopCheck Check()
+    {
+        return [this] { return ++asked >= from && from > 0; };
+    }
+    int from;
+    int asked = 0;
+};
+
+TEST(StopCheck, ExtractionGivesUpBetweenItsSteps)
+{
+    // 64 MiB of one letter deflates to some 64 KB: thousands of output
+    // windows from a handful of input steps. 8 MiB stored: eight reads.
+    const std::string large(std::size_t{64} << 20, 'a');
+    const std::string stored(std::size_t{8} << 20, 'b');
+    testsupport::ZipEntryOptions deflated;
+    deflated.method = testsupport::ZipMethod::Deflated;
+    testsupport::ZipWriter zip;
+    zip.Add("large.xml", large, deflated);
+    zip.Add("stored.xml", stored);
+    readertest::ScannedBytes scan(zip.Finish());
+    ASSERT_TRUE(scan.ok);
+    ASSERT_EQ(scan.Entries().size(), 2u);
+
+    struct Case {
+        std::size_t entry;
+        int stopAt;
+    };
+    for (const Case c : {Case{0, 1}, Case{0, 40}, Case{1, 1}, Case{1, 3}}) {
+        SCOPED_TRACE(testing::Message() << "entry " << c.entry << ", stop at question " << c.stopAt);
+        CountingStop stop(c.stopAt);
+        EXPECT_FALSE(scan.scanner.ExtractEntry(scan.Entries()[c.entry], u"", stop.Check()).has_value());
+        EXPECT_EQ(stop.asked, c.stopAt);
+    }
+
+    // Asked all along but never told to stop: the whole content.
+    for (std::size_t entry = 0; entry < 2; ++entry) {
+        CountingStop never(0);
+        const auto buffer = scan.scanner.ExtractEntry(scan.Entries()[entry], u"", never.Check());
+        ASSERT_TRUE(buffer.has_value());
+        EXPECT_EQ(buffer->size(), scan.Entries()[entry].uncompressedSize + 1);
+        EXPECT_GT(never.asked, entry == 0 ? 4000 : 7);
+    }
+}
+
+// Many small elements: the nesting check before the parse walks them all.
+std::string ManyElements(std::size_t count)
+{
+    std::string text = "<emails>";
+    for (std::size_t i = 0; i < count; ++i) text += "<e>" + std::to_string(i) + "</e>";
+    return text + "</emails>";
+}
+
+EntryBuffer BufferOf(const std::string& text)
+{
+    EntryBuffer buffer(text.begin(), text.end());
+    buffer.push_back('\0');
+    return buffer;
+}
+
+TEST(StopCheck, TheParseGivesUpBeforeTheParserRuns)
+{
+    const std::string text = ManyElements(100'000);
+    COlmItemReader reader;
+    for (const int stopAt : {1, 2, 5}) {
+        SCOPED_TRACE(stopAt);
+        CountingStop stop(stopAt);
+        EXPECT_EQ(reader.ParseItemXml(BufferOf(text), static_cast<int>(text.size()), stop.Check()), 0);
+        EXPECT_EQ(reader.m_document.RootElement(), nullptr);
+        EXPECT_LE(stop.asked, stopAt + 1);  // once more after the nesting check
+    }
+    CountingStop never(0);
+    ASSERT_EQ(reader.ParseItemXml(BufferOf(text), static_cast<int>(text.size()), never.Check()), 1);
+    EXPECT_NE(reader.m_document.RootElement(), nullptr);
+    EXPECT_GT(never.asked, 10);  // also during the nesting check
+}
+
+} // namespace
