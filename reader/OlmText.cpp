@@ -9,6 +9,20 @@
 namespace reader {
 namespace {
 
+// The one rule of the record texts: UTF-8 when the text holds a well-formed
+// multi-byte sequence, else the ANSI code page. Null or a failure: empty.
+template <class FromUtf8, class FromAnsi>
+std::u16string DecodeRecordText(const char* text, FromUtf8 fromUtf8, FromAnsi fromAnsi)
+{
+    if (text == nullptr) return {};
+    try {
+        const std::string_view bytes(text, std::strlen(text));
+        return platform::HoldsMultiByteUtf8(bytes) ? fromUtf8(bytes) : fromAnsi(bytes);
+    } catch (...) {
+        return {};
+    }
+}
+
 // A small forward reader over the date text; every step checks its bounds.
 class DateCursor {
 public:
@@ -87,45 +101,34 @@ std::optional<platform::FILETIME> ParseOlmDateTime(std::u16string_view text)
 
 std::u16string Utf8ToCString(const char* text)
 {
-    if (text == nullptr) return {};
-    try {
-        const std::string_view bytes(text, std::strlen(text));
-        if (platform::HoldsMultiByteUtf8(bytes)) return platform::Utf8ToUtf16(bytes);
-        return platform::AnsiToWide(bytes);
-    } catch (...) {
-        return {};
-    }
+    return reader::DecodeRecordText(
+        text, [](std::string_view bytes) { return platform::Utf8ToUtf16(bytes); },
+        [](std::string_view bytes) { return platform::AnsiToWide(bytes); });
 }
 
 std::u16string Utf8ToCStringLine(const char* text)
 {
-    if (text == nullptr) return {};
-    try {
-        const std::string_view bytes(text, std::strlen(text));
-        if (platform::HoldsMultiByteUtf8(bytes)) return platform::Utf8ToUtf16Line(bytes);
-        return platform::AnsiToWideLine(bytes);
-    } catch (...) {
-        return {};
-    }
+    return reader::DecodeRecordText(
+        text, [](std::string_view bytes) { return platform::Utf8ToUtf16Line(bytes); },
+        [](std::string_view bytes) { return platform::AnsiToWideLine(bytes); });
 }
 
 std::u16string Utf8ToCStringBox(const char* text, std::size_t& fullLength)
 {
     fullLength = 0;
-    if (text == nullptr) return {};
-    try {
-        const std::string_view bytes(text, std::strlen(text));
-        if (platform::HoldsMultiByteUtf8(bytes)) {
-            std::u16string start = platform::Utf8ToUtf16Box(bytes);
-            fullLength = start.size() <= platform::kBoxTextMax ? start.size() : platform::Utf8ToUtf16Length(bytes);
-            return start;
-        }
-        fullLength = bytes.size();
-        return platform::AnsiToWideBox(bytes);
-    } catch (...) {
-        fullLength = 0;
-        return {};
-    }
+    std::u16string start = reader::DecodeRecordText(
+        text,
+        [&](std::string_view bytes) {
+            std::u16string shown = platform::Utf8ToUtf16Box(bytes);
+            fullLength = shown.size() <= platform::kBoxTextMax ? shown.size() : platform::Utf8ToUtf16Length(bytes);
+            return shown;
+        },
+        [&](std::string_view bytes) {
+            fullLength = bytes.size();
+            return platform::AnsiToWideBox(bytes);
+        });
+    if (start.empty()) fullLength = 0;
+    return start;
 }
 
 void Utf8ToCStringPieces(const char* text, std::size_t pieceBytes,
