@@ -148,4 +148,19 @@ inline Measure RunMeasured(const std::function<void()>& start)
     return m;
 }
 
+// The folder called name under "Local" listed, then its first row
+// previewed, each measured.
+struct ListedAndPreviewed {
+    Measure list;
+    Measure preview;
+};
+inline ListedAndPreviewed ListAndPreviewFirst(CMainFrame* frame, const char16_t* name)
+{
+    const HTREEITEM folder = LocalFolder(frame, name);
+    ListedAndPreviewed m;
+    m.list = RunMeasured([&] { frame->OnFolderClicked(folder, CCheckTreeCtrl::TVHT_ONITEMLABEL); });
+    m.preview = RunMeasured([&] { frame->OnItemClicked(0); });
+    return m;
+}
+
 } // namespace bench

@@ -1,9 +1,9 @@
 // The large archive shaped like a real export that the scan benchmarks read.
 #pragma once
 
+#include "bench/BenchUtil.h"
 #include "tests/support/OlmSampleArchive.h"
 
-#include <cstdio>
 #include <filesystem>
 
 namespace bench {
@@ -18,15 +18,8 @@ inline std::filesystem::path LargeArchive(const std::filesystem::path& dir)
     o.bodyParagraphs = 6;
     o.attachmentEvery = 2;
     o.attachmentBytes = 28'000;
-    const auto path = dir / "large-export.olm";
-    if (!std::filesystem::exists(path)) {
-        std::printf("generating %s ...\n", path.c_str());
-        std::fflush(stdout);
-        const auto partial = dir / "large-export.olm.part";
-        testsupport::WriteSampleOlm(partial, o);
-        std::filesystem::rename(partial, path);
-    }
-    return path;
+    return MadeOnce(dir / "large-export.olm",
+                    [&](const std::filesystem::path& partial) { testsupport::WriteSampleOlm(partial, o); });
 }
 
 } // namespace bench

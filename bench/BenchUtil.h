@@ -24,6 +24,21 @@ inline double Median(std::vector<double> v)
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
+// Benchmark data at path, made once: write fills a file beside it, which
+// takes its name only when complete, so a run cut short leaves no half file.
+inline std::filesystem::path MadeOnce(const std::filesystem::path& path,
+                                      const std::function<void(const std::filesystem::path&)>& write)
+{
+    if (std::filesystem::exists(path)) return path;
+    std::printf("generating %s ...\n", path.c_str());
+    std::fflush(stdout);
+    std::filesystem::path partial = path;
+    partial += ".part";
+    write(partial);
+    std::filesystem::rename(partial, path);
+    return path;
+}
+
 // Where generated benchmark data lives: the first argument, or the build folder.
 inline std::filesystem::path DataDir(int argc, char** argv)
 {

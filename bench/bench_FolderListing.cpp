@@ -89,11 +89,8 @@ int main(int argc, char** argv)
 {
     bench::PrepareQtEnvironment();
     const std::filesystem::path dir = bench::DataDir(argc, argv);
-    const std::filesystem::path path = dir / "folder-listing-20000-100000.olm";
-    if (!std::filesystem::exists(path)) {
-        std::printf("generating %s ...\n", path.c_str());
-        std::fflush(stdout);
-        testsupport::ZipWriter zip(path);
+    const std::filesystem::path path = bench::MadeOnce(dir / "folder-listing-20000-100000.olm", [](const std::filesystem::path& partial) {
+        testsupport::ZipWriter zip(partial);
         testsupport::SampleRandom random(2018);
         testsupport::ZipEntryOptions options;
         options.zip64 = true;
@@ -105,7 +102,7 @@ int main(int argc, char** argv)
             bench::AddMails(zip, random, name.c_str(), folder.mails, 6);
         }
         zip.Finish();
-    }
+    });
 
     bench::QuietProgram program(argc, argv, path.parent_path());
     if (!program.Started()) return 1;

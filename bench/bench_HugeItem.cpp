@@ -41,22 +41,15 @@ std::string Mail(const std::string& subject)
            "</OPFMessageCopyModDate></email></emails>";
 }
 
-// Written once into the data folder, under a temporary name until complete.
+// Written once into the data folder.
 template <class Fill>
 std::filesystem::path Archive(const std::filesystem::path& dir, const char* name, Fill fill)
 {
-    const auto path = dir / name;
-    if (std::filesystem::exists(path)) return path;
-    std::printf("generating %s ...\n", path.c_str());
-    std::fflush(stdout);
-    const auto partial = dir / (std::string(name) + ".part");
-    {
+    return bench::MadeOnce(dir / name, [&](const std::filesystem::path& partial) {
         testsupport::ZipWriter zip(partial);
         fill(zip);
         zip.Finish();
-    }
-    std::filesystem::rename(partial, path);
-    return path;
+    });
 }
 
 testsupport::ZipEntryOptions Deflated()

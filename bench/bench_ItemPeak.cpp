@@ -20,28 +20,23 @@ constexpr std::size_t kItemBytes = std::size_t{100} << 20;
 // document and the record stay small, so the item's peak is its buffer.
 std::filesystem::path LargeItemArchive(const std::filesystem::path& dir)
 {
-    const auto path = dir / "large-item.olm";
-    if (std::filesystem::exists(path)) return path;
-    std::printf("generating %s ...\n", path.c_str());
-    std::fflush(stdout);
-    const std::string head =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<emails>\n<email>\n"
-        "<OPFMessageCopySubject>A large item</OPFMessageCopySubject>\n";
-    const std::string tail = "<OPFMessageCopyBody>body</OPFMessageCopyBody>\n</email>\n</emails>\n";
-    std::string item = head;
-    item.append(kItemBytes - head.size() - tail.size(), ' ');
-    item += tail;
+    return bench::MadeOnce(dir / "large-item.olm", [](const std::filesystem::path& partial) {
+        const std::string head =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<emails>\n<email>\n"
+            "<OPFMessageCopySubject>A large item</OPFMessageCopySubject>\n";
+        const std::string tail = "<OPFMessageCopyBody>body</OPFMessageCopyBody>\n</email>\n</emails>\n";
+        std::string item = head;
+        item.append(kItemBytes - head.size() - tail.size(), ' ');
+        item += tail;
 
-    testsupport::ZipEntryOptions deflated;
-    deflated.method = testsupport::ZipMethod::Deflated;
-    deflated.level = 1;
-    const auto partial = dir / "large-item.olm.part";
-    testsupport::ZipWriter zip(partial);
-    zip.Add("Local/com.microsoft.__Messages/Inbox/", "");
-    zip.Add("Local/com.microsoft.__Messages/Inbox/message_00000.xml", item, deflated);
-    zip.Finish();
-    std::filesystem::rename(partial, path);
-    return path;
+        testsupport::ZipEntryOptions deflated;
+        deflated.method = testsupport::ZipMethod::Deflated;
+        deflated.level = 1;
+        testsupport::ZipWriter zip(partial);
+        zip.Add("Local/com.microsoft.__Messages/Inbox/", "");
+        zip.Add("Local/com.microsoft.__Messages/Inbox/message_00000.xml", item, deflated);
+        zip.Finish();
+    });
 }
 
 // The child's peak resident size in MiB, or -1 when it failed.

@@ -46,8 +46,7 @@ void WriteArchive(const std::filesystem::path& path)
 int main(int argc, char** argv)
 {
     bench::PrepareQtEnvironment();
-    const std::filesystem::path path = bench::DataDir(argc, argv) / "long-subject.olm";
-    if (!std::filesystem::exists(path)) WriteArchive(path);
+    const std::filesystem::path path = bench::MadeOnce(bench::DataDir(argc, argv) / "long-subject.olm", WriteArchive);
 
     bench::QuietProgram program(argc, argv, path.parent_path());
     if (!program.Started()) return 1;
@@ -59,9 +58,7 @@ int main(int argc, char** argv)
     std::printf("archive: %s, %.0f KiB; subject of the huge mail: %zu MiB\n", path.c_str(),
                 double(std::filesystem::file_size(path)) / 1024, kSubjectBytes >> 20);
     for (const char16_t* name : {u"Plain", u"Huge"}) {
-        const HTREEITEM folder = bench::LocalFolder(frame, name);
-        const bench::Measure list = bench::RunMeasured([&] { frame->OnFolderClicked(folder, CCheckTreeCtrl::TVHT_ONITEMLABEL); });
-        const bench::Measure preview = bench::RunMeasured([&] { frame->OnItemClicked(0); });
+        const auto [list, preview] = bench::ListAndPreviewFirst(frame, name);
         std::printf("%-6s listing %6.2f s (window still at most %5lld ms), preview %6.2f s (at most %5lld ms)\n",
                     qPrintable(QString::fromUtf16(name)), list.seconds, list.longestGapMs, preview.seconds,
                     preview.longestGapMs);

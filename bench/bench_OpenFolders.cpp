@@ -90,11 +90,7 @@ std::vector<std::string> FolderPaths(int count, bool nested)
 std::filesystem::path FolderArchive(const std::filesystem::path& dir, int count, bool nested)
 {
     const auto path = dir / ("folders-" + std::string(nested ? "nested-" : "siblings-") + std::to_string(count) + ".olm");
-    if (std::filesystem::exists(path)) return path;
-    std::printf("generating %s ...\n", path.c_str());
-    std::fflush(stdout);
-    const auto partial = path.string() + ".part";
-    {
+    return bench::MadeOnce(path, [&](const std::filesystem::path& partial) {
         testsupport::ZipWriter zip(partial);
         zip.Add("Local/", "");
         if (!nested) zip.Add("Local/Folders/", "");
@@ -105,9 +101,7 @@ std::filesystem::path FolderArchive(const std::filesystem::path& dir, int count,
             ++i;
         }
         zip.Finish();
-    }
-    std::filesystem::rename(partial, path);
-    return path;
+    });
 }
 
 struct Program {

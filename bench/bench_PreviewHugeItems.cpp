@@ -79,12 +79,8 @@ void WriteArchive(const std::filesystem::path& path)
 int main(int argc, char** argv)
 {
     bench::PrepareQtEnvironment();
-    const std::filesystem::path path = bench::DataDir(argc, argv) / "huge-preview-items.olm";
-    if (!std::filesystem::exists(path)) {
-        const auto partial = std::filesystem::path(path).concat(".part");
-        WriteArchive(partial);
-        std::filesystem::rename(partial, path);
-    }
+    const std::filesystem::path path =
+        bench::MadeOnce(bench::DataDir(argc, argv) / "huge-preview-items.olm", WriteArchive);
 
     bench::QuietProgram program(argc, argv, path.parent_path());
     if (!program.Started()) return 1;
@@ -95,10 +91,7 @@ int main(int argc, char** argv)
     std::printf("archive: %s, %.1f MiB; note of %zu MiB, mail of %d attachment names\n", path.c_str(),
                 double(std::filesystem::file_size(path)) / (1 << 20), kNoteBytes >> 20, kAttachments);
     for (const char16_t* name : {u"SmallNote", u"HugeNote", u"SmallMail", u"ManyAttachments"}) {
-        const HTREEITEM folder = bench::LocalFolder(frame, name);
-        const bench::Measure list =
-            bench::RunMeasured([&] { frame->OnFolderClicked(folder, CCheckTreeCtrl::TVHT_ONITEMLABEL); });
-        const bench::Measure preview = bench::RunMeasured([&] { frame->OnItemClicked(0); });
+        const auto [list, preview] = bench::ListAndPreviewFirst(frame, name);
         CCorvaneStaticViewer* viewer = frame->GetFileViewer();
         std::printf("%-16s listing %6.2f s (window still at most %5lld ms), preview %6.2f s (at most %5lld ms); "
                     "%lld attachment names, text box %lld characters\n",
