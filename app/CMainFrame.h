@@ -167,8 +167,8 @@ public:
     // Any thread (the scan and snapshot workers). AddFolderPath for each entry
     // of the entry list that IsFolderEntryName, in list order, while the busy
     // flag is set; Stop ends it at the next entry, the nodes added so far stay.
-    // The paths go to the tree in batches, one hand-over per kHandOverInterval,
-    // each holding the user-interface thread no longer than kHandOverBudget.
+    // The paths go to the tree in batches through a ui::PacedHandOver, each
+    // holding the user-interface thread no longer than its budget.
     void AddEntryFolders();
     // Any thread. Adds the missing folder nodes of one "/"-separated entry path
     // below the archive node (the first root item): a node per token not yet

@@ -2,19 +2,7 @@
 // transport is a synchronous hand-over to the user-interface thread.
 #pragma once
 
-#include <chrono>
-
 namespace app {
-
-// Workers hand their results (grid rows, folder paths) to the user-interface
-// thread at most this often, the first at once: each hand-over waits for
-// that thread, and one per item would cost more than the item itself, while
-// the screen shows no more than this anyway.
-inline constexpr auto kHandOverInterval = std::chrono::milliseconds(25);
-// One hand-over of folder paths holds the user-interface thread about this
-// long at most, attaching the new nodes included; the rest waits for the
-// next, so the window repaints and takes a Stop click in between.
-inline constexpr auto kHandOverBudget = std::chrono::milliseconds(60);
 
 enum FrameMessage : unsigned {
     WM_FOLDER_CLICKED = 0x496,    // folder tree: a label was clicked

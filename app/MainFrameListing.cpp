@@ -3,13 +3,13 @@
 #include "app/AppTexts.h"
 #include "app/CMainFrame.h"
 #include "app/CTessalyApp.h"
-#include "app/FrameMessages.h"
 #include "app/ItemDisplay.h"
 #include "app/WorkerFaults.h"
 #include "controls/CCorvaneGridCtrl.h"
 #include "controls/CCorvaneStaticViewer.h"
 #include "controls/CTabWnd.h"
 #include "platform/OrderedPool.h"
+#include "platform/qt/HandOver.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/UiThread.h"
 #include "reader/OlmText.h"
@@ -49,7 +49,7 @@ enum CellImage : int {
 
 // Rows with the caption, and progress positions, go over at the pace of
 // kHandOverInterval.
-using app::kHandOverInterval;
+using ui::kHandOverInterval;
 
 bool Contains(std::u16string_view name, std::u16string_view what)
 {

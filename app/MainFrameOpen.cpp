@@ -3,7 +3,6 @@
 #include "app/CMainFrame.h"
 #include "app/CRibbonStatusBarCls.h"
 #include "app/CTessalyApp.h"
-#include "app/FrameMessages.h"
 #include "controls/CCorvaneGridCtrl.h"
 #include "controls/CCorvaneListCtrl.h"
 #include "controls/CCorvaneStaticViewer.h"
@@ -11,18 +10,16 @@
 #include "platform/File.h"
 #include "platform/FileTime.h"
 #include "platform/Text.h"
+#include "platform/qt/HandOver.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/UiThread.h"
 #include "reader/CToken.h"
 
 #include <QProgressBar>
-#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -40,41 +37,6 @@ constexpr char kScanCompletedBox[] =
 bool Contains(std::u16string_view text, std::u16string_view part)
 {
     return text.find(part) != std::u16string_view::npos;
-}
-
-// The window's turn between two hand-overs of a worker: a posted hand-over
-// goes before the window's timers and may even starve them, so each waits
-// for a zero timer started at the end of the one before. That timer comes
-// after every timer and input event then due, a Stop click among them.
-struct WindowTurn {
-    std::mutex mutex;
-    std::condition_variable came;
-    bool done = false;
-};
-
-// On the user-interface thread.
-std::shared_ptr<WindowTurn> StartWindowTurn(QObject* context)
-{
-    auto turn = std::make_shared<WindowTurn>();
-    auto* timer = new QTimer(context);
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, timer, [turn, timer] {
-        {
-            const std::lock_guard lock(turn->mutex);
-            turn->done = true;
-        }
-        turn->came.notify_all();
-        timer->deleteLater();
-    });
-    timer->start(0);
-    return turn;
-}
-
-// On the worker. Bounded, as a window on its way out may never run it.
-void WaitForWindowTurn(WindowTurn& turn)
-{
-    std::unique_lock lock(turn.mutex);
-    turn.came.wait_for(lock, std::chrono::seconds(1), [&] { return turn.done; });
 }
 
 } // namespace
@@ -167,64 +129,56 @@ bool CMainFrame::IsFolderEntryName(std::u16string_view name)
 
 void CMainFrame::AddEntryFolders()
 {
-    using Clock = std::chrono::steady_clock;
+    using Clock = ui::HandOverClock;
     // Only this worker changes the entry list while the busy flag is set.
     const std::vector<OlmArchiveEntry>& entries = m_itemReader.m_scanner.m_entries;
-    std::vector<std::size_t> pending;  // folder entries not in the tree yet
+    std::vector<std::size_t> pending;  // folder entries found so far
+    std::size_t next = 0;              // the first of them not in the tree yet
     // Attaching a batch to the view and laying the tree out come at the
     // batch's end: their cost is foreseen from the last batch.
     Clock::duration attachPerPath{};
     Clock::duration layout{};
-    Clock::time_point lastHandOver;  // none yet: the first goes at once
-    const Clock::duration budget = app::kHandOverBudget;
-    // On the user-interface thread itself (benchmarks) the batches simply follow one another.
-    const bool onWorker = !ui::IsUiThread();
-    std::shared_ptr<WindowTurn> turn;  // of the last hand-over
+    ui::PacedHandOver handOver(this);
     // About one node a folder entry: the tree makes room for them all at once.
     std::size_t toReserve = static_cast<std::size_t>(
         std::count_if(entries.begin(), entries.end(), [](const OlmArchiveEntry& e) { return IsFolderEntryName(e.name); }));
-    const auto handOver = [&] {
-        if (turn != nullptr) WaitForWindowTurn(*turn);
-        std::size_t done = 0;
-        ui::Send(this, [&] {
+    const auto send = [&] {
+        handOver.Send([&](const ui::HandOverBudget& budget) {
             if (m_pFolderTree == nullptr) {
-                done = pending.size();
+                next = pending.size();
                 return;
             }
             m_pFolderTree->ReserveItems(std::exchange(toReserve, 0));
-            const Clock::time_point start = Clock::now();
+            const std::size_t first = next;
             Clock::time_point added;
             {
                 CCheckTreeCtrl::InsertBatch batch(*m_pFolderTree);
                 // A Stop handled while the batch was on its way ends the loop there.
-                while (done < pending.size() && theApp().IsBusy() != 0) {
-                    const std::size_t i = pending[done++];
+                while (next < pending.size() && theApp().IsBusy() != 0) {
+                    const std::size_t i = pending[next++];
                     AddFolderPath(entries[i].name, i);
                     // A quarter of the budget goes to adding at least, or a
                     // huge tree's layout alone would take every hand-over.
                     const Clock::duration after = std::min<Clock::duration>(
-                        attachPerPath * static_cast<Clock::rep>(done) + layout, budget * 3 / 4);
-                    if (Clock::now() - start + after >= budget) break;
+                        attachPerPath * static_cast<Clock::rep>(next - first) + layout, budget.Total() * 3 / 4);
+                    if (!budget.Fits(after)) break;
                 }
                 added = Clock::now();
             }
             const Clock::time_point attached = Clock::now();
-            if (done > 0) attachPerPath = (attached - added) / static_cast<Clock::rep>(done);
+            if (next > first) attachPerPath = (attached - added) / static_cast<Clock::rep>(next - first);
             // Laid out now, within the budget, not by the view's own timer
             // right before the next batch.
             m_pFolderTree->doItemsLayout();
             layout = Clock::now() - attached;
-            if (onWorker) turn = StartWindowTurn(this);
         });
-        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(done));
-        lastHandOver = Clock::now();
     };
     for (std::size_t i = 0; i < entries.size() && theApp().IsBusy() != 0; ++i) {
         if (!IsFolderEntryName(entries[i].name)) continue;
         pending.push_back(i);
-        if (Clock::now() - lastHandOver >= app::kHandOverInterval) handOver();
+        if (handOver.Due()) send();
     }
-    while (!pending.empty() && theApp().IsBusy() != 0) handOver();
+    while (next < pending.size() && theApp().IsBusy() != 0) send();
 }
 
 int CMainFrame::AddFolderPath(const std::u16string& name, std::uint64_t index)

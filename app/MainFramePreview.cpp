@@ -2,12 +2,12 @@
 // mail, contact, group, event or note in the preview pane.
 #include "app/CMainFrame.h"
 #include "app/CTessalyApp.h"
-#include "app/FrameMessages.h"
 #include "app/ItemDisplay.h"
 #include "app/WorkerFaults.h"
 #include "controls/CCorvaneGridCtrl.h"
 #include "controls/CCorvaneStaticViewer.h"
 #include "controls/CTabWnd.h"
+#include "platform/qt/HandOver.h"
 #include "platform/qt/UiThread.h"
 
 #include <chrono>
@@ -191,7 +191,7 @@ private:
         for (const AttachmentEntry& attachment : attachments) {
             if (!attachment.name) continue;
             pending << app::DisplayLine(attachment.name);
-            if (Clock::now() - lastHandOver >= app::kHandOverInterval) handOver();
+            if (Clock::now() - lastHandOver >= ui::kHandOverInterval) handOver();
         }
         if (!pending.isEmpty()) handOver();
     }
