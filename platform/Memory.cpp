@@ -1,6 +1,8 @@
 // Memory the process has freed but its heaps still hold.
 #include "platform/Memory.h"
 
+#include <cstdlib>  // tells which C library this is
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif

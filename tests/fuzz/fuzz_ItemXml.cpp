@@ -10,13 +10,47 @@
 
 namespace {
 
-// Deepest element nesting of what the parser built (bounded by the check).
-std::size_t TreeDepth(const TiXmlNode& node)
+// What the parser built: its deepest element nesting, its nodes and
+// attributes, and the most attributes on one element.
+void MeasureTree(const TiXmlNode& node, std::size_t depth, reader::XmlShape& built)
 {
-    std::size_t deepest = 0;
-    for (const TiXmlElement* e = node.FirstChildElement(); e != nullptr; e = e->NextSiblingElement())
-        deepest = std::max(deepest, 1 + TreeDepth(*e));
-    return deepest;
+    for (const TiXmlNode* child = node.FirstChild(); child != nullptr; child = child->NextSibling()) {
+        ++built.nodes;
+        if (const TiXmlElement* e = child->ToElement()) {
+            built.deepest = std::max(built.deepest, depth + 1);
+            std::size_t attributes = 0;
+            for (const TiXmlAttribute* a = e->FirstAttribute(); a != nullptr; a = a->Next()) ++attributes;
+            built.nodes += attributes;
+            built.mostAttributes = std::max(built.mostAttributes, attributes);
+            MeasureTree(*e, depth + 1, built);
+        }
+    }
+}
+
+std::string Printed(const TiXmlNode& node)
+{
+    TiXmlPrinter printer;
+    node.Accept(&printer);
+    return printer.Str();
+}
+
+// With every value of a few bytes or more parsed apart, the document must
+// be the one the parser alone makes of the text, and fail where it fails.
+void CompareWithValuesApart(const std::uint8_t* data, std::size_t size, const std::string& text, bool utf8)
+{
+    static COlmXmlDocument apart;
+    EntryBuffer buffer(data, data + size);
+    buffer.push_back('\0');
+    const bool parsed = apart.LoadFromBuffer(std::move(buffer), static_cast<int>(size), {}, 3);
+    if (!reader::Fits(reader::MeasureXml(text.c_str(), utf8))) {
+        if (parsed) __builtin_trap();
+        return;
+    }
+    TiXmlDocument plain;
+    plain.Parse(text.c_str(), nullptr, utf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY);
+    if (parsed == plain.Error()) __builtin_trap();
+    if (parsed && Printed(apart) != Printed(plain)) __builtin_trap();
+    apart.Clear();
 }
 
 // The text as the parse sees it: up to the first zero byte, line ends made LF,
@@ -64,13 +98,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     buffer.push_back('\0');
     const bool parsed = reader.ParseItemXml(std::move(buffer), static_cast<int>(size)) == 1;
 
-    // The nesting check must never count less than the parser nests, also
-    // in the part of a document that a failed parse leaves.
+    // The checks must never count less than the parser makes, also in the
+    // part of a document that a failed parse leaves.
     const std::string text = ParsedText(data, size);
-    const std::size_t measured = reader::MeasureXmlNesting(text.c_str(), reader::XmlTextIsUtf8(text.c_str()),
-                                                           std::numeric_limits<std::size_t>::max() - 1);
-    const std::size_t built = TreeDepth(reader.m_document);
-    if (built > measured || built > reader::kMaxXmlNesting) __builtin_trap();
+    const bool utf8 = reader::XmlTextIsUtf8(text.c_str());
+    constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max() - 1;
+    const reader::XmlShape measured = reader::MeasureXml(text.c_str(), utf8, {kAll, kAll, kAll, kAll});
+    reader::XmlShape built;
+    MeasureTree(reader.m_document, 0, built);
+    if (built.deepest > measured.deepest || built.nodes > measured.nodes ||
+        built.mostAttributes > measured.mostAttributes || !reader::Fits(built))
+        __builtin_trap();
+    CompareWithValuesApart(data, size, text, utf8);
 
     if (parsed) ReadEveryWay(reader);
     reader.ClearDocument();
