@@ -23,7 +23,7 @@
 namespace {
 
 // Bytes of the process resident in memory.
-std::size_t ResidentBytes()
+[[maybe_unused]] std::size_t ResidentBytes()
 {
     std::FILE* statm = std::fopen("/proc/self/statm", "r");
     if (statm == nullptr) return 0;
