@@ -1,6 +1,7 @@
 // libFuzzer target: parse an item file from memory and run every reader on it.
 #include "reader/COlmItemReader.h"
 #include "reader/XmlPrescan.h"
+#include "tests/reader/ItemXmlFixture.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -9,23 +10,6 @@
 #include <string>
 
 namespace {
-
-// What the parser built: its deepest element nesting, its nodes and
-// attributes, and the most attributes on one element.
-void MeasureTree(const TiXmlNode& node, std::size_t depth, reader::XmlShape& built)
-{
-    for (const TiXmlNode* child = node.FirstChild(); child != nullptr; child = child->NextSibling()) {
-        ++built.nodes;
-        if (const TiXmlElement* e = child->ToElement()) {
-            built.deepest = std::max(built.deepest, depth + 1);
-            std::size_t attributes = 0;
-            for (const TiXmlAttribute* a = e->FirstAttribute(); a != nullptr; a = a->Next()) ++attributes;
-            built.nodes += attributes;
-            built.mostAttributes = std::max(built.mostAttributes, attributes);
-            MeasureTree(*e, depth + 1, built);
-        }
-    }
-}
 
 std::string Printed(const TiXmlNode& node)
 {
@@ -105,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max() - 1;
     const reader::XmlShape measured = reader::MeasureXml(text.c_str(), utf8, {kAll, kAll, kAll, kAll});
     reader::XmlShape built;
-    MeasureTree(reader.m_document, 0, built);
+    itemtest::MeasureBuilt(reader.m_document, built);
     if (built.deepest > measured.deepest || built.nodes > measured.nodes ||
         built.mostAttributes > measured.mostAttributes || !reader::Fits(built))
         __builtin_trap();

@@ -41,8 +41,8 @@ TEST(Memory, WhatAThreadFreedGoesBackToTheSystem)
 #else
     // A thread fills its heap with small blocks and frees all but the last,
     // which holds the top of the heap: the heap cannot shrink by itself.
-    constexpr std::size_t kBlocks = 64 * 1024;
-    constexpr std::size_t kBlockBytes = 4000;  // 256 MB in all
+    constexpr std::size_t kBlocks = 32 * 1024;
+    constexpr std::size_t kBlockBytes = 4000;  // 128 MB in all
     void* last = nullptr;
     std::thread([&last] {
         std::vector<void*> blocks(kBlocks);

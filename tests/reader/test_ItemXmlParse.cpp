@@ -158,29 +158,6 @@ struct ShapeCase {
 
 class XmlShape : public testing::TestWithParam<ShapeCase> {};
 
-// What the parser built: the deepest nesting, the nodes and attributes, and
-// the most attributes on one element.
-struct BuiltShape {
-    std::size_t deepest = 0;
-    std::size_t nodes = 0;
-    std::size_t attributes = 0;
-};
-
-void MeasureBuilt(const TiXmlNode& node, std::size_t depth, BuiltShape& built)
-{
-    for (const TiXmlNode* child = node.FirstChild(); child != nullptr; child = child->NextSibling()) {
-        ++built.nodes;
-        if (const TiXmlElement* e = child->ToElement()) {
-            built.deepest = std::max(built.deepest, depth + 1);
-            std::size_t attributes = 0;
-            for (const TiXmlAttribute* a = e->FirstAttribute(); a != nullptr; a = a->Next()) ++attributes;
-            built.nodes += attributes;
-            built.attributes = std::max(built.attributes, attributes);
-            MeasureBuilt(*e, depth + 1, built);
-        }
-    }
-}
-
 TEST_P(XmlShape, CountsWhatTheParserMakes)
 {
     const ShapeCase& c = GetParam();
@@ -193,11 +170,11 @@ TEST_P(XmlShape, CountsWhatTheParserMakes)
     TiXmlDocument document;
     document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
     EXPECT_FALSE(document.Error()) << document.ErrorDesc();
-    BuiltShape built;
-    MeasureBuilt(document, 0, built);
+    reader::XmlShape built;
+    itemtest::MeasureBuilt(document, built);
     EXPECT_EQ(built.deepest, c.depth);
     EXPECT_EQ(built.nodes, c.nodes);
-    EXPECT_EQ(built.attributes, c.attributes);
+    EXPECT_EQ(built.mostAttributes, c.attributes);
 }
 
 const std::string kDeep = Nested(300, "<a>", "</a>");
