@@ -8,12 +8,14 @@
 #include "controls/CCorvaneGridCtrl.h"
 #include "controls/CCorvaneStaticViewer.h"
 #include "controls/CTabWnd.h"
+#include "platform/Memory.h"
 #include "platform/OrderedPool.h"
 #include "platform/qt/HandOver.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/UiThread.h"
 #include "reader/OlmText.h"
 #include "reader/StopCheck.h"
+#include "reader/XmlPrescan.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -266,9 +268,10 @@ unsigned DecodeThreads()
 // Files decoded ahead of the one being listed, per decode thread: enough to
 // keep every thread busy while the listing hands rows over.
 constexpr std::size_t kFilesAheadPerThread = 16;
-// Uncompressed bytes of the files being decoded at once; a larger file is
-// decoded alone, so a few huge files cost no more memory than one at a time.
-constexpr std::uint64_t kDecodeBudget = std::uint64_t{64} << 20;
+// What the files being decoded at once may cost (reader::EstimatedParseBytes);
+// a file over it is decoded alone, so a few huge files cost no more memory
+// than one at a time.
+constexpr std::uint64_t kDecodeBudget = std::uint64_t{256} << 20;
 
 // One listing of one folder, on the worker's thread. The folder's item files
 // are read ahead on a pool of decode threads and listed in file order here.
@@ -289,6 +292,7 @@ public:
         m_frame->OnProgressRange(0, static_cast<int>(count));
 
         ListFiles(files);
+        platform::ReturnFreeMemory();  // what the decode threads' heaps kept
         HandOver();
 
         const QString rows = QString::number(m_rows);
@@ -369,7 +373,9 @@ private:
                     });
                 };
             },
-            [&archive, &files](std::size_t k) { return archive.m_entries[files[k]].uncompressedSize; },
+            [&archive, &files](std::size_t k) {
+                return reader::EstimatedParseBytes(archive.m_entries[files[k]].uncompressedSize);
+            },
             kDecodeBudget);
         ListEach(files, [this, &pool](std::uint64_t index) {
             DecodedFile file = pool.Take();

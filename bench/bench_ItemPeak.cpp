@@ -1,13 +1,9 @@
 // Peak memory of reading one 100 MiB item (olm-inspect items) against only
 // extracting it (olm-inspect cat), each in a child process of its own.
+#include "BenchChild.h"
 #include "BenchUtil.h"
 
 #include "tests/support/ZipWriter.h"
-
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -39,21 +35,12 @@ std::filesystem::path LargeItemArchive(const std::filesystem::path& dir)
     });
 }
 
-// The child's peak resident size in MiB, or -1 when it failed.
+// olm-inspect's peak resident size in MiB for command on the archive's
+// item, or -1 when it failed.
 double PeakMiB(const char* command, const std::filesystem::path& archive)
 {
-    const pid_t pid = ::fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (null >= 0) ::dup2(null, STDOUT_FILENO);
-        ::execl(LUMERIS_OLM_INSPECT, "olm-inspect", command, archive.c_str(), "1", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+    const bench::ChildOutcome run = bench::RunChild({LUMERIS_OLM_INSPECT, command, archive.string(), "1"});
+    return run.Ok() ? run.peakMiB : -1;
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include "reader/OlmText.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <limits>
+#include <string>
 
 namespace reader {
 namespace {
@@ -102,38 +104,68 @@ std::int32_t ParseIntegerText(const char* text)
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
 }
 
-std::string AnsiRoundTrip(std::string_view bytes)
+std::string AnsiRoundTrip(std::string bytes)
 {
-    return platform::WideToAnsi(platform::AnsiToWide(bytes));
+    // The ANSI code page maps every byte to a character and back to the
+    // same byte (platform/Text.h): the round trip keeps the bytes as they are.
+    return bytes;
 }
+
+namespace {
+
+// The join of a list: append(child, joined) for each child element, whatever
+// its name, the commas at the end removed. The text is measured first, so
+// that a list of a few large values is built in one block of its size.
+template <class Append>
+std::string JoinList(const TiXmlElement& list, Append&& append)
+{
+    const auto each = [&list](auto&& visit) {
+        for (const TiXmlElement* child = list.FirstChildElement(); child != nullptr;
+             child = child->NextSiblingElement())
+            visit(*child);
+    };
+    std::size_t size = 0;
+    std::string joined;
+    each([&](const TiXmlElement& child) { size += append(child, nullptr); });
+    joined.reserve(size);
+    each([&](const TiXmlElement& child) { append(child, &joined); });
+    while (!joined.empty() && joined.back() == ',') joined.pop_back();
+    return AnsiRoundTrip(std::move(joined));
+}
+
+// An attribute's value up to its first zero byte, "" when it is missing.
+std::string_view AttributeText(const TiXmlElement& element, const char* attribute)
+{
+    const char* value = element.Attribute(attribute);
+    return value != nullptr ? std::string_view(value) : std::string_view();
+}
+
+// Appends the pieces to out, or only counts their bytes when out is null.
+std::size_t AppendPieces(std::string* out, std::initializer_list<std::string_view> pieces)
+{
+    std::size_t size = 0;
+    for (const std::string_view piece : pieces) {
+        size += piece.size();
+        if (out != nullptr) out->append(piece);
+    }
+    return size;
+}
+
+} // namespace
 
 std::string JoinAddressList(const TiXmlElement& list, const char* nameAttribute, const char* addressAttribute)
 {
-    std::string joined;
-    for (const TiXmlElement* child = list.FirstChildElement(); child != nullptr;
-         child = child->NextSiblingElement()) {
-        const char* name = child->Attribute(nameAttribute);
-        const char* address = child->Attribute(addressAttribute);
-        joined += name != nullptr ? name : "";
-        joined += '<';
-        joined += address != nullptr ? address : "";
-        joined += ">,";
-    }
-    while (!joined.empty() && joined.back() == ',') joined.pop_back();
-    return AnsiRoundTrip(joined);
+    return JoinList(list, [&](const TiXmlElement& child, std::string* out) {
+        return AppendPieces(out, {AttributeText(child, nameAttribute), "<", AttributeText(child, addressAttribute),
+                                  ">,"});
+    });
 }
 
 std::string JoinCategoryList(const TiXmlElement& list)
 {
-    std::string joined;
-    for (const TiXmlElement* child = list.FirstChildElement(); child != nullptr;
-         child = child->NextSiblingElement()) {
-        const char* name = child->Attribute("OPFCategoryCopyName");
-        joined += name != nullptr ? name : "";
-        joined += ',';
-    }
-    while (!joined.empty() && joined.back() == ',') joined.pop_back();
-    return AnsiRoundTrip(joined);
+    return JoinList(list, [](const TiXmlElement& child, std::string* out) {
+        return AppendPieces(out, {AttributeText(child, "OPFCategoryCopyName"), ","});
+    });
 }
 
 void ReadText(const TiXmlElement& element, std::optional<std::string>& field)
@@ -143,7 +175,11 @@ void ReadText(const TiXmlElement& element, std::optional<std::string>& field)
 
 void ReadDate(const TiXmlElement& element, std::optional<platform::FILETIME>& field)
 {
-    if (const char* text = ElementText(element)) field = ParseOlmDateTime(platform::AnsiToWide(text));
+    const char* text = ElementText(element);
+    if (text == nullptr) return;
+    // A date is short: its first few dozen bytes are all that is read,
+    // however long the text.
+    field = ParseOlmDateTime(platform::AnsiToWide(std::string_view(text, ::strnlen(text, kDateTextBytes))));
 }
 
 void ReadInteger(const TiXmlElement& element, std::int32_t& field)

@@ -35,7 +35,11 @@ std::int32_t ParseIntegerText(const char* text);
 
 // Bytes through the ANSI code page to UTF-16 and back, as the list joins
 // and attachment URLs are stored.
-std::string AnsiRoundTrip(std::string_view bytes);
+std::string AnsiRoundTrip(std::string bytes);
+
+// The bytes of a date text that ReadDate reads: a date with its time and a
+// fraction of a second fits many times over.
+constexpr std::size_t kDateTextBytes = 64;
 
 // The list joins: for every child element, whatever its name,
 // name + "<" + address + ">," (address lists) or name + "," (category
@@ -46,6 +50,7 @@ std::string JoinCategoryList(const TiXmlElement& list);
 // The value kinds. Text, counted text, date and integer leave the field as
 // it is when the element has no text, and otherwise replace it. Texts are
 // taken out of the document (TakeElementText): each element is read once.
+// A date is read from the first kDateTextBytes bytes of its text.
 void ReadText(const TiXmlElement& element, std::optional<std::string>& field);
 void ReadDate(const TiXmlElement& element, std::optional<platform::FILETIME>& field);
 void ReadInteger(const TiXmlElement& element, std::int32_t& field);

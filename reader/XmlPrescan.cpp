@@ -78,25 +78,26 @@ bool StartsWithNoCase(const Byte* p, const char* tag)
 }
 
 // One pass over the text that moves as TinyXML's recursive parser moves and
-// counts open elements instead of recursing. Each Read function returns
-// false where TinyXML ends its parse (an error or the end of the text).
-class NestingScan {
+// counts what it would make instead of making it. Each Read function returns
+// false where TinyXML ends its parse (an error or the end of the text), or
+// where a count passed its bound.
+class ShapeScan {
 public:
-    NestingScan(const char* text, bool utf8, std::size_t limit, const StopCheck& stop,
-                std::vector<TextSpan>* largeTexts)
-        : m_text(reinterpret_cast<const Byte*>(text)), m_p(m_text), m_utf8(utf8), m_limit(limit), m_stop(stop),
-          m_largeTexts(largeTexts)
+    ShapeScan(const char* text, bool utf8, const XmlBounds& bounds, const StopCheck& stop,
+              std::vector<TextSpan>* largeValues, std::size_t largeBytes)
+        : m_text(reinterpret_cast<const Byte*>(text)), m_p(m_text), m_utf8(utf8), m_bounds(bounds), m_stop(stop),
+          m_largeValues(largeValues), m_largeBytes(largeBytes)
     {
     }
 
-    std::size_t Run()
+    XmlShape Run()
     {
         SkipSpace();
         // Asking every few thousand nodes keeps the question off the profile.
         constexpr unsigned kNodesPerStopCheck = 4096;
-        unsigned nodes = 0;
+        unsigned steps = 0;
         while (*m_p != 0) {
-            if (++nodes % kNodesPerStopCheck == 0 && StopWanted(m_stop)) break;
+            if (++steps % kNodesPerStopCheck == 0 && StopWanted(m_stop)) break;
             if (*m_p != '<') {
                 // Text outside the root element ends the document parse.
                 if (m_depth == 0 || !ReadText()) break;
@@ -108,7 +109,7 @@ public:
             }
             SkipSpace();
         }
-        return m_deepest;
+        return m_shape;
     }
 
 private:
@@ -137,11 +138,41 @@ private:
         return true;
     }
 
+    // Moves to the next occurrence of tag, or to the end of the text.
+    void SkipTo(const char* tag)
+    {
+        const char* from = reinterpret_cast<const char*>(m_p);
+        const char* found = std::strstr(from, tag);
+        m_p += found != nullptr ? found - from : static_cast<std::ptrdiff_t>(std::strlen(from));
+    }
+
+    // A counted node; false once there are too many.
+    bool CountNode()
+    {
+        return ++m_shape.nodes <= m_bounds.nodes;
+    }
+
+    // A name the parser copies; false when there is none or it is too long.
     bool SkipName()
     {
         if (!IsNameStart(*m_p)) return false;
+        const Byte* start = m_p;
         while (kBytes.nameChar[*m_p]) ++m_p;
-        return *m_p != 0;
+        return NoteName(start) && *m_p != 0;
+    }
+
+    bool NoteName(const Byte* start)
+    {
+        m_shape.longestName = std::max(m_shape.longestName, static_cast<std::size_t>(m_p - start));
+        return m_shape.longestName <= m_bounds.nameBytes;
+    }
+
+    // Notes the value that started at start and ends here when it is large.
+    void NoteValue(const Byte* start, TextSpan::Kind kind, std::size_t lead = 0)
+    {
+        const auto length = static_cast<std::size_t>(m_p - start);
+        if (m_largeValues != nullptr && length >= m_largeBytes)
+            m_largeValues->push_back({static_cast<std::size_t>(start - m_text), length, kind, lead});
     }
 
     // Characters of text or of an attribute value up to the byte `end` or
@@ -194,21 +225,16 @@ private:
     // TinyXML condenses, moves it on one byte like any other ASCII byte.
     bool ReadText()
     {
+        if (!CountNode()) return false;
         const Byte* start = m_p;
         if (!SkipCharacters('<')) return false;
-        if (m_largeTexts != nullptr && static_cast<std::size_t>(m_p - start) >= kLargeTextBytes)
-            m_largeTexts->push_back({static_cast<std::size_t>(start - m_text), static_cast<std::size_t>(m_p - start)});
+        NoteValue(start, TextSpan::Kind::Text);
         return *m_p != 0 && m_p[1] != 0;
     }
 
-    bool ReadQuoted(Byte quote)
-    {
-        if (!SkipCharacters(quote) || *m_p == 0) return false;
-        ++m_p;
-        return *m_p != 0;
-    }
-
-    bool ReadAttribute()
+    // An attribute; in a declaration (inDeclaration) a value that the
+    // parser copies into the declaration, and no node.
+    bool ReadAttribute(bool inDeclaration)
     {
         SkipSpace();
         if (!SkipName()) return false;
@@ -217,21 +243,32 @@ private:
         ++m_p;
         SkipSpace();
         if (*m_p == 0) return false;
-        if (*m_p == '\'' || *m_p == '"') {
-            const Byte quote = *m_p++;
-            return ReadQuoted(quote);
+        const bool quoted = *m_p == '\'' || *m_p == '"';
+        const Byte quote = quoted ? *m_p++ : 0;
+        const Byte* start = m_p;
+        if (quoted) {
+            if (!SkipCharacters(quote) || *m_p == 0) return false;
+        } else {
+            while (*m_p != 0 && !IsSpace(*m_p) && *m_p != '/' && *m_p != '>') {
+                if (*m_p == '\'' || *m_p == '"') return false;
+                ++m_p;
+            }
         }
-        while (*m_p != 0 && !IsSpace(*m_p) && *m_p != '/' && *m_p != '>') {
-            if (*m_p == '\'' || *m_p == '"') return false;
-            ++m_p;
+        if (inDeclaration) {
+            if (!NoteName(start)) return false;
+        } else {
+            NoteValue(start, quoted ? TextSpan::Kind::Quoted : TextSpan::Kind::Raw);
         }
-        return true;
+        if (!quoted) return true;
+        ++m_p;
+        return *m_p != 0;
     }
 
     // "<?xml": only its version, encoding and standalone values are read
     // as attributes; anything else is passed over up to a blank or '>'.
     bool ReadDeclaration()
     {
+        if (!CountNode()) return false;
         m_p += 5;
         while (*m_p != 0) {
             if (*m_p == '>') {
@@ -242,7 +279,7 @@ private:
             if (*m_p == 0) return false;
             if (StartsWithNoCase(m_p, "version") || StartsWithNoCase(m_p, "encoding")
                 || StartsWithNoCase(m_p, "standalone")) {
-                if (!ReadAttribute()) return false;
+                if (!ReadAttribute(true)) return false;
             } else {
                 while (*m_p != 0 && *m_p != '>' && !IsSpace(*m_p)) ++m_p;
             }
@@ -253,11 +290,12 @@ private:
     bool ReadStartTag()
     {
         ++m_depth;
-        m_deepest = std::max(m_deepest, m_depth);
-        if (m_depth > m_limit) return false;
+        m_shape.deepest = std::max(m_shape.deepest, m_depth);
+        if (m_depth > m_bounds.nesting || !CountNode()) return false;
         ++m_p;
         SkipSpace();
         if (!SkipName()) return false;
+        std::size_t attributes = 0;
         for (;;) {
             SkipSpace();
             if (*m_p == 0) return false;
@@ -271,36 +309,49 @@ private:
                 ++m_p;
                 return true;
             }
-            if (!ReadAttribute() || *m_p == 0) return false;
+            ++attributes;
+            m_shape.mostAttributes = std::max(m_shape.mostAttributes, attributes);
+            if (attributes > m_bounds.attributes || !CountNode()) return false;
+            if (!ReadAttribute(false) || *m_p == 0) return false;
         }
+    }
+
+    // A node whose value runs from here to the next `end`, or to the end of
+    // the text, where the parser keeps what it has read (an error inside an
+    // element, none at the top). false at the end of the text.
+    bool ReadRawNode(std::size_t open, const char* end, std::size_t lead = 0)
+    {
+        if (!CountNode()) return false;
+        m_p += open + lead;
+        const Byte* start = m_p;
+        SkipTo(end);
+        NoteValue(start, TextSpan::Kind::Raw, lead);
+        if (*m_p == 0) return false;
+        m_p += std::strlen(end);
+        return true;
     }
 
     // A node that starts with '<' and is no end tag, as TinyXML tells them apart.
     bool ReadNode()
     {
         if (StartsWithNoCase(m_p, "<?xml")) return ReadDeclaration();
-        if (StartsWith(m_p, "<!--")) {
-            m_p += 4;
-            return SkipPast("-->");
-        }
-        if (StartsWith(m_p, "<![CDATA[")) {
-            m_p += 9;
-            return SkipPast("]]>") && *m_p != 0;
-        }
+        if (StartsWith(m_p, "<!--")) return ReadRawNode(4, "-->");
+        if (StartsWith(m_p, "<![CDATA[")) return ReadRawNode(9, "]]>") && *m_p != 0;
         if (IsNameStart(m_p[1])) return ReadStartTag();
-        // Anything else is an unknown node that ends at the next '>'.
-        ++m_p;
-        return SkipPast(">");
+        // Anything else is an unknown node that ends at the next '>'. Its
+        // first byte tells the parser what it is.
+        return ReadRawNode(1, ">", m_p[1] != 0 && m_p[1] != '>' ? 1 : 0);
     }
 
     const Byte* m_text;
     const Byte* m_p;
     bool m_utf8;
-    std::size_t m_limit;
+    const XmlBounds& m_bounds;
     const StopCheck& m_stop;
-    std::vector<TextSpan>* m_largeTexts;
+    std::vector<TextSpan>* m_largeValues;
+    std::size_t m_largeBytes;
     std::size_t m_depth = 0;
-    std::size_t m_deepest = 0;
+    XmlShape m_shape;
 };
 
 } // namespace
@@ -328,10 +379,10 @@ bool XmlTextIsUtf8(const char* text)
     return true;
 }
 
-std::size_t MeasureXmlNesting(const char* text, bool utf8, std::size_t limit, const StopCheck& stop,
-                              std::vector<TextSpan>* largeTexts)
+XmlShape MeasureXml(const char* text, bool utf8, const XmlBounds& bounds, const StopCheck& stop,
+                    std::vector<TextSpan>* largeValues, std::size_t largeBytes)
 {
-    return NestingScan(text, utf8, limit, stop, largeTexts).Run();
+    return ShapeScan(text, utf8, bounds, stop, largeValues, largeBytes).Run();
 }
 
 } // namespace reader

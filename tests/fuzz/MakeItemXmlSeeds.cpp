@@ -27,5 +27,8 @@ int main(int argc, char** argv)
     write(NotesXml(MakeSampleNotes(random, 3)));
     write("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a b='&#233;'><![CDATA[<x>]]><!-- <y> --><c>\xE9</c></a>");
     write("<r><a x='</a>'>&#x41;&#65;&amp;\xE6\x97\xA5<b/></a><?pi ?><!DOCTYPE d></r>");
+    // Values of every kind, blank ones made of references among them.
+    write("<!DOCTYPE dd><r a='x&amp;y' b=zz><!--cc--><b>&#32;&#32;&#9;</b><c>&#32; <![CDATA[ee]]></c>ff<?pi gg?>"
+          "<d e=\"it's\"/></r><!--tail");
     return 0;
 }

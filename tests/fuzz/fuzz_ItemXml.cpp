@@ -1,6 +1,7 @@
 // libFuzzer target: parse an item file from memory and run every reader on it.
 #include "reader/COlmItemReader.h"
 #include "reader/XmlPrescan.h"
+#include "tests/reader/ItemXmlFixture.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -10,13 +11,30 @@
 
 namespace {
 
-// Deepest element nesting of what the parser built (bounded by the check).
-std::size_t TreeDepth(const TiXmlNode& node)
+std::string Printed(const TiXmlNode& node)
 {
-    std::size_t deepest = 0;
-    for (const TiXmlElement* e = node.FirstChildElement(); e != nullptr; e = e->NextSiblingElement())
-        deepest = std::max(deepest, 1 + TreeDepth(*e));
-    return deepest;
+    TiXmlPrinter printer;
+    node.Accept(&printer);
+    return printer.Str();
+}
+
+// With every value of a few bytes or more parsed apart, the document must
+// be the one the parser alone makes of the text, and fail where it fails.
+void CompareWithValuesApart(const std::uint8_t* data, std::size_t size, const std::string& text, bool utf8)
+{
+    static COlmXmlDocument apart;
+    EntryBuffer buffer(data, data + size);
+    buffer.push_back('\0');
+    const bool parsed = apart.LoadFromBuffer(std::move(buffer), static_cast<int>(size), {}, 3);
+    if (!reader::Fits(reader::MeasureXml(text.c_str(), utf8))) {
+        if (parsed) __builtin_trap();
+        return;
+    }
+    TiXmlDocument plain;
+    plain.Parse(text.c_str(), nullptr, utf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY);
+    if (parsed == plain.Error()) __builtin_trap();
+    if (parsed && Printed(apart) != Printed(plain)) __builtin_trap();
+    apart.Clear();
 }
 
 // The text as the parse sees it: up to the first zero byte, line ends made LF,
@@ -64,13 +82,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     buffer.push_back('\0');
     const bool parsed = reader.ParseItemXml(std::move(buffer), static_cast<int>(size)) == 1;
 
-    // The nesting check must never count less than the parser nests, also
-    // in the part of a document that a failed parse leaves.
+    // The checks must never count less than the parser makes, also in the
+    // part of a document that a failed parse leaves.
     const std::string text = ParsedText(data, size);
-    const std::size_t measured = reader::MeasureXmlNesting(text.c_str(), reader::XmlTextIsUtf8(text.c_str()),
-                                                           std::numeric_limits<std::size_t>::max() - 1);
-    const std::size_t built = TreeDepth(reader.m_document);
-    if (built > measured || built > reader::kMaxXmlNesting) __builtin_trap();
+    const bool utf8 = reader::XmlTextIsUtf8(text.c_str());
+    constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max() - 1;
+    const reader::XmlShape measured = reader::MeasureXml(text.c_str(), utf8, {kAll, kAll, kAll, kAll});
+    reader::XmlShape built;
+    itemtest::MeasureBuilt(reader.m_document, built);
+    if (built.deepest > measured.deepest || built.nodes > measured.nodes ||
+        built.mostAttributes > measured.mostAttributes || !reader::Fits(built))
+        __builtin_trap();
+    CompareWithValuesApart(data, size, text, utf8);
 
     if (parsed) ReadEveryWay(reader);
     reader.ClearDocument();

@@ -2,7 +2,9 @@
 #pragma once
 
 #include "reader/COlmItemReader.h"
+#include "reader/XmlPrescan.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -28,6 +30,23 @@ inline const TiXmlElement* Item(const COlmItemReader& reader, int n)
     const TiXmlElement* e = root != nullptr ? root->FirstChildElement() : nullptr;
     for (int i = 1; e != nullptr && i < n; ++i) e = e->NextSiblingElement();
     return e;
+}
+
+// What the parser built under node: its deepest element nesting, its nodes
+// and attributes, and the most attributes on one element (no name lengths).
+inline void MeasureBuilt(const TiXmlNode& node, reader::XmlShape& built, std::size_t depth = 0)
+{
+    for (const TiXmlNode* child = node.FirstChild(); child != nullptr; child = child->NextSibling()) {
+        ++built.nodes;
+        if (const TiXmlElement* e = child->ToElement()) {
+            built.deepest = std::max(built.deepest, depth + 1);
+            std::size_t attributes = 0;
+            for (const TiXmlAttribute* a = e->FirstAttribute(); a != nullptr; a = a->Next()) ++attributes;
+            built.nodes += attributes;
+            built.mostAttributes = std::max(built.mostAttributes, attributes);
+            MeasureBuilt(*e, built, depth + 1);
+        }
+    }
 }
 
 } // namespace itemtest

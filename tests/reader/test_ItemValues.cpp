@@ -96,6 +96,16 @@ TEST_F(ItemValues, DatesParseOrStayNull)
     std::optional<platform::FILETIME> bad;
     reader::ReadDate(Element("<e>someday</e>"), bad);
     EXPECT_EQ(bad, std::nullopt);
+
+    // Only the first kDateTextBytes bytes are read: a fraction of a second
+    // that runs past them still gives the date, and what follows is not seen.
+    const std::string longFraction = "2018-06-21T03:26:46." + std::string(reader::kDateTextBytes, '5');
+    std::optional<platform::FILETIME> fraction;
+    reader::ReadDate(Element("<e>" + longFraction + "x</e>"), fraction);
+    EXPECT_EQ(fraction, platform::CivilToFileTime({2018, 6, 21, 3, 26, 46, 0, 0}));
+    std::optional<platform::FILETIME> trailing;
+    reader::ReadDate(Element("<e>2018-06-21T03:26:46" + std::string(reader::kDateTextBytes, '7') + "</e>"), trailing);
+    EXPECT_EQ(trailing, std::nullopt);
 }
 
 struct JoinCase {

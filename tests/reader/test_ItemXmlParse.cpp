@@ -146,72 +146,137 @@ TEST(ItemXmlParse, UnknownElementsGiveAnEmptyRecord)
     EXPECT_EQ(*reader.ReadMail(), MessageRecord{});
 }
 
-// Markup the parser never sees as elements must not count toward the bound,
+// Markup the parser never sees as elements must not count toward the bounds,
 // and markup it does see must count even where it hides from a naive scan.
-struct NestingCase {
+struct ShapeCase {
     const char* name;
     std::string text;
     std::size_t depth;
+    std::size_t nodes;       // elements, attributes, texts and the other nodes
+    std::size_t attributes;  // most on one element
 };
 
-class XmlNesting : public testing::TestWithParam<NestingCase> {};
+class XmlShape : public testing::TestWithParam<ShapeCase> {};
 
-std::size_t ElementDepth(const TiXmlNode& node)
+TEST_P(XmlShape, CountsWhatTheParserMakes)
 {
-    std::size_t deepest = 0;
-    for (const TiXmlElement* e = node.FirstChildElement(); e; e = e->NextSiblingElement())
-        deepest = std::max(deepest, 1 + ElementDepth(*e));
-    return deepest;
-}
-
-TEST_P(XmlNesting, CountsWhatTheParserNests)
-{
-    const NestingCase& c = GetParam();
+    const ShapeCase& c = GetParam();
     std::string text = c.text;
     text.append(4, '\0');
-    EXPECT_EQ(reader::MeasureXmlNesting(text.c_str(), true, 1000), c.depth);
+    const reader::XmlShape shape = reader::MeasureXml(text.c_str(), true, {1000, 1000, 1000, 1000});
+    EXPECT_EQ(shape.deepest, c.depth);
+    EXPECT_EQ(shape.nodes, c.nodes);
+    EXPECT_EQ(shape.mostAttributes, c.attributes);
     TiXmlDocument document;
     document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
     EXPECT_FALSE(document.Error()) << document.ErrorDesc();
-    EXPECT_EQ(ElementDepth(document), c.depth);
+    reader::XmlShape built;
+    itemtest::MeasureBuilt(document, built);
+    EXPECT_EQ(built.deepest, c.depth);
+    EXPECT_EQ(built.nodes, c.nodes);
+    EXPECT_EQ(built.mostAttributes, c.attributes);
 }
 
 const std::string kDeep = Nested(300, "<a>", "</a>");
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, XmlNesting,
+    Cases, XmlShape,
     testing::Values(
-        NestingCase{"flat", "<r><a/><b>t</b></r>", 2},
-        NestingCase{"comment", "<r><!--" + kDeep + "--></r>", 1},
-        NestingCase{"cdata", "<r><![CDATA[" + kDeep + "]]></r>", 1},
-        NestingCase{"quoted", "<r x='" + kDeep + "'/>", 1},
-        NestingCase{"quoted_end_tags", "<r><a x='</a></a>'><a x=\"/>\"><b/></a></a></r>", 4},
-        NestingCase{"utf8_lead_swallows_end_tag", "<r><a>\xE0</a><a>\xE0</a><a>x</a></a></a></r>", 4},
-        NestingCase{"reference_hides_markup", "<r><a>&#x<b><c>x1;</a></r>", 2},
-        NestingCase{"unknown_ends_at_first_gt", "<r><?pi x ?><!DOCTYPE a><a><b/></a></r>", 3},
-        NestingCase{"text_after_root_ends", "<r/>text<a><a><a></a></a></a>", 1}),
-    [](const testing::TestParamInfo<NestingCase>& p) { return p.param.name; });
+        ShapeCase{"flat", "<r><a/><b>t</b></r>", 2, 4, 0},
+        ShapeCase{"comment", "<r><!--" + kDeep + "--></r>", 1, 2, 0},
+        ShapeCase{"cdata", "<r><![CDATA[" + kDeep + "]]></r>", 1, 2, 0},
+        ShapeCase{"quoted", "<r x='" + kDeep + "'/>", 1, 2, 1},
+        ShapeCase{"quoted_end_tags", "<r><a x='</a></a>'><a x=\"/>\"><b/></a></a></r>", 4, 6, 1},
+        ShapeCase{"utf8_lead_swallows_end_tag", "<r><a>\xE0</a><a>\xE0</a><a>x</a></a></a></r>", 4, 7, 0},
+        ShapeCase{"reference_hides_markup", "<r><a>&#x<b><c>x1;</a></r>", 2, 3, 0},
+        ShapeCase{"unknown_ends_at_first_gt", "<r><?pi x ?><!DOCTYPE a><a><b/></a></r>", 3, 5, 0},
+        ShapeCase{"text_after_root_ends", "<r/>text<a><a><a></a></a></a>", 1, 1, 0},
+        ShapeCase{"attributes", "<r a='1' b=\"&amp;\"><c d=e f='g'h='i'/>t<x/></r>", 2, 9, 3},
+        ShapeCase{"top_level_nodes", "<?xml version='1.0'?><!--c--><!x><r><![CDATA[x]]><?pi?></r><!--d-->", 1, 7, 0}),
+    [](const testing::TestParamInfo<ShapeCase>& p) { return p.param.name; });
 
-TEST(XmlNesting, Utf8StepsDependOnTheEncoding)
+TEST(XmlShape, Utf8StepsDependOnTheEncoding)
 {
     // In a legacy document the byte E0 is one character, so "</a>" closes.
     std::string text = "<r><a>\xE0</a><a>\xE0</a></a></r>";
     text.append(4, '\0');
-    EXPECT_EQ(reader::MeasureXmlNesting(text.c_str(), true, 100), 3u);
-    EXPECT_EQ(reader::MeasureXmlNesting(text.c_str(), false, 100), 2u);
+    EXPECT_EQ(reader::MeasureXml(text.c_str(), true).deepest, 3u);
+    EXPECT_EQ(reader::MeasureXml(text.c_str(), false).deepest, 2u);
 }
 
-// Large element texts are read apart from the rest of the document; the
-// document must come out as the parser alone makes it, errors included.
+// An element with `count` attributes of distinct names.
+std::string WithAttributes(std::size_t count)
+{
+    std::string text = "<r><e";
+    for (std::size_t i = 0; i < count; ++i) text += " a" + std::to_string(i) + "=''";
+    return text + "/></r>";
+}
+
+// A root with `count` nodes in all: itself and count - 1 empty children.
+std::string WithNodes(std::size_t count)
+{
+    std::string text = "<r>";
+    text.reserve(4 * count + 8);
+    for (std::size_t i = 1; i < count; ++i) text += "<a/>";
+    return text + "</r>";
+}
+
+// Each bound holds up to its value and refuses one more, before the parser
+// sees the text. Refusing a file of 100,000 attributes on one element takes
+// the scan no further than the first attribute too many.
+TEST(ItemXmlParse, EachBoundIsKeptAndPassingItIsRefused)
+{
+    const std::string longName(reader::kMaxXmlNameBytes, 'n');
+    struct Case {
+        const char* name;
+        std::string within;  // parses
+        std::string beyond;  // refused
+    };
+    const Case cases[] = {
+        {"attributes", WithAttributes(reader::kMaxXmlAttributes), WithAttributes(reader::kMaxXmlAttributes + 1)},
+        {"element name", "<r><" + longName + "/></r>", "<r><" + longName + "n/></r>"},
+        {"attribute name", "<r " + longName + "='1'/>", "<r " + longName + "n='1'/>"},
+        {"declaration value", "<?xml version='" + longName + "'?><r/>", "<?xml version='" + longName + "n'?><r/>"},
+    };
+    COlmItemReader reader;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Parse(reader, c.within), 1);
+        EXPECT_EQ(Parse(reader, c.beyond), 0);
+        EXPECT_EQ(reader.m_document.FirstChild(), nullptr) << "the parser saw the text";
+    }
+
+    // The parse of as many nodes as a file may have costs some 470 MB: the
+    // scan alone tells that they fit.
+    std::string full = WithNodes(reader::kMaxXmlNodes);
+    std::string over = WithNodes(reader::kMaxXmlNodes + 1);
+    EXPECT_EQ(Parse(reader, over), 0);
+    EXPECT_EQ(reader.m_document.FirstChild(), nullptr);
+    full.append(4, '\0');
+    EXPECT_TRUE(reader::Fits(reader::MeasureXml(full.c_str(), true)));
+
+    std::string hostile = WithAttributes(100'000);
+    EXPECT_EQ(Parse(reader, hostile), 0);
+    hostile.append(4, '\0');
+    EXPECT_EQ(reader::MeasureXml(hostile.c_str(), true).mostAttributes, reader::kMaxXmlAttributes + 1);
+}
+
+std::string Repeat(const std::string& piece)
+{
+    std::string out;
+    while (out.size() < reader::kLargeTextBytes + 100) out += piece;
+    return out;
+}
+
+// Large values of every kind are read apart from the rest of the document;
+// the document must come out as the parser alone makes it, errors included.
 TEST(ItemXmlParse, LargeTextsGiveTheDocumentTheParserMakes)
 {
-    const auto repeat = [](const std::string& piece) {
-        std::string out;
-        while (out.size() < reader::kLargeTextBytes + 100) out += piece;
-        return out;
-    };
-    const std::string plain = repeat("x");
-    const std::string rich = repeat("a &lt; b \t\n c &#x263A; &#65;&amp;&unknown; \xC3\xA9  ");
+    const std::string plain = Repeat("x");
+    const std::string rich = Repeat("a &lt; b \t\n c &#x263A; &#65;&amp;&unknown; \xC3\xA9  ");
+    // Blank once decoded: the parser drops such a text.
+    const std::string blanks = Repeat("&#32;");
+    const std::string blankMix = Repeat("&#9; \n&#10;&#13;&#32;\t");
     struct Case {
         const char* name;
         std::string text;
@@ -228,6 +293,21 @@ TEST(ItemXmlParse, LargeTextsGiveTheDocumentTheParserMakes)
         {"unfinished", "<a><b>" + plain},
         {"a bad reference", "<a><b>" + plain + "&#xZZ;</b></a>"},
         {"text past the root", "<a/>" + plain},
+        {"blank references", "<a><b>first</b><b>" + blanks + "</b></a>"},
+        {"blank references and white space", "<a><b>first</b><b> " + blankMix + " </b></a>"},
+        {"blank references, then CDATA", "<a><b>" + blanks + "<![CDATA[kept]]></b></a>"},
+        {"blank references in mixed content", "<a>x<b/>" + blanks + "<c/>" + blankMix + "y" + blanks + "</a>"},
+        {"raw white space only", "<a><b>" + Repeat(" \n\t") + "</b></a>"},
+        {"attribute values", "<a b=\"" + rich + "\" c='" + plain + "' d=" + plain + "/>"},
+        {"quotes in attribute values", "<a b=\"" + Repeat("it's &quot;") + "\" c='" + Repeat("\"&apos;") + "'/>"},
+        {"comment", "<a><!--" + rich + "--><b/></a>"},
+        {"other nodes", "<!DOCTYPE " + plain + "><a><!" + plain + "><?pi " + plain + "?></a>"},
+        {"unfinished comment at the top", "<a/><!--" + plain},
+        {"unfinished node at the top", "<a/><!" + plain},
+        {"unfinished CDATA at the top", "<a/><![CDATA[" + plain},
+        {"unfinished comment inside", "<a><!--" + plain},
+        {"every kind at once", "<a x='" + plain + "'>" + rich + "<![CDATA[" + plain + "]]>" + blanks + "<!--" +
+                                   plain + "-->tail<b y=" + plain + ">" + blankMix + "</b></a>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,6 +323,25 @@ TEST(ItemXmlParse, LargeTextsGiveTheDocumentTheParserMakes)
         reader.m_document.Accept(&got);
         EXPECT_TRUE(want.Str() == got.Str());
     }
+}
+
+// A text of white space only leaves the field as it was, also when it is
+// large and made of references.
+TEST(ItemXmlParse, ALargeBlankTextLeavesTheFieldAsItWas)
+{
+    std::string blanks;
+    for (int i = 0; i < 300'000; ++i) blanks += "&#32;";
+    const auto mail = [](const std::string& subjects) {
+        return "<emails><email>" + subjects + "</email></emails>";
+    };
+    COlmItemReader reader;
+    ASSERT_EQ(Parse(reader, mail("<OPFMessageCopySubject>First</OPFMessageCopySubject><OPFMessageCopySubject>" +
+                                 blanks + "</OPFMessageCopySubject>")),
+              1);
+    EXPECT_EQ(reader.ReadMail()->subject, "First");
+    ASSERT_EQ(Parse(reader, mail("<OPFMessageCopySubject>" + blanks + "<![CDATA[Second]]></OPFMessageCopySubject>")),
+              1);
+    EXPECT_EQ(reader.ReadMail()->subject, "Second");
 }
 
 } // namespace

@@ -2,44 +2,87 @@
 // move into the record: an item never costs more than twice its size.
 #include "platform/Text.h"
 #include "reader/COlmItemReader.h"
+#include "reader/ItemValues.h"
+#include "reader/XmlPrescan.h"
 #include "tests/reader/ScanFixture.h"
 #include "tests/support/ZipWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <new>
+#include <optional>
 #include <string>
 
 namespace {
 
-// The largest single allocation while watching is on.
+// The bytes of every block the program holds, and while watching is on, the
+// largest single allocation and the most bytes held at once.
+std::atomic<std::int64_t> g_live{0};
 std::atomic<bool> g_watching{false};
 std::atomic<std::size_t> g_largest{0};
+std::atomic<std::int64_t> g_mostLive{0};
+
+void Raise(auto& most, auto value)
+{
+    auto seen = most.load();
+    while (value > seen && !most.compare_exchange_weak(seen, value)) {
+    }
+}
 
 void* Allocate(std::size_t size)
 {
-    if (g_watching.load()) {
-        std::size_t seen = g_largest.load();
-        while (size > seen && !g_largest.compare_exchange_weak(seen, size)) {
-        }
-    }
     void* p = std::malloc(size == 0 ? 1 : size);
     if (p == nullptr) throw std::bad_alloc();
+    const std::int64_t live = g_live += static_cast<std::int64_t>(::malloc_usable_size(p));
+    if (g_watching.load()) {
+        Raise(g_largest, size);
+        Raise(g_mostLive, live);
+    }
     return p;
+}
+
+void Free(void* p)
+{
+    if (p != nullptr) g_live -= static_cast<std::int64_t>(::malloc_usable_size(p));
+    std::free(p);
 }
 
 } // namespace
 
 void* operator new(std::size_t size) { return Allocate(size); }
 void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { Free(p); }
+void operator delete[](void* p) noexcept { Free(p); }
+void operator delete(void* p, std::size_t) noexcept { Free(p); }
+void operator delete[](void* p, std::size_t) noexcept { Free(p); }
 
 namespace {
+
+// What work made: its largest block, and the most bytes it held at once
+// beyond what was held before (blocks it freed that it had not made count
+// against it).
+struct Watched {
+    std::size_t largest;
+    std::int64_t mostAdded;
+};
+
+Watched Watch(const std::function<void()>& work)
+{
+    const std::int64_t before = g_live.load();
+    g_largest = 0;
+    g_mostLive = before;
+    g_watching = true;
+    work();
+    g_watching = false;
+    return {g_largest.load(), g_mostLive.load() - before};
+}
 
 // Some 170 KB of small elements: nothing the parse keeps comes near the
 // item's size, so a block that large can only be a copy of the buffer.
@@ -136,23 +179,114 @@ TEST(ParseInPlace, ReadingTakesTheTextsOverWithoutACopy)
     reader.ClearDocument();
 }
 
-TEST(ParseInPlace, ALargeTextIsParsedIntoABlockOfItsSize)
+// As extraction makes it: the text, its closing zero and the parse's room.
+EntryBuffer BufferOf(const std::string& text)
 {
-    // Built byte by byte, a 4 MiB text would end in a block of twice the
-    // size: the parse's largest block stays within the text's own size.
-    constexpr std::size_t kText = std::size_t{4} << 20;
-    const std::string text = "<emails><email><OPFMessageCopySubject>" + std::string(kText, 's') +
-                             "</OPFMessageCopySubject></email></emails>";
-    EntryBuffer buffer(text.begin(), text.end());
+    EntryBuffer buffer;
+    buffer.reserve(text.size() + 1 + reader::kParsePadding);
+    buffer.assign(text.begin(), text.end());
     buffer.push_back('\0');
+    return buffer;
+}
+
+// Built byte by byte, a 4 MiB value would end in a block of twice its size
+// beside the buffer. Whatever its form, the parse makes one block of its size
+// and holds at most the item and that block at once; the record then takes
+// it with one block of its size at most.
+TEST(ParseInPlace, EveryLargeValueIsParsedIntoABlockOfItsSize)
+{
+    constexpr std::size_t kText = std::size_t{4} << 20;
+    const std::string large(kText, 's');
+    const auto mail = [](const std::string& inside) { return "<emails><email>" + inside + "</email></emails>"; };
+    const auto category = [&mail](const std::string& value) {
+        return mail("<OPFMessageCopyCategoryList><c OPFCategoryCopyName=" + value + "/></OPFMessageCopyCategoryList>");
+    };
+    struct Case {
+        const char* name;
+        std::string item;
+        std::optional<std::string> MessageRecord::*field;  // where the record holds it, or null
+    };
+    const Case cases[] = {
+        {"element text", mail("<OPFMessageCopySubject>" + large + "</OPFMessageCopySubject>"), &MessageRecord::subject},
+        {"CDATA", mail("<OPFMessageCopySubject><![CDATA[" + large + "]]></OPFMessageCopySubject>"),
+         &MessageRecord::subject},
+        {"quoted attribute value", category("'" + large + "'"), &MessageRecord::categoryList},
+        {"unquoted attribute value", category(large), &MessageRecord::categoryList},
+        {"comment", mail("<!--" + large + "-->"), nullptr},
+        {"other node", "<!DOCTYPE " + large + "><emails/>", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        COlmItemReader reader;
+        EntryBuffer buffer = BufferOf(c.item);
+        const auto bufferBytes = static_cast<std::int64_t>(buffer.capacity());
+        int parsed = 0;
+        const Watched parse = Watch([&] {
+            parsed = reader.ParseItemXml(std::move(buffer), static_cast<int>(c.item.size()));
+        });
+        ASSERT_EQ(parsed, 1);
+        EXPECT_LE(parse.largest, kText + 64) << "the value grew in doubling blocks";
+        EXPECT_LE(bufferBytes + parse.mostAdded, static_cast<std::int64_t>(2 * kText + (64 << 10)));
+        if (c.field == nullptr) continue;
+        const MessageRecord* record = nullptr;
+        const Watched read = Watch([&] { record = reader.ReadMail(); });
+        EXPECT_LE(read.largest, kText + 64);
+        EXPECT_LE(read.mostAdded, static_cast<std::int64_t>(kText + (64 << 10)));
+        EXPECT_EQ(record->*c.field, large);
+    }
+}
+
+// The listing decodes files side by side within a budget, asking each file's
+// cost before it is read: the estimate from its size must cover what its
+// parse holds at most, for the densest files of tiny parts too.
+TEST(ParseInPlace, TheCostEstimateCoversWhatTheParseHolds)
+{
+    const auto repeat = [](const std::string& piece, std::size_t count) {
+        std::string out;
+        out.reserve(piece.size() * count);
+        for (std::size_t i = 0; i < count; ++i) out += piece;
+        return out;
+    };
+    std::string attributes = "<e";
+    for (std::size_t i = 0; i < reader::kMaxXmlAttributes; ++i) attributes += " a" + std::to_string(i) + "=''";
+    attributes += "/>";
+    constexpr std::size_t kUnits = 100'000;
+    const std::string items[] = {
+        "<r>" + repeat("x<a/>", kUnits) + "</r>",
+        "<r>" + repeat("<a/>", kUnits) + "</r>",
+        "<r>" + repeat("<a>x</a>", kUnits) + "</r>",
+        "<r>" + repeat("x<!>", kUnits) + "</r>",
+        "<r>" + repeat("<!---->", kUnits) + "</r>",
+        "<r>" + repeat(attributes, kUnits / reader::kMaxXmlAttributes) + "</r>",
+        "<r>" + std::string(std::size_t{4} << 20, 't') + "</r>",
+        "<r><![CDATA[" + std::string(std::size_t{4} << 20, 't') + "]]></r>",
+    };
+    for (const std::string& item : items) {
+        SCOPED_TRACE(item.substr(0, 24));
+        COlmItemReader reader;
+        EntryBuffer buffer = BufferOf(item);
+        const auto bufferBytes = static_cast<std::int64_t>(buffer.capacity());
+        int parsed = 0;
+        const Watched parse =
+            Watch([&] { parsed = reader.ParseItemXml(std::move(buffer), static_cast<int>(item.size())); });
+        ASSERT_EQ(parsed, 1);
+        EXPECT_LE(static_cast<std::uint64_t>(bufferBytes + parse.mostAdded), reader::EstimatedParseBytes(item.size()));
+    }
+}
+
+// A date is short: reading one looks at its first bytes only, however long
+// its text, and decodes no copy of the rest.
+TEST(ParseInPlace, ADateIsReadFromItsFirstBytes)
+{
+    constexpr std::size_t kText = std::size_t{4} << 20;
+    std::string date = "2018-03-01T09:00:00";
+    date.resize(kText, '7');
     COlmItemReader reader;
-    g_largest = 0;
-    g_watching = true;
-    const int parsed = reader.ParseItemXml(std::move(buffer), static_cast<int>(text.size()));
-    g_watching = false;
-    ASSERT_EQ(parsed, 1);
-    EXPECT_LE(g_largest.load(), kText + 64) << "the text grew in doubling blocks";
-    EXPECT_EQ(reader.ReadMail()->subject, std::string(kText, 's'));
+    const std::string item = "<emails><email><OPFMessageCopyModDate>" + date + "</OPFMessageCopyModDate></email></emails>";
+    ASSERT_EQ(reader.ParseItemXml(BufferOf(item), static_cast<int>(item.size())), 1);
+    const Watched read = Watch([&] { reader.ReadMail(); });
+    EXPECT_LT(read.largest, std::size_t{4096});
+    EXPECT_EQ(reader.m_message.modDate, std::nullopt) << "digits after the seconds";
 }
 
 } // namespace
