@@ -176,9 +176,10 @@ bool COlmXmlDocument::LoadFromBuffer(EntryBuffer&& buffer, int length, const rea
         return false;
     };
     if (reader::StopWanted(stop)) return refuse();
+    const reader::XmlBounds bounds = reader::ItemXmlBounds(end);
     const reader::XmlShape shape =
-        reader::MeasureXml(text.data(), utf8, {}, stop, canLift ? &largeValues : nullptr, largeTextBytes);
-    if (!reader::Fits(shape) || reader::StopWanted(stop)) return refuse();
+        reader::MeasureXml(text.data(), utf8, bounds, stop, canLift ? &largeValues : nullptr, largeTextBytes);
+    if (!reader::Fits(shape, bounds) || reader::StopWanted(stop)) return refuse();
 
     std::size_t parsedEnd = end;
     std::vector<LiftedValue> lifted;

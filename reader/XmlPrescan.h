@@ -26,6 +26,10 @@ constexpr std::size_t kMaxXmlAttributes = 128;
 // a file of tiny parts costs at most some 470 MB however small it is. A
 // contact group of 500,000 members (four nodes each) still fits.
 constexpr std::size_t kMaxXmlNodes = std::size_t{1} << 21;
+// Beyond those, one node for every this many bytes of a larger file. A
+// folder's contacts all live in one file, some 25 bytes a node, so a large
+// address book still parses; a file of tiny parts (4 bytes a node) does not.
+constexpr std::size_t kTextBytesPerExtraNode = 16;
 
 // Longest element or attribute name, and longest value in an XML
 // declaration. Real ones are a few dozen bytes; the parser copies an element
@@ -40,14 +44,15 @@ constexpr std::size_t kLargeTextBytes = std::size_t{1} << 20;
 // `itemBytes`, before it is known what the file holds: its text, its large
 // texts read apart, and the parser's objects for the densest file of tiny
 // parts (an element with one letter of text in every five bytes) up to
-// kMaxXmlNodes of them.
+// as many as the file may have.
 constexpr std::uint64_t EstimatedParseBytes(std::uint64_t itemBytes)
 {
     constexpr std::uint64_t kNodeBytesPerTextByte = 72;  // 352 bytes for "x<a/>"
-    constexpr std::uint64_t kMostNodeBytes = std::uint64_t{kMaxXmlNodes} * 232;  // elements only
-    const std::uint64_t denseBytes = itemBytes < kMostNodeBytes / kNodeBytesPerTextByte
+    constexpr std::uint64_t kNodeBytes = 232;            // an element
+    const std::uint64_t mostNodeBytes = (kMaxXmlNodes + itemBytes / kTextBytesPerExtraNode) * kNodeBytes;
+    const std::uint64_t denseBytes = itemBytes < mostNodeBytes / kNodeBytesPerTextByte
                                          ? itemBytes * kNodeBytesPerTextByte
-                                         : kMostNodeBytes;
+                                         : mostNodeBytes;
     return 2 * itemBytes + denseBytes;
 }
 
@@ -65,6 +70,14 @@ struct XmlBounds {
     std::size_t nodes = kMaxXmlNodes;
     std::size_t nameBytes = kMaxXmlNameBytes;
 };
+
+// The bounds of an item file of textBytes: the node bound grows with the file.
+constexpr XmlBounds ItemXmlBounds(std::size_t textBytes)
+{
+    XmlBounds bounds;
+    bounds.nodes = kMaxXmlNodes + textBytes / kTextBytesPerExtraNode;
+    return bounds;
+}
 
 inline bool Fits(const XmlShape& shape, const XmlBounds& bounds = {})
 {

@@ -213,6 +213,11 @@ std::string WithAttributes(std::size_t count)
 }
 
 // A root with `count` nodes in all: itself and count - 1 empty children.
+constexpr std::size_t WithNodesBytes(std::size_t count)
+{
+    return 4 * (count - 1) + 7;
+}
+
 std::string WithNodes(std::size_t count)
 {
     std::string text = "<r>";
@@ -246,14 +251,40 @@ TEST(ItemXmlParse, EachBoundIsKeptAndPassingItIsRefused)
         EXPECT_EQ(reader.m_document.FirstChild(), nullptr) << "the parser saw the text";
     }
 
-    // The parse of as many nodes as a file may have costs some 470 MB: the
-    // scan alone tells that they fit.
-    std::string full = WithNodes(reader::kMaxXmlNodes);
-    std::string over = WithNodes(reader::kMaxXmlNodes + 1);
+    // The parse of as many nodes as a file may have costs some 600 MB: the
+    // scan alone tells that they fit. The bound grows by a node for every 16
+    // bytes of the file, so a file of "<a/>" reaches it at about 4/3 of the floor.
+    const auto mostNodes = [](std::size_t count) {
+        return reader::ItemXmlBounds(WithNodesBytes(count)).nodes;
+    };
+    std::size_t most = reader::kMaxXmlNodes;
+    while (most + 1 <= mostNodes(most + 1)) ++most;
+    EXPECT_GT(most, reader::kMaxXmlNodes);
+    std::string full = WithNodes(most);
+    std::string over = WithNodes(most + 1);
+    ASSERT_EQ(full.size(), WithNodesBytes(most));
     EXPECT_EQ(Parse(reader, over), 0);
     EXPECT_EQ(reader.m_document.FirstChild(), nullptr);
+    const reader::XmlBounds fullBounds = reader::ItemXmlBounds(full.size());
     full.append(4, '\0');
-    EXPECT_TRUE(reader::Fits(reader::MeasureXml(full.c_str(), true)));
+    EXPECT_TRUE(reader::Fits(reader::MeasureXml(full.c_str(), true, fullBounds), fullBounds));
+
+    // A folder's contacts all live in one file: an address book of 200,000
+    // contacts is far above the floor and still fits.
+    std::string book = "<contacts>";
+    for (int i = 0; i < 200'000; ++i) {
+        book += "<contact><OPFContactCopyFirstName>Ann</OPFContactCopyFirstName>"
+                "<OPFContactCopyLastName>Lee</OPFContactCopyLastName>"
+                "<OPFContactCopyBusinessCompany>Example Ltd</OPFContactCopyBusinessCompany>"
+                "<OPFContactCopyEmailAddressList><contactEmailAddress OPFContactEmailAddressAddress=\"ann@example.com\" "
+                "OPFContactEmailAddressType=\"0\"/></OPFContactCopyEmailAddressList></contact>";
+    }
+    book += "</contacts>";
+    const reader::XmlBounds bookBounds = reader::ItemXmlBounds(book.size());
+    book.append(4, '\0');
+    const reader::XmlShape bookShape = reader::MeasureXml(book.c_str(), true, bookBounds);
+    EXPECT_GT(bookShape.nodes, reader::kMaxXmlNodes);
+    EXPECT_TRUE(reader::Fits(bookShape, bookBounds));
 
     std::string hostile = WithAttributes(100'000);
     EXPECT_EQ(Parse(reader, hostile), 0);
