@@ -7,6 +7,7 @@
 #include "app/CMainFrame.h"
 #include "app/CTessalyDoc.h"
 #include "controls/PlainTip.h"
+#include "controls/TipGuard.h"
 #include "mime/MimeGlobals.h"
 #include "platform/qt/UiThread.h"
 
@@ -75,6 +76,9 @@ CTessalyApp::CTessalyApp(int& argc, char** argv) : QApplication(argc, argv)
     // The MIME library's charset and coder registries come right after the
     // application object, before any start-up code runs.
     mime::StartUp();
+    // Tooltips show mail and archive texts (a page's title attribute among
+    // them): none of them may draw as markup.
+    controls::InstallTipGuard(*this);
     m_shell.messageBox = ShowBox;
     m_shell.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     m_shell.endProcess = [](int code) { QCoreApplication::exit(code); };
