@@ -96,6 +96,15 @@ bool WriteOut(const char* data, std::size_t size)
 
 namespace {
 
+// A control a terminal acts on (C0, DEL, C1), or a bidirectional control,
+// which reorders what follows it on a terminal that shows text right to
+// left: "Local/" U+202E "gnp.exe/" would show as "Local/exe.png/".
+bool IsControl(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 // Escapes one piece of text onto out.
 void AppendEscapedPiece(std::string& out, std::string_view utf8, Escape form)
 {
@@ -106,7 +115,7 @@ void AppendEscapedPiece(std::string& out, std::string_view utf8, Escape form)
     std::size_t pending = 0;  // first unit not yet written
     for (std::size_t i = 0; i < view.size(); ++i) {
         const char16_t c = view[i];
-        const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+        const bool control = IsControl(c);
         const bool quoted = c == u'\\' || (form == Escape::Json && c == u'"');
         if (!control && !quoted) continue;
         out += platform::Utf16ToUtf8(view.substr(pending, i - pending));

@@ -51,7 +51,9 @@ bool WriteOut(const char* data, std::size_t size);
 
 // Text from an archive never reaches the terminal with its control
 // characters (C0, DEL, C1 U+0080-U+009F): a name could retitle or clear the
-// terminal, or write its clipboard.
+// terminal, or write its clipboard. Nor with its bidirectional controls
+// (U+061C, U+200E, U+200F, U+202A-U+202E, U+2066-U+2069): a name could show
+// as another, "exe.png" for "gnp.exe".
 enum class Escape {
     Terminal,  // a backslash and three octal digits per UTF-8 byte, ESC as \033; a backslash doubled
     Json,      // backslash, "u" and four hex digits; '"' and a backslash after a backslash
