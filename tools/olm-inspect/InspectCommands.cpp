@@ -39,6 +39,24 @@ const std::vector<InspectCommand>& InspectCommands()
 
 namespace inspect {
 
+int Run(const std::vector<std::string>& args)
+{
+    if (!args.empty()) {
+        for (const InspectCommand& command : InspectCommands()) {
+            if (args[0] != command.name) continue;
+            try {
+                return command.run(std::vector<std::string>(args.begin() + 1, args.end()));
+            } catch (const OutputFailed& failed) {
+                return Fail(failed.what());
+            }
+        }
+    }
+    std::fputs("usage:\n", stderr);
+    for (const InspectCommand& command : InspectCommands())
+        std::fprintf(stderr, "  olm-inspect %s %s\n", command.name, command.usage);
+    return 2;
+}
+
 int Fail(const std::string& message)
 {
     std::fprintf(stderr, "olm-inspect: %s\n", message.c_str());
@@ -89,9 +107,28 @@ std::optional<EntryBuffer> Extract(COlmArchiveScanner& scanner, std::size_t inde
     return buffer;
 }
 
-bool WriteOut(const char* data, std::size_t size)
+void Output::WriteFrom(std::size_t pieceBytes)
 {
-    return std::fwrite(data, 1, size, stdout) == size;
+    if (m_pending.size() < pieceBytes) return;
+    Put(m_pending.data(), m_pending.size());
+    m_pending.clear();
+}
+
+void Output::Write(const char* data, std::size_t size)
+{
+    WriteFrom(0);
+    Put(data, size);
+}
+
+void Output::Finish()
+{
+    WriteFrom(0);
+    if (std::fflush(stdout) != 0) throw OutputFailed("cannot write the " + m_what);
+}
+
+void Output::Put(const char* data, std::size_t size)
+{
+    if (size > 0 && std::fwrite(data, 1, size, stdout) != size) throw OutputFailed("cannot write the " + m_what);
 }
 
 namespace {
