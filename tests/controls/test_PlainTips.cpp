@@ -1,17 +1,22 @@
 // Every tooltip of the application shows its text as it is, never as markup, whoever set it: our
-// widgets, Qt's own item views and widgets, and the web engine with a page's title attribute.
+// widgets, Qt's own item views and widgets, and the web engine with a page's title attribute. So do
+// the message boxes Qt shows by itself.
 #include "CheckTreeTestTree.h"
 #include "controls/CCorvaneStaticViewer.h"
 #include "controls/CCorvaneWebBrowser.h"
 #include "controls/CImageButton.h"
-#include "controls/TipGuard.h"
+#include "controls/PlainTextGuard.h"
 #include "ShownText.h"
 #include "tests/support/FifoWatchdog.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QHelpEvent>
+#include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -20,6 +25,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 
 namespace {
@@ -76,9 +82,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_folder.isValid());
-        controls::InstallTipGuard(*qApp);
-        controls::InstallTipGuard(*qApp); // a second call adds nothing
-        QCOMPARE(qApp->findChildren<QObject*>("lumeris-tip-guard").size(), 1);
+        controls::InstallPlainTextGuard(*qApp);
+        controls::InstallPlainTextGuard(*qApp); // a second call adds nothing
+        QCOMPARE(qApp->findChildren<QObject*>("lumeris-plain-text-guard").size(), 1);
     }
 
     // A plain widget's tooltip, set by no code of ours, shows the text as given, lines included.
@@ -193,6 +199,50 @@ private slots:
         HideTip();
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QVERIFY(screen.contains(TipGeometry(sentence, QPoint(screen.right() - 30, 100))));
+    }
+
+    // Qt's file dialog asks about an existing file in a message box with the
+    // file's name: the name shows as it is, and what its markup names is not
+    // read. A name holds no "/": its markup names a file of the working folder.
+    void fileDialogBoxShowsTheNameAsText()
+    {
+        struct WorkingFolder {
+            QString before = QDir::currentPath();
+            ~WorkingFolder() { QDir::setCurrent(before); }
+        } restore;
+        QVERIFY(QDir::setCurrent(m_folder.path()));
+        testsupport::FifoWatchdog fifo(std::filesystem::path(m_folder.filePath("picture.png").toStdString()));
+        QVERIFY(fifo.Made());
+        const QString name = "<img src=picture.png><b>report.log";
+        {
+            QFile file(m_folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QFileDialog dialog(nullptr, "Save As");
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDirectory(m_folder.path());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.findChild<QLineEdit*>("fileNameEdit")->setText(name);
+
+        QString shown;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(widget);
+                if (box == nullptr || !box->isVisible()) continue;
+                const auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+                shown = label != nullptr ? shown::Shown(label->text(), label->textFormat()) : "<no label>";
+                box->done(QMessageBox::No);
+            }
+        });
+        answer.start(50);
+        QMetaObject::invokeMethod(&dialog, "accept"); // asks whether to replace the file
+        answer.stop();
+        QVERIFY2(shown.startsWith(name + " already exists"), qPrintable(shown));
+        QVERIFY2(!fifo.Fired(), "the box opened the FIFO its markup names");
     }
 
     void folderTipShowsTheLabel()

@@ -2,7 +2,7 @@
 // Usage: controls-gallery [--shot DIR]  (--shot saves one PNG per page and quits)
 #include "GalleryPage.h"
 
-#include "controls/TipGuard.h"
+#include "controls/PlainTextGuard.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,7 +23,7 @@ std::vector<Page>& Pages()
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    controls::InstallTipGuard(app);
+    controls::InstallPlainTextGuard(app);
     QApplication::setApplicationName("Lumeris controls gallery");
 
     auto pages = gallery::Pages();

@@ -1,9 +1,10 @@
-// One guard for every tooltip of the application: shown as plain text.
-#include "controls/TipGuard.h"
+// One guard for the windows Qt makes itself to show a text: tooltips and message boxes.
+#include "controls/PlainTextGuard.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QScreen>
 
 #include <algorithm>
@@ -59,28 +60,36 @@ protected:
     }
 };
 
-constexpr auto kGuardName = "lumeris-tip-guard";
+constexpr auto kGuardName = "lumeris-plain-text-guard";
 
-class TipGuard final : public QObject {
+class PlainTextGuard final : public QObject {
 public:
-    explicit TipGuard(QApplication& app) : QObject(&app), m_lines(new TipLines(this))
+    explicit PlainTextGuard(QApplication& app) : QObject(&app), m_lines(new TipLines(this))
     {
         setObjectName(QLatin1String(kGuardName));
         // A tip already shown (there is at most one) is made plain as well.
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (IsTipLabel(widget)) Guard(static_cast<QLabel*>(widget));
+            if (IsTipLabel(widget)) GuardTip(static_cast<QLabel*>(widget));
         app.installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Polish && IsTipLabel(watched)) Guard(static_cast<QLabel*>(watched));
+        if (event->type() != QEvent::Polish) return false;
+        if (IsTipLabel(watched)) {
+            GuardTip(static_cast<QLabel*>(watched));
+        } else if (auto* box = qobject_cast<QMessageBox*>(watched); box != nullptr && box->textFormat() == Qt::AutoText) {
+            // Qt's own boxes (the file dialog's "... already exists") guess
+            // markup from a text with a file's name; a box is polished as it
+            // is first shown, before its text is laid out.
+            box->setTextFormat(Qt::PlainText);
+        }
         return false;
     }
 
 private:
-    void Guard(QLabel* label)
+    void GuardTip(QLabel* label)
     {
         label->setTextFormat(Qt::PlainText);
         label->installEventFilter(m_lines);
@@ -91,10 +100,10 @@ private:
 
 } // namespace
 
-void InstallTipGuard(QApplication& app)
+void InstallPlainTextGuard(QApplication& app)
 {
     if (app.findChild<QObject*>(QLatin1String(kGuardName), Qt::FindDirectChildrenOnly) != nullptr) return;
-    new TipGuard(app);
+    new PlainTextGuard(app);
 }
 
 } // namespace controls
