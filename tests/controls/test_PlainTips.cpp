@@ -51,6 +51,17 @@ QString TipAt(QWidget* widget, const QPoint& at)
     return tip;
 }
 
+// What the tooltip shows of a plain widget whose tooltip is text.
+QString TipOfAWidget(const QString& text)
+{
+    QWidget widget;
+    widget.setToolTip(text);
+    widget.resize(60, 40);
+    widget.show();
+    if (!QTest::qWaitForWindowExposed(&widget)) return QStringLiteral("<not shown>");
+    return TipAt(&widget, QPoint(10, 10));
+}
+
 // The tooltip Qt shows when the pointer rests on the middle of a cell.
 QString TipOnCell(QAbstractItemView& view, int row, int column)
 {
@@ -105,12 +116,7 @@ private slots:
     void tipsShowTheirText()
     {
         QFETCH(QString, text);
-        QWidget widget;
-        widget.setToolTip(text);
-        widget.resize(60, 40);
-        widget.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&widget));
-        QCOMPARE(TipAt(&widget, QPoint(10, 10)), text);
+        QCOMPARE(TipOfAWidget(text), text);
     }
 
     // Markup naming a file is never read, wherever the tip comes from: a FIFO
@@ -121,12 +127,7 @@ private slots:
         QVERIFY(fifo.Made());
         const QString hostile = PictureOf(QString::fromStdString(fifo.Path().string())) + "<b>Ann</b>";
 
-        QWidget widget;
-        widget.setToolTip(hostile);
-        widget.resize(60, 40);
-        widget.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&widget));
-        QCOMPARE(TipAt(&widget, QPoint(10, 10)), hostile);
+        QCOMPARE(TipOfAWidget(hostile), hostile);
 
         QStandardItemModel model(1, 1);
         model.setData(model.index(0, 0), "cell");
