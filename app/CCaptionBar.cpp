@@ -26,7 +26,7 @@ void CCaptionBar::SetText(const QString& fullText)
 {
     const QString text = ui::ToLine(fullText);
     m_label->setText(text);
-    m_label->setToolTip(controls::PlainTip(text));
+    m_label->setToolTip(text);
     repaint();
 }
 

@@ -287,7 +287,7 @@ void CCorvaneSearchFilesDlg::AddFound(const QString& path)
         const int row = m_listFound->rowCount();
         m_listFound->insertRow(row);
         auto* item = new QTableWidgetItem(path);
-        item->setToolTip(controls::PlainTip(path));
+        item->setToolTip(path);
         m_listFound->setItem(row, 0, item);
     }
     m_listFound->scrollToBottom();

@@ -7,6 +7,7 @@
 #include "app/CMainFrame.h"
 #include "app/CTessalyDoc.h"
 #include "controls/PlainTip.h"
+#include "controls/PlainTextGuard.h"
 #include "mime/MimeGlobals.h"
 #include "platform/qt/UiThread.h"
 
@@ -75,6 +76,9 @@ CTessalyApp::CTessalyApp(int& argc, char** argv) : QApplication(argc, argv)
     // The MIME library's charset and coder registries come right after the
     // application object, before any start-up code runs.
     mime::StartUp();
+    // Tooltips and Qt's own message boxes show mail, archive and file names
+    // (a page's title attribute among them): none may draw as markup.
+    controls::InstallPlainTextGuard(*this);
     m_shell.messageBox = ShowBox;
     m_shell.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     m_shell.endProcess = [](int code) { QCoreApplication::exit(code); };

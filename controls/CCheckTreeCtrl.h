@@ -243,9 +243,6 @@ public:
     // Widest a tip may be: 200 for a tree without a parent, else three
     // quarters of the tree's width, or half the parent's when that is below 200.
     int DefaultTipWidth() const;
-    // text broken into lines that fit a tip window maxWidth pixels wide in
-    // font (at word boundaries, inside a word only when it alone is wider).
-    static QString WrapTipText(const QString& text, const QFont& font, int maxWidth);
     // The check-box strip: slot n is the look of state-image index n.
     const QPixmap& CheckImages() const { return m_stateImages; }
 

@@ -31,11 +31,6 @@ int CCheckTreeCtrl::DefaultTipWidth() const
     return threeQuarters >= kDefaultTipWidth ? threeQuarters : parent->width() / 2;
 }
 
-QString CCheckTreeCtrl::WrapTipText(const QString& text, const QFont& font, int maxWidth)
-{
-    return controls::WrapTipLines(text, font, controls::TipLineWidth(maxWidth));
-}
-
 QString CCheckTreeCtrl::ProvideTipText(const QPoint& pos)
 {
     if (m_tipRowHeight <= 0 || pos.y() < 0 || pos.y() / m_tipRowHeight >= m_tipToolCount)
@@ -62,7 +57,7 @@ bool CCheckTreeCtrl::viewportEvent(QEvent* event)
             event->ignore();
         } else {
             const int lineWidth = controls::TipLineWidth(DefaultTipWidth());
-            QToolTip::showText(help->globalPos(), controls::TipText(tip, QToolTip::font(), lineWidth), viewport());
+            QToolTip::showText(help->globalPos(), controls::WrapTipLines(tip, QToolTip::font(), lineWidth), viewport());
         }
         return true;
     }

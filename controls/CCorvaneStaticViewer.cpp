@@ -3,7 +3,6 @@
 
 #include "controls/CCorvaneWebBrowser.h"
 #include "controls/CUseShGetFileInfo.h"
-#include "controls/PlainTip.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/UiThread.h"
 
@@ -91,7 +90,7 @@ void DrawHeaderText(QPainter& painter, const QFont& font, QPoint topLeft, int ri
 QTableWidgetItem* ReadOnlyCell(const QString& text)
 {
     auto* item = new QTableWidgetItem(text);
-    item->setToolTip(controls::PlainTip(text)); // the whole text when the column cuts it
+    item->setToolTip(text); // the whole text when the column cuts it
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     return item;
 }
@@ -154,7 +153,7 @@ public:
         const QString& name = m_names[index.row()];
         switch (role) {
         case Qt::DisplayRole: return name;
-        case Qt::ToolTipRole: return PlainTip(name);
+        case Qt::ToolTipRole: return name;
         case Qt::DecorationRole: {
             CUseShGetFileInfo shell;
             return shell.IconAt(shell.IconIndexForName(name));

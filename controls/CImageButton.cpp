@@ -201,7 +201,7 @@ bool CImageButton::event(QEvent* event)
     if (event->type() == QEvent::ToolTip) {
         if (m_tooltipActive && !m_tooltip.isEmpty()) {
             const auto* help = static_cast<QHelpEvent*>(event);
-            QToolTip::showText(help->globalPos(), controls::TipText(m_tooltip, QToolTip::font(), kTooltipWidth), this);
+            QToolTip::showText(help->globalPos(), controls::WrapTipLines(m_tooltip, QToolTip::font(), kTooltipWidth), this);
         } else {
             QToolTip::hideText();
             event->ignore();
@@ -277,9 +277,4 @@ QImage CImageButton::MakeGrayImage(const QImage& source)
         const int grey = static_cast<int>(0.299 * qRed(p) + 0.587 * qGreen(p) + 0.114 * qBlue(p));
         return qRgba(grey, grey, grey, qAlpha(p));
     });
-}
-
-QString CImageButton::WrapText(const QString& text, const QFont& font, int width)
-{
-    return controls::WrapTipLines(text, font, width);
 }

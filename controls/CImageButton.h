@@ -58,9 +58,6 @@ public:
     static QImage MakeDarkImage(const QImage& source);
     // Each pixel becomes the grey 0.299 R + 0.587 G + 0.114 B, truncated; alpha stays.
     static QImage MakeGrayImage(const QImage& source);
-    // Text broken into lines no wider than width pixels in font (words kept whole
-    // unless one alone is wider).
-    static QString WrapText(const QString& text, const QFont& font, int width);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

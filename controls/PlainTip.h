@@ -1,22 +1,14 @@
-// Tooltips and labels that show their text as it is.
+// Labels and message boxes that show their text as it is.
 #pragma once
 
-#include <QString>
-#include <QTextDocument>
+#include <qnamespace.h>
 
 namespace controls {
 
-// A tooltip renders its text as markup when the text looks like markup, so a
-// folder or attachment name such as "<img src=…>" would draw (and load) what
-// it names. Such a text is escaped, blanks and line breaks kept; any other text is
-// returned unchanged.
-inline QString PlainTip(const QString& text)
-{
-    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpacePre) : text;
-}
-
-// Labels and message boxes guess markup the same way: widget (a QLabel or a
-// QMessageBox) is set to show every text it is given as it is.
+// A label or a message box guesses markup from its text, so an archive or
+// file name such as "<img src=…>" would draw (and load) what it names:
+// widget (a QLabel or a QMessageBox) is set to show every text as it is.
+// Tooltips need no such step: PlainTextGuard makes them all plain.
 template <typename TextWidget>
 TextWidget* AsPlainText(TextWidget* widget)
 {

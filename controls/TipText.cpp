@@ -1,7 +1,5 @@
-// Tooltip texts: wrapping to the tip's width and showing them as plain text.
+// Tooltip texts: broken into lines that fit the tip.
 #include "controls/TipText.h"
-
-#include "controls/PlainTip.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -39,11 +37,6 @@ int TipLineWidth(int windowWidth)
 {
     const int frame = 1 + QApplication::style()->pixelMetric(QStyle::PM_ToolTipLabelFrameWidth, nullptr, nullptr);
     return std::max(1, windowWidth - 2 * frame - 4);
-}
-
-QString TipText(const QString& text, const QFont& font, int lineWidth)
-{
-    return PlainTip(WrapTipLines(text, font, lineWidth));
 }
 
 } // namespace controls

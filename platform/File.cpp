@@ -46,11 +46,27 @@ public:
     std::string message(int) const override { return "Not a regular file"; }
 };
 
-// Without O_NONBLOCK an open waits on a FIFO for the other end, on a
-// device perhaps for its hardware. A regular file never blocks, so the flag
-// goes again once the file is known to be one.
+// The refusal of a path that exists and is no regular file: a folder opened
+// for writing is refused as open itself refuses it.
+std::error_code NotRegularFile(const struct stat& st, int flags)
+{
+    if (S_ISDIR(st.st_mode) && (flags & O_ACCMODE) != O_RDONLY) return {EISDIR, std::generic_category()};
+    return NotRegularFileError();
+}
+
+// Opening a device acts on it (a tape rewinds, a serial line resets), so what
+// exists is asked its type first and refused unopened (links followed: a link
+// to a regular file is one). Without O_NONBLOCK an open waits on a FIFO for
+// the other end, on a device perhaps for its hardware; the open file is asked
+// again, as the path may have changed in between. A regular file never
+// blocks, so the flag goes again once the file is known to be one.
 int OpenRegularFile(const std::filesystem::path& path, int flags, std::error_code& error)
 {
+    struct stat before {};
+    if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+        error = NotRegularFile(before, flags);
+        return -1;
+    }
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd < 0) {
         // A FIFO no one reads refuses a writer that will not wait.
@@ -64,7 +80,7 @@ int OpenRegularFile(const std::filesystem::path& path, int flags, std::error_cod
         return -1;
     }
     if (!S_ISREG(st.st_mode)) {
-        error = NotRegularFileError();
+        error = NotRegularFile(st, flags);
         ::close(fd);
         return -1;
     }

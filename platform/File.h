@@ -30,8 +30,9 @@ bool IsFolder(std::u16string_view path);
 
 // Opens path for writing, the one way every file the program writes is
 // opened: a regular file, created (mode 0666 less the umask) or emptied.
-// Anything else (FIFO, device, folder, socket) is refused at once, never
-// waited on, and left as it is. The descriptor, or -1 with error saying why.
+// Anything else (FIFO, device, folder, socket) is refused at once, before it
+// is opened (opening a device acts on it), never waited on, and left as it
+// is. The descriptor, or -1 with error saying why.
 int OpenFileForWriting(const std::filesystem::path& path, std::error_code& error);
 // The reason given for a path that exists but is no regular file.
 std::error_code NotRegularFileError();
@@ -46,7 +47,7 @@ public:
     CFile& operator=(const CFile&) = delete;
 
     // false when the path cannot be opened for reading or is not a regular
-    // file (FIFO, device, folder, socket); never waits on such a path.
+    // file (FIFO, device, folder, socket); never opens or waits on such a path.
     bool Open(const std::filesystem::path& path);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }

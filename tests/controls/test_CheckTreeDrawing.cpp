@@ -244,11 +244,6 @@ private slots:
         QVERIFY(tip != nullptr);
         QVERIFY2(tip->width() <= 200, qPrintable(QString::number(tip->width())));
         QToolTip::hideText();
-
-        // A word wider than the tip is broken inside.
-        const QFont font = QToolTip::font();
-        for (const QString& line : CCheckTreeCtrl::WrapTipText(QString(78, u'x'), font, 200).split(u'\n'))
-            QVERIFY(QFontMetrics(font).horizontalAdvance(line) <= 200);
     }
 
     void tipWidthFollowsTheTreeAndItsParent_data()

@@ -134,14 +134,24 @@ private slots:
 
     void tooltipWrapsAt400Pixels()
     {
+        const auto shownTip = [this] {
+            const QPoint on(5, 5);
+            QHelpEvent help(QEvent::ToolTip, on, m_button->mapToGlobal(on));
+            QApplication::sendEvent(m_button, &help);
+            const QString tip = QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000) ? QToolTip::text() : "";
+            QToolTip::hideText();
+            return tip;
+        };
+        QCOMPARE(shownTip(), QString("Search file(s)..."));
         const QString text = QString("Search the chosen folder and every folder below it for OLM archives, ").repeated(4);
-        const QString wrapped = CImageButton::WrapText(text, QToolTip::font(), 400);
-        const QStringList lines = wrapped.split(u'\n');
+        m_button->AssignTooltip(text, true);
+        const QStringList lines = shownTip().split(u'\n');
         QVERIFY(lines.size() > 1);
         const QFontMetrics metrics(QToolTip::font());
         for (const QString& line : lines) QVERIFY(metrics.horizontalAdvance(line) <= 400);
-        QCOMPARE(QString(wrapped).remove(u'\n').remove(u' '), QString(text).remove(u' '));
-        QCOMPARE(CImageButton::WrapText("Search file(s)...", QToolTip::font(), 400), QString("Search file(s)..."));
+        QVERIFY(metrics.horizontalAdvance(lines.first() + ' ' + lines.at(1).section(u' ', 0, 0)) > 400);
+        QCOMPARE(lines.join(u' '), text.trimmed());
+        m_button->AssignTooltip("Search file(s)...", true);
 
         QVERIFY(m_button->IsTooltipActive());
         m_button->AssignTooltip("", false);  // an empty text is ignored

@@ -8,7 +8,11 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <vector>
+#include <sys/inotify.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -163,6 +167,44 @@ TEST(OpenFileForWriting, RefusesWhatIsNotARegularFileWithoutWaiting)
     EXPECT_EQ(error, std::errc::is_a_directory);
     EXPECT_FALSE(fifo.Fired()) << "a writer waited in its open for a reader";
     EXPECT_EQ(std::filesystem::status(fifo.Path()).type(), std::filesystem::file_type::fifo);
+}
+
+// Opening a device acts on it (a tape rewinds, a serial line resets): what is
+// no regular file is refused before it is opened at all, for writing and for
+// reading, also through a link. A FIFO with a reader would open for writing
+// at once, a device of its own (made where this may make one) would open too:
+// an open of either is seen as an open event of the file.
+TEST(OpenFileForWriting, RefusesWhatIsNotARegularFileBeforeOpeningIt)
+{
+    const auto fifo = TempDir() / "watched.fifo";
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const auto link = TempDir() / "fifo.link";
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(fifo, link);
+    std::vector<std::filesystem::path> paths{fifo, link};
+    const auto device = TempDir() / "null.dev";
+    std::filesystem::remove(device);
+    if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) paths.push_back(device);
+
+    const int events = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(events, 0);
+    for (const auto& path : paths) ASSERT_GE(::inotify_add_watch(events, path.c_str(), IN_OPEN), 0);
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.string());
+        std::error_code error;
+        EXPECT_EQ(OpenFileForWriting(path, error), -1);
+        EXPECT_EQ(error, NotRegularFileError());
+        EXPECT_FALSE(CFile().Open(path));
+    }
+    char buffer[4096];
+    const ssize_t seen = ::read(events, buffer, sizeof buffer);
+    EXPECT_TRUE(seen < 0 && errno == EAGAIN) << "a path was opened before it was refused";
+    ::close(events);
+    ::close(reader);
+    for (const auto& path : paths) std::filesystem::remove(path);
 }
 
 // An existing file is emptied and written anew; a new one is created.

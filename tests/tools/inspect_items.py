@@ -15,6 +15,8 @@ import zipfile
 
 FAILURES = []
 SPACE = re.compile(r"[ \t\n\r\v\f]+")
+# The bidirectional controls, which reorder what follows them on a terminal.
+BIDI_CONTROLS = "\u061c\u200e\u200f\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069"
 
 
 def fail(where, message):
@@ -191,13 +193,13 @@ def check_preview(inspect, archive, index, email, work):
 
 
 def hostile_texts(inspect, work):
-    """A mail whose texts hold terminal controls (C0, DEL, C1): items prints
+    """A mail whose texts hold terminal controls (C0, DEL, C1, bidirectional): items prints
     them escaped, so its output holds no control byte but the line ends, and
     the JSON still gives the texts back as they are, however long."""
-    subject = "a\x1b]52;c;aGk=\x07 b\x1b[2J\x1b[H c\u009b2J d\x7f\x08 \"q\" \\ e"
+    subject = "a\x1b]52;c;aGk=\x07 b\x1b[2J\x1b[H c\u009b2J d\x7f\x08 \"q\" \\ e " + BIDI_CONTROLS
     # Long enough to be escaped in several pieces, with sequences of every length across their seams.
-    subject += "\u00e9\u20ac\U0001d11e\u009b" * 30000
-    name, address = "N\u0085\x1b]0;t\x07", "x\x1b[8m@example.com"
+    subject += "\u00e9\u20ac\U0001d11e\u009b\u202e" * 30000
+    name, address = "N\u0085\x1b]0;t\x07 \u202egnp.exe", "x\x1b[8m@example.com"
     xml = ("<emails><email><OPFMessageCopySubject>" + subject.replace("&", "&amp;") + "</OPFMessageCopySubject>"
            "<OPFMessageCopyFromAddresses><emailAddress OPFContactEmailAddressName=\"" + name +
            "\" OPFContactEmailAddressAddress=\"" + address + "\"/></OPFMessageCopyFromAddresses>"
@@ -208,8 +210,8 @@ def hostile_texts(inspect, work):
     items = run([inspect, "items", path, "0"])
     out = items.stdout
     controls = [b for b in out if (b < 0x20 and b != 0x0A) or b == 0x7F]
-    controls += [c for c in out.decode("utf-8") if 0x80 <= ord(c) <= 0x9F]
-    if items.returncode != 0 or controls or out.count(b"\n") != 1:
+    controls += [c for c in out.decode("utf-8") if 0x80 <= ord(c) <= 0x9F or c in BIDI_CONTROLS]
+    if items.returncode != 0 or controls or out.count(b"\n") != 1 or b"\\u202e" not in out:
         fail("hostile-texts.olm", f"items exited {items.returncode}, printed controls {controls!r}")
         return
     expect("hostile-texts.olm", json.loads(out), {"subject": subject, "fromAddresses": f"{name}<{address}>"})

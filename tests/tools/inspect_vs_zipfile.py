@@ -199,9 +199,19 @@ def wrong_directory_offsets(inspect, work, archive):
             fail(path, f"entry {last}: cat differs from the intact archive")
 
 
+# The bidirectional controls: on a terminal that shows right-to-left text they
+# reorder what follows, so that a name shows as another.
+BIDI_CONTROLS = "\u061c\u200e\u200f\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069"
+
+
+def octal(text):
+    return "".join(f"\\{b:03o}" for b in text.encode("utf-8"))
+
+
 # Names that would drive a terminal, and how list shows them: every control
-# character (C0, DEL, C1) as a backslash and the octal digits of its UTF-8
-# bytes, a backslash doubled. Python writes the non-ASCII ones with flag bit 11.
+# character (C0, DEL, C1, bidirectional) as a backslash and the octal digits
+# of its UTF-8 bytes, a backslash doubled. Python writes the non-ASCII ones
+# with flag bit 11.
 HOSTILE_NAMES = (
     ("title\x1b]0;owned\x07.xml", "title\\033]0;owned\\007.xml"),
     ("clip\x1b]52;c;aGk=\x1b\\.xml", "clip\\033]52;c;aGk=\\033\\\\.xml"),
@@ -210,6 +220,8 @@ HOSTILE_NAMES = (
     ("line\nbreak\ttab\x08\x7f.xml", "line\\012break\\011tab\\010\\177.xml"),
     ("csi\u009b2J/\u00dcbersicht.xml", "csi\\302\\2332J/\u00dcbersicht.xml"),
     ("back\\slash\\033.xml", "back\\\\slash\\\\033.xml"),
+    ("Local/\u202egnp.exe/", "Local/\\342\\200\\256gnp.exe/"),
+    ("bidi " + BIDI_CONTROLS + " \u05d0\u05d1.xml", "bidi " + octal(BIDI_CONTROLS) + " \u05d0\u05d1.xml"),
 )
 
 
@@ -228,7 +240,7 @@ def hostile_names(inspect, work):
     listed = run([inspect, "list", path])
     controls = [b for b in listed.stdout if b < 0x20 and b not in b"\t\n" or b == 0x7F]
     text = listed.stdout.decode("utf-8")
-    controls += [c for c in text if 0x80 <= ord(c) <= 0x9F]
+    controls += [c for c in text if 0x80 <= ord(c) <= 0x9F or c in BIDI_CONTROLS]
     if listed.returncode != 0 or controls:
         fail(path, f"list exited {listed.returncode} and printed controls {controls!r}")
         return

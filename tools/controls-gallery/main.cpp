@@ -2,6 +2,8 @@
 // Usage: controls-gallery [--shot DIR]  (--shot saves one PNG per page and quits)
 #include "GalleryPage.h"
 
+#include "controls/PlainTextGuard.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -21,6 +23,7 @@ std::vector<Page>& Pages()
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    controls::InstallPlainTextGuard(app);
     QApplication::setApplicationName("Lumeris controls gallery");
 
     auto pages = gallery::Pages();

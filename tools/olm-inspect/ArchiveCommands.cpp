@@ -16,22 +16,18 @@ int RunList(const std::vector<std::string>& args)
     if (args.size() != 1) return inspect::Usage("list");
     COlmArchiveScanner scanner;
     if (!inspect::ScanArchive(args[0], scanner)) return 1;
-    std::string out;
+    inspect::Output out("list");
     for (std::size_t i = 0; i < scanner.m_entries.size(); ++i) {
         const OlmArchiveEntry& e = scanner.m_entries[i];
         char numbers[96];
         std::snprintf(numbers, sizeof numbers, "%zu\t%" PRIu64 "\t%" PRIu64 "\t%" PRIu64 "\t", i, e.dataOffset,
                       e.compressedSize, e.uncompressedSize);
-        out += numbers;
-        out += inspect::Escaped(platform::Utf16ToUtf8(e.name), inspect::Escape::Terminal);
-        out += '\n';
-        if (out.size() > (1 << 16)) {
-            if (!inspect::WriteOut(out.data(), out.size())) return inspect::Fail("cannot write the list");
-            out.clear();
-        }
+        out.Pending() += numbers;
+        out.Pending() += inspect::Escaped(platform::Utf16ToUtf8(e.name), inspect::Escape::Terminal);
+        out.Pending() += '\n';
+        out.WriteFrom(1 << 16);
     }
-    if (!inspect::WriteOut(out.data(), out.size()) || std::fflush(stdout) != 0)
-        return inspect::Fail("cannot write the list");
+    out.Finish();
     return 0;
 }
 
@@ -44,8 +40,9 @@ int RunCat(const std::vector<std::string>& args)
     if (!inspect::ScanArchive(args[0], scanner) || !inspect::ParseIndex(args[1], scanner, index)) return 1;
     const auto buffer = inspect::Extract(scanner, index);
     if (!buffer) return 1;
-    if (!inspect::WriteOut(buffer->data(), buffer->size() - 1) || std::fflush(stdout) != 0)
-        return inspect::Fail("cannot write the content");
+    inspect::Output out("content");
+    out.Write(buffer->data(), buffer->size() - 1);
+    out.Finish();
     return 0;
 }
 

@@ -39,6 +39,24 @@ const std::vector<InspectCommand>& InspectCommands()
 
 namespace inspect {
 
+int Run(const std::vector<std::string>& args)
+{
+    if (!args.empty()) {
+        for (const InspectCommand& command : InspectCommands()) {
+            if (args[0] != command.name) continue;
+            try {
+                return command.run(std::vector<std::string>(args.begin() + 1, args.end()));
+            } catch (const OutputFailed& failed) {
+                return Fail(failed.what());
+            }
+        }
+    }
+    std::fputs("usage:\n", stderr);
+    for (const InspectCommand& command : InspectCommands())
+        std::fprintf(stderr, "  olm-inspect %s %s\n", command.name, command.usage);
+    return 2;
+}
+
 int Fail(const std::string& message)
 {
     std::fprintf(stderr, "olm-inspect: %s\n", message.c_str());
@@ -89,12 +107,40 @@ std::optional<EntryBuffer> Extract(COlmArchiveScanner& scanner, std::size_t inde
     return buffer;
 }
 
-bool WriteOut(const char* data, std::size_t size)
+void Output::WriteFrom(std::size_t pieceBytes)
 {
-    return std::fwrite(data, 1, size, stdout) == size;
+    if (m_pending.size() < pieceBytes) return;
+    Put(m_pending.data(), m_pending.size());
+    m_pending.clear();
+}
+
+void Output::Write(const char* data, std::size_t size)
+{
+    WriteFrom(0);
+    Put(data, size);
+}
+
+void Output::Finish()
+{
+    WriteFrom(0);
+    if (std::fflush(stdout) != 0) throw OutputFailed("cannot write the " + m_what);
+}
+
+void Output::Put(const char* data, std::size_t size)
+{
+    if (size > 0 && std::fwrite(data, 1, size, stdout) != size) throw OutputFailed("cannot write the " + m_what);
 }
 
 namespace {
+
+// A control a terminal acts on (C0, DEL, C1), or a bidirectional control,
+// which reorders what follows it on a terminal that shows text right to
+// left: "Local/" U+202E "gnp.exe/" would show as "Local/exe.png/".
+bool IsControl(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
 
 // Escapes one piece of text onto out.
 void AppendEscapedPiece(std::string& out, std::string_view utf8, Escape form)
@@ -106,7 +152,7 @@ void AppendEscapedPiece(std::string& out, std::string_view utf8, Escape form)
     std::size_t pending = 0;  // first unit not yet written
     for (std::size_t i = 0; i < view.size(); ++i) {
         const char16_t c = view[i];
-        const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+        const bool control = IsControl(c);
         const bool quoted = c == u'\\' || (form == Escape::Json && c == u'"');
         if (!control && !quoted) continue;
         out += platform::Utf16ToUtf8(view.substr(pending, i - pending));

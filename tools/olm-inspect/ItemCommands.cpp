@@ -41,6 +41,8 @@ void AppendJsonString(std::string& out, std::string_view utf8)
 // held whole a second time.
 class JsonRecord {
 public:
+    explicit JsonRecord(inspect::Output& out) : m_output(out), m_out(out.Pending()) {}
+
     template <class Record>
     void operator()(const Record& record)
     {
@@ -48,11 +50,8 @@ public:
         m_firstKey = true;
         ForEachField(record, *this);
         m_out += "}\n";
-        Flush();
+        m_output.WriteFrom(0);
     }
-
-    // false once a write failed.
-    bool Ok() const { return m_ok; }
 
     void operator()(const char* name, const std::optional<std::string>& text)
     {
@@ -125,7 +124,7 @@ private:
         m_out += '"';
         Utf8ToCStringPieces(text->c_str(), kPieceBytes, [this](std::u16string_view piece) {
             m_out += inspect::Escaped(platform::Utf16ToUtf8(piece), inspect::Escape::Json);
-            if (m_out.size() >= kPieceBytes) Flush();
+            m_output.WriteFrom(kPieceBytes);
         });
         m_out += '"';
     }
@@ -154,15 +153,9 @@ private:
         m_out += ':';
     }
 
-    void Flush()
-    {
-        if (m_ok && !inspect::WriteOut(m_out.data(), m_out.size())) m_ok = false;
-        m_out.clear();
-    }
-
-    std::string m_out;  // not yet written
+    inspect::Output& m_output;
+    std::string& m_out;  // not yet written: the output's pending text
     bool m_firstKey = true;
-    bool m_ok = true;
 };
 
 // Scans, extracts and parses entry args[1] of archive args[0] into reader.
@@ -200,7 +193,8 @@ int RunItems(const std::vector<std::string>& args)
     COlmItemReader reader;
     std::size_t index = 0;
     if (!LoadItemFile(args, reader, index)) return 1;
-    JsonRecord json;
+    inspect::Output out("records");
+    JsonRecord json(out);
     switch (KindOf(reader.m_scanner.m_entries[index].name)) {
     case ItemFile::Mail:
         json(*reader.ReadMail());
@@ -224,7 +218,7 @@ int RunItems(const std::vector<std::string>& args)
         break;
     }
     reader.ClearDocument();
-    if (!json.Ok() || std::fflush(stdout) != 0) return inspect::Fail("cannot write the records");
+    out.Finish();
     return 0;
 }
 
