@@ -259,9 +259,10 @@ private slots:
         QVERIFY(Entries().empty());
     }
 
-    // Snapshot names have a 32-bit length, so a folder name can be longer
-    // than one line shows: its items still build one node, and it lists them.
-    void aFolderNameLongerThanALineMakesOneNodeThatLists()
+    // Snapshot names have a 32-bit length, but no scan gives a name longer
+    // than 1,024 units: an entry name that long still loads, and its folder
+    // lists; one unit longer, the snapshot is refused as damaged (below).
+    void aNameAsLongAsAScanGivesLoadsAndLists()
     {
         const QString archive = Path("long-name.olm");
         {
@@ -273,15 +274,18 @@ private slots:
             zip.Finish();
         }
         Open(archive);
-        const QString name = QString(5000, u'L');
+        // "Accounts/" + name + "/m1.xml" is as long as a name can be.
+        const QString name = QString(1024 - 9 - 7, u'L');
         std::vector<OlmArchiveEntry> entries = Entries();
         QCOMPARE(entries.size(), std::size_t{4});
         for (OlmArchiveEntry& entry : entries)
             if (entry.name.starts_with(u"Accounts/Box/"))
                 entry.name = u"Accounts/" + ui::FromQString(name) + entry.name.substr(12);
+        QCOMPARE(entries[2].name.size(), COlmArchiveScanner::kMaxNameBytes);
         WriteAll(Path("long-name.OLMKEEP"),
                  QByteArray::fromStdString(reader::EncodeRecoverySnapshot(ui::FromQString(archive), entries)));
         Load(Path("long-name.OLMKEEP"));
+        QCOMPARE(apptest::Shell().Texts(), QStringList{"Loading snapshot process completed."});
 
         const HTREEITEM accounts = Tree()->GetChildItem(Tree()->GetRootItem());
         QVERIFY(accounts != nullptr);
@@ -311,6 +315,13 @@ private slots:
                                            << "The name of entry 1 of 1 is longer than the file.";
         QTest::newRow("path length 4 GiB") << Le(0xFFFFFFFF, 4) + QByteArray(64, 'x')
                                            << "The archive path is longer than the file.";
+        QString deep;
+        for (int i = 0; i < 10'000; ++i) deep += "a/";
+        QTest::newRow("a path 10,000 levels deep") << Text("a.olm") + Le(1, 8) + Record(1, 2, 3, deep)
+                                                   << "The name of entry 1 of 1 is longer than any archive's entry names.";
+        QTest::newRow("a name longer than a scan gives")
+            << Text("a.olm") + Le(2, 8) + Record(1, 2, 3, "x/") + Record(4, 5, 6, QString(1024, u'n') + "/")
+            << "The name of entry 2 of 2 is longer than any archive's entry names.";
         QTest::newRow("a foreign file") << QByteArray("PK\x03\x04 this is a zip file, not a snapshot")
                                         << "The archive path is longer than the file.";
     }
