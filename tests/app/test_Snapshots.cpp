@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSignalSpy>
 
 #include <functional>
 
@@ -297,6 +298,39 @@ private slots:
 
         listingtest::ListFolder(Frame(), {"Accounts", name});
         QCOMPARE(Frame()->GetGrid()->GetRowCount(), 2);
+    }
+
+    // The deepest path a snapshot can still hold ("a/" over a whole name of
+    // 1,024 units: 512 levels) loads, each level checked and expanded; each
+    // batch updates each ancestor at most once, not once for every level
+    // added below it. (10,000 levels are refused: see below.)
+    void theDeepestPathASnapshotHoldsLoads()
+    {
+        const QString archive = WriteFixtureArchive();
+        QString deep;
+        for (int i = 0; i < 512; ++i) deep += "a/";
+        WriteAll(Path("deep.OLMKEEP"), Text(archive) + Le(1, 8) + Record(39, 0, 0, deep));
+        QSignalSpy inserted(Tree()->model(), &QAbstractItemModel::rowsInserted);
+        const std::uint64_t updatesBefore = Tree()->AncestorUpdateCount();
+        Load(Path("deep.OLMKEEP"));
+        QCOMPARE(apptest::Shell().Texts(), QStringList{"Loading snapshot process completed."});
+
+        QCOMPARE(Tree()->GetCount(), 1 + 512);
+        const HTREEITEM root = Tree()->GetRootItem();
+        HTREEITEM item = root;
+        for (int level = 1; level <= 512; ++level) {
+            QCOMPARE(Tree()->GetItemState(item, CCheckTreeCtrl::TVIS_EXPANDED), CCheckTreeCtrl::TVIS_EXPANDED);
+            item = Tree()->GetChildItem(item);
+            QVERIFY(item != nullptr);
+            QCOMPARE(Tree()->ItemText(item), QStringLiteral("a"));
+            QCOMPARE(Tree()->IsItemChecked(item), 1);
+        }
+        QCOMPARE(Tree()->GetChildItem(item), nullptr);
+        QCOMPARE(Tree()->IsItemChecked(root), 1);
+        // The archive node comes alone; then one insertion per batch.
+        const std::uint64_t batches = static_cast<std::uint64_t>(inserted.count()) - 1;
+        const std::uint64_t updates = Tree()->AncestorUpdateCount() - updatesBefore;
+        QVERIFY2(updates <= batches * (1 + 512), qPrintable(QString("%1 updates in %2 batches").arg(updates).arg(batches)));
     }
 
     void damagedAndHostileSnapshotsAreRefusedWithAMessage_data()
