@@ -191,10 +191,12 @@ public:
     // one go when the outermost batch ends, so the view lays itself out and
     // tells screen readers once per batch rather than once per item; their
     // ancestors take the new counts once per batch too, not once per item
-    // (a path of D new levels costs D ancestor updates, not D squared). The
-    // readers give the same answers meanwhile without changing anything;
-    // batches nest. Open one within a single hand-over to the user-interface
-    // thread: whatever a batch holds is in the view when the hand-over ends.
+    // (a path of D new levels costs D ancestor updates, not D squared).
+    // Meanwhile the readers answer as they will after it, from what the
+    // batch holds and without changing anything; only the geometry of the
+    // rows (NodeRect, HitTest) waits for the attach. Batches nest. Open one
+    // within a single hand-over to the user-interface thread: whatever a
+    // batch holds is then in the view when the hand-over ends.
     class InsertBatch {
     public:
         explicit InsertBatch(CCheckTreeCtrl& tree);

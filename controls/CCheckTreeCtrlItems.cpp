@@ -5,6 +5,7 @@
 
 #include <QScrollBar>
 
+#include <optional>
 #include <vector>
 
 HTREEITEM CCheckTreeCtrl::FindChildItem(const QString& text, HTREEITEM parent) const
