@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -127,46 +128,71 @@ bool CMainFrame::IsFolderEntryName(std::u16string_view name)
     return !Contains(name, u".xml") && !Contains(name, u"com.microsoft.__Attachments");
 }
 
-void CMainFrame::AddEntryFolders()
+// An entry path on its way into the folder tree: the tokens still to come
+// and the node the next one goes below.
+struct CMainFrame::FolderPath {
+    FolderPath(const std::u16string& name, std::uint64_t entry) : tokens(name), index(entry)
+    {
+        tokens.SetDelimiter(u"/");
+    }
+    CToken tokens;
+    std::uint64_t index;
+    std::optional<HTREEITEM> parent;  // none yet: the archive node, looked up at the start
+};
+
+void CMainFrame::AddEntryFolders(ui::HandOverClock::duration budget)
 {
     using Clock = ui::HandOverClock;
     // Only this worker changes the entry list while the busy flag is set.
     const std::vector<OlmArchiveEntry>& entries = m_itemReader.m_scanner.m_entries;
     std::vector<std::size_t> pending;  // folder entries found so far
-    std::size_t next = 0;              // the first of them not in the tree yet
+    std::size_t next = 0;              // the first of them not begun yet
+    std::optional<FolderPath> current;  // a path begun in an earlier batch
     // Attaching a batch to the view and laying the tree out come at the
     // batch's end: their cost is foreseen from the last batch.
-    Clock::duration attachPerPath{};
+    Clock::duration attachPerNode{};
     Clock::duration layout{};
-    ui::PacedHandOver handOver(this);
+    ui::PacedHandOver handOver(this, budget);
     // About one node a folder entry: the tree makes room for them all at once.
     std::size_t toReserve = static_cast<std::size_t>(
         std::count_if(entries.begin(), entries.end(), [](const OlmArchiveEntry& e) { return IsFolderEntryName(e.name); }));
     const auto send = [&] {
-        handOver.Send([&](const ui::HandOverBudget& budget) {
+        handOver.Send([&](const ui::HandOverBudget& time) {
             if (m_pFolderTree == nullptr) {
                 next = pending.size();
+                current.reset();
                 return;
             }
             m_pFolderTree->ReserveItems(std::exchange(toReserve, 0));
-            const std::size_t first = next;
-            Clock::time_point added;
+            std::size_t nodes = 0;
+            // A quarter of the budget goes to adding at least, or a huge
+            // tree's layout alone would take every hand-over.
+            const auto fits = [&] {
+                return time.Fits(std::min<Clock::duration>(attachPerNode * static_cast<Clock::rep>(nodes) + layout,
+                                                           time.Total() * 3 / 4));
+            };
+            const auto added = [&] {
+                ++nodes;
+                return fits();
+            };
+            Clock::time_point built;
             {
                 CCheckTreeCtrl::InsertBatch batch(*m_pFolderTree);
                 // A Stop handled while the batch was on its way ends the loop there.
-                while (next < pending.size() && theApp().IsBusy() != 0) {
-                    const std::size_t i = pending[next++];
-                    AddFolderPath(entries[i].name, i);
-                    // A quarter of the budget goes to adding at least, or a
-                    // huge tree's layout alone would take every hand-over.
-                    const Clock::duration after = std::min<Clock::duration>(
-                        attachPerPath * static_cast<Clock::rep>(next - first) + layout, budget.Total() * 3 / 4);
-                    if (!budget.Fits(after)) break;
+                while (theApp().IsBusy() != 0) {
+                    if (!current) {
+                        if (next == pending.size()) break;
+                        const std::size_t i = pending[next++];
+                        current.emplace(entries[i].name, i);
+                    }
+                    if (!AddFolderNodes(*current, added)) break;
+                    current.reset();
+                    if (!fits()) break;
                 }
-                added = Clock::now();
+                built = Clock::now();
             }
             const Clock::time_point attached = Clock::now();
-            if (next > first) attachPerPath = (attached - added) / static_cast<Clock::rep>(next - first);
+            if (nodes > 0) attachPerNode = (attached - built) / static_cast<Clock::rep>(nodes);
             // Laid out now, within the budget, not by the view's own timer
             // right before the next batch.
             m_pFolderTree->doItemsLayout();
@@ -178,36 +204,44 @@ void CMainFrame::AddEntryFolders()
         pending.push_back(i);
         if (handOver.Due()) send();
     }
-    while (next < pending.size() && theApp().IsBusy() != 0) send();
+    while ((current || next < pending.size()) && theApp().IsBusy() != 0) send();
 }
 
 int CMainFrame::AddFolderPath(const std::u16string& name, std::uint64_t index)
 {
     ui::Send(this, [&] {
-        CCheckTreeCtrl* tree = m_pFolderTree;
-        if (tree == nullptr) return;
-        CCheckTreeCtrl::InsertBatch batch(*tree);
-        HTREEITEM parent = tree->GetRootItem();
-        CToken token(name);
-        token.SetDelimiter(u"/");
-        while (token.HasTokensLeft(0)) {
-            const std::u16string part = token.ReadToken();
-            if (HTREEITEM child = FindChildItem(part, parent)) {
-                parent = child;
-                continue;
-            }
-            if (part.empty()) continue;
-            const QString text = ui::ToQString(part);
-            const int image = CCheckTreeCtrl::FolderImageIndex(text);
-            HTREEITEM item = tree->AddItem(text, image, image, parent, CCheckTreeCtrl::TVI_LAST);
-            if (item == nullptr) return;
-            tree->SetItemData(item, index & 0xFFFF'FFFFu);
-            tree->ApplyCheck(item, 1);
-            tree->ChangeExpansion(parent, CCheckTreeCtrl::TVE_EXPAND);
-            parent = item;
-        }
+        if (m_pFolderTree == nullptr) return;
+        CCheckTreeCtrl::InsertBatch batch(*m_pFolderTree);
+        FolderPath path(name, index);
+        AddFolderNodes(path, [] { return true; });
     });
     return 1;
+}
+
+bool CMainFrame::AddFolderNodes(FolderPath& path, const std::function<bool()>& added)
+{
+    CCheckTreeCtrl* tree = m_pFolderTree;
+    if (tree == nullptr) return true;
+    if (!path.parent) path.parent = tree->GetRootItem();
+    HTREEITEM& parent = *path.parent;
+    while (path.tokens.HasTokensLeft(0)) {
+        const std::u16string part = path.tokens.ReadToken();
+        if (HTREEITEM child = FindChildItem(part, parent)) {
+            parent = child;
+            continue;
+        }
+        if (part.empty()) continue;
+        const QString text = ui::ToQString(part);
+        const int image = CCheckTreeCtrl::FolderImageIndex(text);
+        HTREEITEM item = tree->AddItem(text, image, image, parent, CCheckTreeCtrl::TVI_LAST);
+        if (item == nullptr) return true;
+        tree->SetItemData(item, path.index & 0xFFFF'FFFFu);
+        tree->ApplyCheck(item, 1);
+        tree->ChangeExpansion(parent, CCheckTreeCtrl::TVE_EXPAND);
+        parent = item;
+        if (!added()) return !path.tokens.HasTokensLeft(0);
+    }
+    return true;
 }
 
 HTREEITEM CMainFrame::FindChildItem(const std::u16string& text, HTREEITEM parent)

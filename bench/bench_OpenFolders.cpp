@@ -2,14 +2,16 @@
 // "Select OLM file" to the completion box (scan and folder tree included),
 // against a plain scan of the same file (olm-inspect list); then, for
 // 200,000 folders, the window's longest stall and the delay of a Stop click
-// during the open and during a snapshot's rebuild of the same tree.
+// during the open and during a snapshot's rebuild of the same tree; last,
+// deep and long folder names: an entry path as deep and a name as long as a
+// scan can give, by Open and by a snapshot, and snapshots beyond that.
 // Usage: bench_OpenFolders [DATA_DIR] [FOLDERS...]
 //   Without FOLDERS: 1,000, 5,000, 10,000 and 50,000 sibling folders and
 //   1,000, 10,000 and 50,000 nested ones (depth 5), then the two targets,
-//   then the stalls and Stop delays.
+//   then the stalls and Stop delays, then the deep and long names.
 //   With FOLDERS: only sibling archives of those sizes (for runs under a
 //   screen reader's accessibility bus or a real X server); 0 stands for the
-//   stalls and Stop delays.
+//   stalls and Stop delays, "deep" for the deep and long names.
 // Offscreen unless QT_QPA_PLATFORM is set.
 #include "app/CCorvaneFileSettingDlg.h"
 #include "app/CInstanceMutex.h"
@@ -36,6 +38,7 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -49,6 +52,8 @@ constexpr int kRounds = 3;
 constexpr char kCompletedBox[] =
     "Scanning process completed for selected olm file, click on folder to see email items.";
 constexpr char kLoadedBox[] = "Loading snapshot process completed.";
+// A snapshot refused as damaged ends the load with this box.
+constexpr char kRefusedBox[] = "Failed to load recovery snapshot:";
 // The stall probe's tick; a gap well above it is the window standing still.
 constexpr int kProbeMs = 2;
 // Stop is clicked this long after the first folder is in the tree.
@@ -109,13 +114,16 @@ struct Program {
     std::deque<QString> paths;              // answers of the file and folder prompts
     Clock::time_point completed;            // when the completion box came
     bool sawCompletion = false;
+    bool refused = false;                   // the completion box was the damaged snapshot's
 
     explicit Program(CTessalyApp& a) : app(a)
     {
         app.m_shell.messageBox = [this](QWidget*, const QString& text, QMessageBox::Icon, QMessageBox::StandardButtons) {
-            if (text == QLatin1String(kCompletedBox) || text == QLatin1String(kLoadedBox)) {
+            if (text == QLatin1String(kCompletedBox) || text == QLatin1String(kLoadedBox) ||
+                text.startsWith(QLatin1String(kRefusedBox))) {
                 completed = Clock::now();
                 sawCompletion = true;
+                refused = text.startsWith(QLatin1String(kRefusedBox));
             } else if (text == QLatin1String(app::text::kAskStop)) {
                 return QMessageBox::Yes;
             } else {
@@ -249,6 +257,53 @@ void ReportStalls(Program& program, const std::filesystem::path& dir)
     PrintRun("snapshot load, Stop clicked", program.WatchLoad(snapshot, true));
 }
 
+// The deepest entry path a scan can give ("a/" over the whole 1,024-byte
+// name: 512 levels), the longest folder name (1,023 characters and "/"), and
+// snapshots beyond what a scan gives: 10,000 levels, and a name of
+// 50,000,000 characters. Each by a snapshot; the first two also by Open.
+void ReportDeepAndLong(Program& program, const std::filesystem::path& dir)
+{
+    constexpr std::size_t kScanName = 1024;  // the longest name a scan reads
+    struct Case {
+        const char* what;
+        std::string name;
+        bool open;  // a scan can give it
+    };
+    std::string deepest;
+    for (std::size_t i = 0; i < kScanName / 2; ++i) deepest += "a/";
+    std::string deeper;
+    for (int i = 0; i < 10'000; ++i) deeper += "a/";
+    const Case cases[] = {
+        {"512 levels", deepest, true},
+        {"a name of 1,023 characters", std::string(kScanName - 1, 'n') + "/", true},
+        {"10,000 levels", deeper, false},
+        {"a name of 50,000,000 characters", std::string(50'000'000, 'n') + "/", false},
+    };
+    std::printf("deep and long folder names:\n");
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string stem = "deep-" + std::to_string(n++);
+        const auto archive = bench::MadeOnce(dir / (stem + ".olm"), [&](const std::filesystem::path& partial) {
+            testsupport::ZipWriter zip(partial);
+            if (c.open) zip.Add(c.name, "");
+            zip.Add("Local/", "");
+            zip.Finish();
+        });
+        const auto snapshot = bench::MadeOnce(dir / (stem + ".OLMKEEP"), [&](const std::filesystem::path& partial) {
+            const std::u16string name(c.name.begin(), c.name.end());
+            const std::string bytes =
+                reader::EncodeRecoverySnapshot(archive.u16string(), {{name, 0, 0, 0}, {u"Local/", 0, 0, 0}});
+            std::ofstream(partial, std::ios::binary) << bytes;
+        });
+        if (c.open) {
+            const Program::Run run = program.WatchOpen(archive, false);
+            PrintRun((std::string("open, ") + c.what).c_str(), run);
+        }
+        const Program::Run run = program.WatchLoad(snapshot, false);
+        PrintRun((std::string("snapshot, ") + c.what + (program.refused ? " (refused)" : "")).c_str(), run);
+    }
+}
+
 double BestOpen(Program& program, const std::filesystem::path& archive)
 {
     double best = 1e9;
@@ -282,7 +337,13 @@ int main(int argc, char** argv)
     bench::PrepareQtEnvironment();
     const std::filesystem::path dir = bench::DataDir(std::min(argc, 2), argv);
     std::vector<int> only;
-    for (int i = 2; i < argc; ++i) only.push_back(std::atoi(argv[i]));
+    bool deep = false;
+    for (int i = 2; i < argc; ++i) {
+        if (std::string(argv[i]) == "deep")
+            deep = true;
+        else
+            only.push_back(std::atoi(argv[i]));
+    }
 
     CTessalyApp::PrepareProcess();
     CTessalyApp app(argc, argv);
@@ -314,13 +375,14 @@ int main(int argc, char** argv)
         return std::pair{open, scan};
     };
 
-    if (!only.empty()) {
+    if (!only.empty() || deep) {
         for (int count : only) {
             if (count == 0)
                 ReportStalls(program, dir);
             else
                 report(count, false);
         }
+        if (deep) ReportDeepAndLong(program, dir);
         return 0;
     }
     std::map<int, std::pair<double, double>> siblings;
@@ -333,5 +395,6 @@ int main(int argc, char** argv)
     std::printf("50,000 sibling folders against olm-inspect list: %.2f (target: at most 3)\n", toScan);
     ReportStalls(program, dir);
     std::printf("longest stall target: about 0.1 s; Stop taken within about 0.1 s\n");
+    ReportDeepAndLong(program, dir);
     return 0;
 }

@@ -12,6 +12,8 @@ CCheckTreeBatch::~CCheckTreeBatch()
 
 void CCheckTreeBatch::Close()
 {
+    // Settled while still open: the shown items' new looks go with the attach.
+    if (m_depth == 1) SettleCounts();
     if (--m_depth == 0) Attach();
 }
 
@@ -19,15 +21,122 @@ void CCheckTreeBatch::Stage(HTREEITEM parent, HTREEITEM item)
 {
     auto [slot, added] = m_slot.try_emplace(parent, m_staged.size());
     if (added) m_staged.emplace_back(parent, std::vector<HTREEITEM>{});
-    m_staged[slot->second].second.push_back(item);
-    m_parent.emplace(item, parent);
+    std::vector<HTREEITEM>& items = m_staged[slot->second].second;
+    m_parent.try_emplace(item, parent, items.size());
+    items.push_back(item);
 }
 
 HTREEITEM CCheckTreeBatch::StagedParent(HTREEITEM item) const
 {
     if (m_parent.empty()) return nullptr;
     const auto it = m_parent.find(item);
-    return it == m_parent.end() ? nullptr : it->second;
+    return it == m_parent.end() ? nullptr : it->second.first;
+}
+
+std::optional<HTREEITEM> CCheckTreeBatch::StagedSibling(HTREEITEM item, int step) const
+{
+    const auto it = m_parent.find(item);
+    if (it == m_parent.end()) return std::nullopt;
+    const auto [parent, at] = it->second;
+    const std::vector<HTREEITEM>& items = m_staged[m_slot.at(parent)].second;
+    if (step > 0) return at + 1 < items.size() ? items[at + 1] : nullptr;
+    if (at > 0) return items[at - 1];
+    const int attached = parent ? parent->childCount() : m_tree.topLevelItemCount();
+    if (attached == 0) return nullptr;
+    return parent ? parent->child(attached - 1) : m_tree.topLevelItem(attached - 1);
+}
+
+// ---- Ancestor counts ------------------------------------------------------------
+
+std::size_t CCheckTreeBatch::CountsSlot(HTREEITEM item)
+{
+    if (const auto it = m_countsSlot.find(item); it != m_countsSlot.end()) return it->second;
+    // The items up to the first ancestor that has counts already; these
+    // follow it, the higher ones first.
+    std::vector<HTREEITEM> chain;
+    std::size_t parentSlot = kNoSlot;
+    for (HTREEITEM up = item; up != nullptr; up = m_tree.ParentOf(up)) {
+        if (const auto it = m_countsSlot.find(up); it != m_countsSlot.end()) {
+            parentSlot = it->second;
+            break;
+        }
+        chain.push_back(up);
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        m_counts.push_back({*it, parentSlot});
+        parentSlot = m_counts.size() - 1;
+        m_countsSlot.emplace(*it, parentSlot);
+    }
+    return parentSlot;
+}
+
+void CCheckTreeBatch::AddCounts(HTREEITEM item, int descendants, int checked)
+{
+    Counts& counts = m_counts[CountsSlot(item)];
+    counts.descendants += descendants;
+    counts.checked += checked;
+}
+
+// The records of m_counts' items once every count has reached them: from
+// the deepest up, each item takes what waits for it and what came from
+// below, and hands it on with its own change of state to its parent. The
+// same as taking each change up the ancestors at once: the counts add up,
+// and each state follows from the final counts alone.
+std::vector<CHECKTREEDATA> CCheckTreeBatch::Settled() const
+{
+    std::vector<CHECKTREEDATA> nodes;
+    nodes.reserve(m_counts.size());
+    for (const Counts& counts : m_counts) {
+        const CHECKTREEDATA* node = m_tree.GetNode(counts.item);
+        nodes.push_back(node != nullptr ? *node : CHECKTREEDATA{});
+    }
+    std::vector<std::pair<int, int>> due;
+    due.reserve(m_counts.size());
+    for (const Counts& counts : m_counts) due.emplace_back(counts.descendants, counts.checked);
+    for (std::size_t k = m_counts.size(); k-- > 0;) {
+        const auto [descendants, checked] = due[k];
+        const int delta = CCheckTreeCtrl::AncestorStep(nodes[k], descendants, checked);
+        if (const std::size_t up = m_counts[k].parentSlot; up != kNoSlot) {
+            due[up].first += descendants;
+            due[up].second += delta;
+        }
+    }
+    return nodes;
+}
+
+void CCheckTreeBatch::SettleCounts()
+{
+    if (m_counts.empty()) return;
+    const std::vector<CHECKTREEDATA> settled = Settled();
+    const auto counts = std::move(m_counts);
+    m_counts.clear();
+    m_countsSlot.clear();
+    for (std::size_t k = counts.size(); k-- > 0;) {
+        CHECKTREEDATA* node = m_tree.GetNode(counts[k].item);
+        if (node == nullptr) continue;
+        node->descendantCount = settled[k].descendantCount;
+        node->checkedCount = settled[k].checkedCount;
+        node->checked = settled[k].checked;
+        ++m_tree.m_ancestorUpdates;
+        m_tree.SetStateImage(counts[k].item, m_tree.IndexOf(*node));
+    }
+}
+
+std::optional<CHECKTREEDATA> CCheckTreeBatch::SettledNode(HTREEITEM item) const
+{
+    const auto it = m_countsSlot.find(item);
+    if (it == m_countsSlot.end()) return std::nullopt;
+    return Settled()[it->second];
+}
+
+std::unordered_map<HTREEITEM, CHECKTREEDATA> CCheckTreeBatch::SettledNodes() const
+{
+    std::unordered_map<HTREEITEM, CHECKTREEDATA> nodes;
+    if (m_counts.empty()) return nodes;
+    std::vector<CHECKTREEDATA> settled = Settled();
+    nodes.reserve(settled.size());
+    for (std::size_t k = 0; k < settled.size(); ++k) nodes.emplace(m_counts[k].item, std::move(settled[k]));
+    return nodes;
 }
 
 HTREEITEM CCheckTreeBatch::FirstStaged(HTREEITEM parent) const
@@ -55,6 +164,8 @@ void CCheckTreeBatch::Forget()
 {
     m_expansion.clear();
     m_state.clear();
+    m_counts.clear();
+    m_countsSlot.clear();
 }
 
 // New items are reached by row, not by searching for them.

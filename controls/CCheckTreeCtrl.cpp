@@ -57,7 +57,7 @@ private:
 };
 
 CCheckTreeCtrl::CCheckTreeCtrl(QWidget* parent)
-    : QTreeWidget(parent), m_batch(std::make_unique<CCheckTreeBatch>(*this)), m_uiContext(this)
+    : QTreeWidget(parent), m_batch(std::make_unique<CCheckTreeBatch>(*this))
 {
     setColumnCount(1);
     setHeaderHidden(true);
@@ -110,11 +110,6 @@ CCheckTreeCtrl::InsertBatch::InsertBatch(CCheckTreeCtrl& tree) : m_tree(tree)
 CCheckTreeCtrl::InsertBatch::~InsertBatch()
 {
     m_tree.m_batch->Close();
-}
-
-void CCheckTreeCtrl::AttachForReaders() const
-{
-    m_batch->Attach();
 }
 
 // ---- Set-up ------------------------------------------------------------------
@@ -195,12 +190,16 @@ HTREEITEM CCheckTreeCtrl::InsertNode(const QString& text, const QString& label, 
                                      HTREEITEM parent, HTREEITEM insertAfter)
 {
     QTreeWidgetItem* parentItem = nullptr;
+    int level = 1;
     if (parent != nullptr && parent != TVI_ROOT) {
-        if (!IsOwnItem(parent)) return nullptr;
+        const CHECKTREEDATA* parentNode = GetNode(parent);
+        if (parentNode == nullptr || parentNode->level >= kMaxLevels) return nullptr;
         parentItem = parent;
+        level = parentNode->level + 1;
     }
     HoldRepaints();
     auto node = std::make_unique<CHECKTREEDATA>();
+    node->level = level;
     if (!m_itemImages) image = selectedImage = kNoImage;
 
     // Anything but an append goes in at once, behind whatever waits for the parent.
@@ -241,13 +240,9 @@ HTREEITEM CCheckTreeCtrl::InsertNode(const QString& text, const QString& label, 
     IndexChild(parentItem, item, append);
     if (IsAttached(item)) NoteContentWidth(item);
 
-    if (m_propagateChecks) {
-        int delta = checked ? 1 : 0;
-        for (HTREEITEM ancestor = parentItem; ancestor; ancestor = ParentOf(ancestor)) {
-            if (CHECKTREEDATA* up = GetNode(ancestor))
-                up->descendantCount = std::max(0, up->descendantCount + 1);
-            delta = AncestorStep(ancestor, delta);
-        }
+    if (m_propagateChecks && parentItem != nullptr) {
+        m_batch->AddCounts(parentItem, 1, checked ? 1 : 0);
+        if (!m_batch->IsOpen()) m_batch->SettleCounts();
     }
     return item;
 }
@@ -286,24 +281,36 @@ bool CCheckTreeCtrl::IsAttached(HTREEITEM item) const
     return item->treeWidget() == this;
 }
 
+// Inside a batch an item's record may still wait for counts from below;
+// readers see it as it reads once they have come.
+CHECKTREEDATA CCheckTreeCtrl::ReadNode(HTREEITEM item, const CHECKTREEDATA& node) const
+{
+    std::optional<CHECKTREEDATA> settled = m_batch->SettledNode(item);
+    return settled ? std::move(*settled) : node;
+}
+
+int CCheckTreeCtrl::IndexOf(const CHECKTREEDATA& node) const
+{
+    int index;
+    if (m_propagateChecks && node.descendantCount > 0) {
+        if (node.checkedCount == 0)
+            index = kStateUnchecked;
+        else if (node.checkedCount == node.descendantCount - node.separatorCount)
+            index = kStateChecked;
+        else
+            index = kStateMixed;
+    } else {
+        index = node.checked ? kStateChecked : kStateUnchecked;
+    }
+    if (!node.enabled) index += kStateDisabled;
+    return index;
+}
+
 int CCheckTreeCtrl::CheckImageIndex(HTREEITEM item) const
 {
     return OnUiThread([&] {
         const CHECKTREEDATA* node = GetNode(item);
-        if (node == nullptr) return 0;
-        int index;
-        if (m_propagateChecks && node->descendantCount > 0) {
-            if (node->checkedCount == 0)
-                index = kStateUnchecked;
-            else if (node->checkedCount == node->descendantCount - node->separatorCount)
-                index = kStateChecked;
-            else
-                index = kStateMixed;
-        } else {
-            index = node->checked ? kStateChecked : kStateUnchecked;
-        }
-        if (!node->enabled) index += kStateDisabled;
-        return index;
+        return node != nullptr ? IndexOf(ReadNode(item, *node)) : 0;
     });
 }
 
@@ -311,7 +318,7 @@ int CCheckTreeCtrl::IsItemChecked(HTREEITEM item) const
 {
     return OnUiThread([&] {
         const CHECKTREEDATA* node = m_checkBoxes ? GetNode(item) : nullptr;
-        return node != nullptr ? CheckedOf(*node, m_propagateChecks) : 0;
+        return node != nullptr ? CheckedOf(ReadNode(item, *node), m_propagateChecks) : 0;
     });
 }
 
@@ -326,10 +333,19 @@ int CCheckTreeCtrl::CountChecked() const
     return OnUiThread([&] {
         if (!m_checkBoxes || m_deleting) return 0;
         // Every node counts, attached or waiting in a batch.
+        const std::unordered_map<HTREEITEM, CHECKTREEDATA> settled = m_batch->SettledNodes();
         int count = 0;
-        for (const auto& [item, node] : m_nodes) count += CheckedOf(*node, m_propagateChecks);
+        for (const auto& [item, node] : m_nodes) {
+            const auto it = settled.find(item);
+            count += CheckedOf(it != settled.end() ? it->second : *node, m_propagateChecks);
+        }
         return count;
     });
+}
+
+std::uint64_t CCheckTreeCtrl::AncestorUpdateCount() const
+{
+    return OnUiThread([&] { return m_ancestorUpdates; });
 }
 
 void CCheckTreeCtrl::ApplyCheck(HTREEITEM item, int check)
@@ -341,20 +357,26 @@ void CCheckTreeCtrl::DoApplyCheck(HTREEITEM item, int check)
 {
     CHECKTREEDATA* node = m_checkBoxes ? GetNode(item) : nullptr;
     if (node == nullptr || !node->enabled || node->separator) return;
-    // The walk below the item sees only attached children.
-    if (IsAttached(item) && HasChildren(item)) m_batch->Attach();
+    if (HasChildren(item)) {
+        // The counts below the item are taken first, and the walk below it
+        // sees only attached children. A new leaf, as a scan checks it, needs neither.
+        m_batch->SettleCounts();
+        if (IsAttached(item)) m_batch->Attach();
+    }
     HoldRepaints();
     const int old = node->checked;
     const int descendants = node->descendantCount;
     const int checkedBelow = node->checkedCount;
     node->checked = check != 0 ? 1 : 0;
-    SetStateImage(item, CheckImageIndex(item));
+    SetStateImage(item, IndexOf(*node));
     if (m_propagateChecks && old != node->checked) {
         // Everything below that changes, plus the item itself.
-        int delta = node->checked ? descendants - checkedBelow + 1 : -(checkedBelow + 1);
+        const int delta = node->checked ? descendants - checkedBelow + 1 : -(checkedBelow + 1);
         SubtreeStep(item, node->checked);
-        for (HTREEITEM ancestor = ParentOf(item); ancestor; ancestor = ParentOf(ancestor))
-            delta = AncestorStep(ancestor, delta);
+        if (HTREEITEM parent = ParentOf(item)) {
+            m_batch->AddCounts(parent, 0, delta);
+            if (!m_batch->IsOpen()) m_batch->SettleCounts();
+        }
     }
     emit checkboxClicked(item, node->checked);
 }
@@ -386,15 +408,15 @@ void CCheckTreeCtrl::NodeRule(HTREEITEM item, int value)
     SetStateImage(item, value ? kStateChecked : kStateUnchecked);
 }
 
-int CCheckTreeCtrl::AncestorStep(HTREEITEM ancestor, int delta)
+// An ancestor's record once descendants more items, delta more of them
+// checked, are below it; returns the delta for its own parent, which counts
+// the ancestor itself when it turned checked or unchecked.
+int CCheckTreeCtrl::AncestorStep(CHECKTREEDATA& node, int descendants, int delta)
 {
-    CHECKTREEDATA* node = GetNode(ancestor);
-    if (node == nullptr) return delta;
-    node->checkedCount = std::max(0, node->checkedCount + delta);
-    const int old = node->checked;
-    node->checked =
-        node->checkedCount == node->descendantCount - node->separatorCount ? 1 : 0;
-    if (node->checked != old) delta += node->checked ? 1 : -1;
-    SetStateImage(ancestor, CheckImageIndex(ancestor));
+    node.descendantCount = std::max(0, node.descendantCount + descendants);
+    node.checkedCount = std::max(0, node.checkedCount + delta);
+    const int old = node.checked;
+    node.checked = node.checkedCount == node.descendantCount - node.separatorCount ? 1 : 0;
+    if (node.checked != old) delta += node.checked ? 1 : -1;
     return delta;
 }

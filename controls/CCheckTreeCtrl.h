@@ -30,6 +30,9 @@ class FocusFrame;
 
 // Node record kept by the tree for each item.
 struct CHECKTREEDATA {
+    CHECKTREEDATA() = default;
+    CHECKTREEDATA(const CHECKTREEDATA&) = default;
+    CHECKTREEDATA& operator=(const CHECKTREEDATA&) = default;
     virtual ~CHECKTREEDATA() = default;
 
     int checked = 0;          // the item's own check value (0 or 1)
@@ -40,6 +43,7 @@ struct CHECKTREEDATA {
     int checkedCount = 0;     // checked items below, all levels
     int separatorCount = 0;   // separators below
     int textRight = 0;        // right edge of the label as last drawn (viewport coordinates)
+    int level = 1;            // 1 for a root item, one more for each item above
 };
 
 class CCheckTreeCtrl : public QTreeWidget {
@@ -82,6 +86,11 @@ public:
 
     // Image index that shows no item image (AddItem with item images off).
     static constexpr int kNoImage = 0xfffe;
+
+    // Items nest at most this deep (a root item is level 1). The view lays
+    // out an expanded branch by recursing once per level: tens of thousands
+    // of levels exhaust the stack. An entry path gives at most 512 levels.
+    static constexpr int kMaxLevels = 1024;
 
     // The folder images, in the order of FolderImages().
     enum FolderImage {
@@ -155,7 +164,8 @@ public:
 
     // Adds an item below parent (TVI_ROOT or an item of this tree) after
     // insertAfter (TVI_FIRST, TVI_LAST or a child of parent); returns the new
-    // item, or null when parent is not an item of this tree. The item keeps
+    // item, or null when parent is not an item of this tree or already lies
+    // kMaxLevels deep. The item keeps
     // the whole text (ItemText, FindChildItem); only its label is cut to one
     // line (ui::ToLine).
     HTREEITEM AddItem(const QString& text, int image, int selectedImage,
@@ -179,8 +189,14 @@ public:
     // Groups many insertions, checks and expansions on the user-interface
     // thread: new items are built apart and attached below their parents in
     // one go when the outermost batch ends, so the view lays itself out and
-    // tells screen readers once per batch rather than once per item. The
-    // tree gives the same answers meanwhile; batches nest.
+    // tells screen readers once per batch rather than once per item; their
+    // ancestors take the new counts once per batch too, not once per item
+    // (a path of D new levels costs D ancestor updates, not D squared).
+    // Meanwhile the readers answer as they will after it, from what the
+    // batch holds and without changing anything; only the geometry of the
+    // rows (NodeRect, HitTest) waits for the attach. Batches nest. Open one
+    // within a single hand-over to the user-interface thread: whatever a
+    // batch holds is then in the view when the hand-over ends.
     class InsertBatch {
     public:
         explicit InsertBatch(CCheckTreeCtrl& tree);
@@ -229,6 +245,9 @@ public:
     int CheckImageIndex(HTREEITEM item) const;
     // Number of items of the whole tree that IsItemChecked; 0 without check boxes.
     int CountChecked() const;
+    // Ancestor count updates made so far: one per ancestor that takes the
+    // counts of a change below it (tests count the work).
+    std::uint64_t AncestorUpdateCount() const;
     // Expands an item and every item below it that has children.
     void ExpandSubtree(HTREEITEM item);
 
@@ -309,11 +328,11 @@ private:
 
     template <typename F>
     auto OnUiThread(F&& fn) const;
-    template <typename F>
-    auto ReadView(F&& fn) const;
-    void AttachForReaders() const;
     HTREEITEM FirstChildOf(HTREEITEM parent) const;
+    HTREEITEM SiblingOf(HTREEITEM item, int step) const;
     static int CheckedOf(const CHECKTREEDATA& node, bool propagate);
+    int IndexOf(const CHECKTREEDATA& node) const;
+    CHECKTREEDATA ReadNode(HTREEITEM item, const CHECKTREEDATA& node) const;
     void HoldRepaints();
     bool IsOwnItem(HTREEITEM item) const;
     HTREEITEM ParentOf(HTREEITEM item) const;
@@ -323,7 +342,7 @@ private:
     HTREEITEM InsertNode(const QString& text, const QString& label, int image, int selectedImage,
                          HTREEITEM parent, HTREEITEM insertAfter);
     static QString NameOf(HTREEITEM item) { return item->data(0, NameRole).toString(); }
-    int AncestorStep(HTREEITEM ancestor, int delta);
+    static int AncestorStep(CHECKTREEDATA& node, int descendants, int delta);
     void SubtreeStep(HTREEITEM item, int value);
     void NodeRule(HTREEITEM item, int value);
     void SetStateImage(HTREEITEM item, int index);
@@ -370,10 +389,9 @@ private:
     };
     std::unordered_map<ChildKey, HTREEITEM, ChildKeyHash> m_childIndex;
 
-    // Items built apart while a batch is open, and their attach step.
+    // Items built apart while a batch is open, their ancestors' counts, and their attach step.
     std::unique_ptr<CCheckTreeBatch> m_batch;
-    // The tree as the receiver of the workers' calls, also from const calls.
-    QObject* m_uiContext = nullptr;
+    std::uint64_t m_ancestorUpdates = 0;
 
     bool m_checkBoxes = false;
     bool m_propagateChecks = false;
@@ -413,19 +431,9 @@ private:
 };
 
 // Runs fn on the tree's own (user-interface) thread; a worker waits for it.
+// The tree only names the thread here: a const caller's fn sees it const.
 template <typename F>
 auto CCheckTreeCtrl::OnUiThread(F&& fn) const
 {
-    return ui::Send(m_uiContext, std::forward<F>(fn));
-}
-
-// Every call that reads the view's rows, siblings or states comes through
-// here, so that it sees the items a batch still holds.
-template <typename F>
-auto CCheckTreeCtrl::ReadView(F&& fn) const
-{
-    return OnUiThread([&] {
-        AttachForReaders();
-        return fn();
-    });
+    return ui::Send(const_cast<CCheckTreeCtrl*>(this), std::forward<F>(fn));
 }

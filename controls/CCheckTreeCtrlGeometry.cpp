@@ -129,7 +129,7 @@ CCheckTreeCtrl::ItemLayout CCheckTreeCtrl::LayoutOf(HTREEITEM item) const
 
 HTREEITEM CCheckTreeCtrl::HitTest(const QPoint& pos, unsigned* flags) const
 {
-    return ReadView([&] {
+    return OnUiThread([&] {
         unsigned hit = TVHT_NOWHERE;
         HTREEITEM item = itemAt(pos);
         if (item == nullptr && pos.y() >= 0) {
@@ -160,7 +160,7 @@ HTREEITEM CCheckTreeCtrl::HitTest(const QPoint& pos, unsigned* flags) const
 
 QRect CCheckTreeCtrl::NodeRect(HTREEITEM item, bool textOnly) const
 {
-    return ReadView([&]() -> QRect {
+    return OnUiThread([&]() -> QRect {
         if (!IsOwnItem(item)) return {};
         const ItemLayout layout = LayoutOf(item);
         if (!textOnly) return layout.row;

@@ -5,6 +5,7 @@
 
 #include <QScrollBar>
 
+#include <optional>
 #include <vector>
 
 HTREEITEM CCheckTreeCtrl::FindChildItem(const QString& text, HTREEITEM parent) const
@@ -63,22 +64,28 @@ HTREEITEM CCheckTreeCtrl::FirstChildOf(HTREEITEM parent) const
 
 HTREEITEM CCheckTreeCtrl::GetNextSiblingItem(HTREEITEM item) const
 {
-    return ReadView([&]() -> HTREEITEM {
-        if (!IsOwnItem(item)) return nullptr;
-        // The model remembers each item's row, so this stays constant-time.
-        const int next = indexFromItem(item).row() + 1;
-        return item->parent() ? item->parent()->child(next) : topLevelItem(next);
-    });
+    return OnUiThread([&] { return IsOwnItem(item) ? SiblingOf(item, 1) : nullptr; });
 }
 
 HTREEITEM CCheckTreeCtrl::GetPrevSiblingItem(HTREEITEM item) const
 {
-    return ReadView([&]() -> HTREEITEM {
-        if (!IsOwnItem(item)) return nullptr;
-        const int prev = indexFromItem(item).row() - 1;
-        if (prev < 0) return nullptr;
-        return item->parent() ? item->parent()->child(prev) : topLevelItem(prev);
-    });
+    return OnUiThread([&] { return IsOwnItem(item) ? SiblingOf(item, -1) : nullptr; });
+}
+
+// The item step places after (1) or before (-1) item among its siblings;
+// in a batch, the items waiting below the parent follow the attached ones.
+HTREEITEM CCheckTreeCtrl::SiblingOf(HTREEITEM item, int step) const
+{
+    if (const std::optional<HTREEITEM> waiting = m_batch->StagedSibling(item, step)) return *waiting;
+    HTREEITEM parent = item->parent();
+    // The model remembers each item's row, so this stays constant-time; an
+    // item built below a parent that waits itself is found among its siblings.
+    const bool inView = parent == nullptr || IsAttached(item);
+    const int row = (inView ? indexFromItem(item).row() : parent->indexOfChild(item)) + step;
+    const int count = parent ? parent->childCount() : topLevelItemCount();
+    if (row < 0) return nullptr;
+    if (row < count) return parent ? parent->child(row) : topLevelItem(row);
+    return m_batch->FirstStaged(parent);
 }
 
 HTREEITEM CCheckTreeCtrl::GetParentItem(HTREEITEM item) const
@@ -108,20 +115,25 @@ int CCheckTreeCtrl::GetCount() const
 
 unsigned CCheckTreeCtrl::GetItemState(HTREEITEM item, unsigned mask) const
 {
-    return ReadView([&] {
+    return OnUiThread([&] {
         if (!IsOwnItem(item)) return 0u;
-        unsigned state = (static_cast<unsigned>(StateImage(item)) & 0xFu) << 12;
-        if (item->isSelected()) state |= TVIS_SELECTED;
+        // In a batch: the look and the expansion the item takes at its end.
+        const std::optional<CHECKTREEDATA> settled = m_batch->SettledNode(item);
+        const int look = settled ? IndexOf(*settled) : StateImage(item);
+        unsigned state = (static_cast<unsigned>(look) & 0xFu) << 12;
+        if (IsAttached(item) && item->isSelected()) state |= TVIS_SELECTED;
         if (item == m_dropHilite) state |= TVIS_DROPHILITED;
-        if (item->isExpanded()) state |= TVIS_EXPANDED;
+        if (m_batch->Expansion(item).value_or(IsAttached(item) && item->isExpanded())) state |= TVIS_EXPANDED;
         return state & mask;
     });
 }
 
 bool CCheckTreeCtrl::SetItemState(HTREEITEM item, unsigned state, unsigned mask)
 {
-    return ReadView([&] {
+    return OnUiThread([&] {
         if (!IsOwnItem(item)) return false;
+        // Selection and expansion are the view's: the item must be in it.
+        m_batch->Attach();
         if (mask & TVIS_SELECTED) item->setSelected((state & TVIS_SELECTED) != 0);
         if (mask & TVIS_DROPHILITED) {
             if (state & TVIS_DROPHILITED)

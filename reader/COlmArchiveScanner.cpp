@@ -27,7 +27,7 @@ constexpr std::uint64_t kDeflateSlack = std::uint64_t{1} << 20;
 bool IsPlausible(const LocalHeader& h)
 {
     return h.versionNeeded < 0x8000 && h.flags < 0x8000 && h.extraLength < 0x8000 &&
-           h.nameLength <= 1024;
+           h.nameLength <= COlmArchiveScanner::kMaxNameBytes;
 }
 
 // First index in [from, last] where the local-header signature starts, or npos.

@@ -33,6 +33,9 @@ class COlmArchiveScanner {
 public:
     // Entries larger than this are never extracted.
     static constexpr std::uint64_t kMaxEntrySize = std::uint64_t{1} << 30;
+    // A local header naming more bytes than this is no header: no entry name
+    // of a scan is longer.
+    static constexpr std::size_t kMaxNameBytes = 1024;
     // Bytes of the header search's read buffer.
     static constexpr std::size_t kSearchBufferSize = std::size_t{1} << 20;
 

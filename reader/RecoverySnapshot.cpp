@@ -164,6 +164,8 @@ SnapshotError Read(const Source& source, RecoverySnapshot& out)
             if (!in.Ok()) return Defect(E::kTruncated, i, "The file ends inside" + where + ".");
             if (nameBytes > in.Remaining())
                 return Defect(E::kInconsistent, i, "The name of" + where + " is longer than the file.");
+            if (nameBytes > kSnapshotNameMaxBytes)
+                return Defect(E::kImplausible, i, "The name of" + where + " is longer than any archive's entry names.");
             entry.name = in.Text(nameBytes);
             snapshot.entries.push_back(std::move(entry));
         }

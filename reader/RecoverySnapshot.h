@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/File.h"
+#include "reader/COlmArchiveScanner.h"
 #include "reader/OlmArchiveEntry.h"
 
 #include <cstdint>
@@ -34,6 +35,7 @@ struct SnapshotError {
         kIo,           // the file could not be read
         kTruncated,    // the file ends inside a field or a record
         kInconsistent, // a length or count the rest of the file cannot hold
+        kImplausible,  // an entry name longer than a scan of any archive gives
     };
     Kind kind = kNone;
     std::uint64_t entryIndex = 0;  // 0-based record the defect lies in; 0 in the path or count
@@ -53,8 +55,14 @@ bool WriteRecoverySnapshot(const std::filesystem::path& path, const std::u16stri
                            const std::vector<OlmArchiveEntry>& entries, bool* createFailed = nullptr,
                            std::string* errorText = nullptr);
 
+// The longest entry name a snapshot may hold, in bytes: a scan reads at most
+// COlmArchiveScanner::kMaxNameBytes bytes of a name, and each byte gives at
+// most one UTF-16 unit.
+inline constexpr std::uint64_t kSnapshotNameMaxBytes = std::uint64_t{COlmArchiveScanner::kMaxNameBytes} * 2;
+
 // Reads a snapshot: the path, the count and the records it announces;
-// whatever follows the last record is ignored. Texts are taken up to their
+// whatever follows the last record is ignored. A name of more than
+// kSnapshotNameMaxBytes bytes is a defect: no scan made it. Texts are taken up to their
 // first U+0000 (a name of an odd byte count gets a last unit whose high byte
 // is 0). On a defect out is left empty and the error says what and where.
 SnapshotError ReadRecoverySnapshot(const platform::CFile& file, RecoverySnapshot& out);

@@ -23,12 +23,15 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QEventLoop>
 #include <QTimer>
 #include <QTreeWidgetItemIterator>
 
+#include <chrono>
 #include <filesystem>
+#include <vector>
 
 using namespace app;
 
@@ -448,6 +451,57 @@ private slots:
         QCOMPARE(Tree()->IsItemChecked(root->child(atStop - 1)), 1);
         QCOMPARE(LogLines().size(), 3);
         QCOMPARE(theApp().IsBusy(), 0);
+    }
+
+    // Every node, depth first: indented text, item data, image, check
+    // look and expansion.
+    QStringList TreeDump()
+    {
+        QStringList nodes;
+        std::vector<std::pair<HTREEITEM, int>> pending{{Tree()->GetRootItem(), 0}};
+        while (!pending.empty()) {
+            const auto [item, depth] = pending.back();
+            pending.pop_back();
+            if (item == nullptr) continue;
+            nodes << QStringLiteral("%1%2 | %3 | %4 | %5 | %6")
+                         .arg(QString(depth, ' '), Tree()->ItemText(item))
+                         .arg(Tree()->GetItemData(item))
+                         .arg(item->data(0, CCheckTreeCtrl::ImageRole).toInt())
+                         .arg(Tree()->CheckImageIndex(item))
+                         .arg(Tree()->GetItemState(item, CCheckTreeCtrl::TVIS_EXPANDED) != 0);
+            pending.emplace_back(Tree()->GetNextSiblingItem(item), depth);
+            pending.emplace_back(Tree()->GetChildItem(item), depth + 1);
+        }
+        return nodes;
+    }
+
+    // A path deeper than one hand-over takes goes on in the next. With a
+    // budget that fits one node at a time, every node comes in a hand-over
+    // of its own, a deep path's too, and the tree is the one that whole
+    // paths give.
+    void aDeepPathGoesInOverSeveralHandOvers()
+    {
+        std::u16string deep;
+        for (int i = 0; i < 300; ++i) deep += u"d/";
+        std::vector<OlmArchiveEntry>& entries = Frame()->m_itemReader.m_scanner.m_entries;
+        entries = {{u"Local/"}, {u"Local/" + deep}, {u"Local/m1.xml"}, {u"Local/Inbox/"}, {u"Local/" + deep + u"x/"}};
+        theApp().SetBusy(1);
+        Tree()->RemoveAllItems();
+        Frame()->AddArchiveNode(u"/archives/deep.olm");
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (CMainFrame::IsFolderEntryName(entries[i].name)) Frame()->AddFolderPath(entries[i].name, i);
+        const QStringList whole = TreeDump();
+        QCOMPARE(whole.size(), 1 + 1 + 300 + 1 + 1);
+
+        Tree()->RemoveAllItems();
+        Frame()->AddArchiveNode(u"/archives/deep.olm");
+        QSignalSpy inserted(Tree()->model(), &QAbstractItemModel::rowsInserted);
+        Frame()->AddEntryFolders(std::chrono::nanoseconds(1));
+        theApp().SetBusy(0);
+        QCOMPARE(inserted.count(), whole.size() - 1);
+        QCOMPARE(TreeDump(), whole);
+        entries.clear();
+        Tree()->RemoveAllItems();
     }
 
     void theSearchDialogChoosesTheArchive()

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSignalSpy>
 
 #include <functional>
 
@@ -259,9 +260,10 @@ private slots:
         QVERIFY(Entries().empty());
     }
 
-    // Snapshot names have a 32-bit length, so a folder name can be longer
-    // than one line shows: its items still build one node, and it lists them.
-    void aFolderNameLongerThanALineMakesOneNodeThatLists()
+    // Snapshot names have a 32-bit length, but no scan gives a name longer
+    // than 1,024 units: an entry name that long still loads, and its folder
+    // lists; one unit longer, the snapshot is refused as damaged (below).
+    void aNameAsLongAsAScanGivesLoadsAndLists()
     {
         const QString archive = Path("long-name.olm");
         {
@@ -273,15 +275,18 @@ private slots:
             zip.Finish();
         }
         Open(archive);
-        const QString name = QString(5000, u'L');
+        // "Accounts/" + name + "/m1.xml" is as long as a name can be.
+        const QString name = QString(1024 - 9 - 7, u'L');
         std::vector<OlmArchiveEntry> entries = Entries();
         QCOMPARE(entries.size(), std::size_t{4});
         for (OlmArchiveEntry& entry : entries)
             if (entry.name.starts_with(u"Accounts/Box/"))
                 entry.name = u"Accounts/" + ui::FromQString(name) + entry.name.substr(12);
+        QCOMPARE(entries[2].name.size(), COlmArchiveScanner::kMaxNameBytes);
         WriteAll(Path("long-name.OLMKEEP"),
                  QByteArray::fromStdString(reader::EncodeRecoverySnapshot(ui::FromQString(archive), entries)));
         Load(Path("long-name.OLMKEEP"));
+        QCOMPARE(apptest::Shell().Texts(), QStringList{"Loading snapshot process completed."});
 
         const HTREEITEM accounts = Tree()->GetChildItem(Tree()->GetRootItem());
         QVERIFY(accounts != nullptr);
@@ -293,6 +298,39 @@ private slots:
 
         listingtest::ListFolder(Frame(), {"Accounts", name});
         QCOMPARE(Frame()->GetGrid()->GetRowCount(), 2);
+    }
+
+    // The deepest path a snapshot can still hold ("a/" over a whole name of
+    // 1,024 units: 512 levels) loads, each level checked and expanded; each
+    // batch updates each ancestor at most once, not once for every level
+    // added below it. (10,000 levels are refused: see below.)
+    void theDeepestPathASnapshotHoldsLoads()
+    {
+        const QString archive = WriteFixtureArchive();
+        QString deep;
+        for (int i = 0; i < 512; ++i) deep += "a/";
+        WriteAll(Path("deep.OLMKEEP"), Text(archive) + Le(1, 8) + Record(39, 0, 0, deep));
+        QSignalSpy inserted(Tree()->model(), &QAbstractItemModel::rowsInserted);
+        const std::uint64_t updatesBefore = Tree()->AncestorUpdateCount();
+        Load(Path("deep.OLMKEEP"));
+        QCOMPARE(apptest::Shell().Texts(), QStringList{"Loading snapshot process completed."});
+
+        QCOMPARE(Tree()->GetCount(), 1 + 512);
+        const HTREEITEM root = Tree()->GetRootItem();
+        HTREEITEM item = root;
+        for (int level = 1; level <= 512; ++level) {
+            QCOMPARE(Tree()->GetItemState(item, CCheckTreeCtrl::TVIS_EXPANDED), CCheckTreeCtrl::TVIS_EXPANDED);
+            item = Tree()->GetChildItem(item);
+            QVERIFY(item != nullptr);
+            QCOMPARE(Tree()->ItemText(item), QStringLiteral("a"));
+            QCOMPARE(Tree()->IsItemChecked(item), 1);
+        }
+        QCOMPARE(Tree()->GetChildItem(item), nullptr);
+        QCOMPARE(Tree()->IsItemChecked(root), 1);
+        // The archive node comes alone; then one insertion per batch.
+        const std::uint64_t batches = static_cast<std::uint64_t>(inserted.count()) - 1;
+        const std::uint64_t updates = Tree()->AncestorUpdateCount() - updatesBefore;
+        QVERIFY2(updates <= batches * (1 + 512), qPrintable(QString("%1 updates in %2 batches").arg(updates).arg(batches)));
     }
 
     void damagedAndHostileSnapshotsAreRefusedWithAMessage_data()
@@ -311,6 +349,13 @@ private slots:
                                            << "The name of entry 1 of 1 is longer than the file.";
         QTest::newRow("path length 4 GiB") << Le(0xFFFFFFFF, 4) + QByteArray(64, 'x')
                                            << "The archive path is longer than the file.";
+        QString deep;
+        for (int i = 0; i < 10'000; ++i) deep += "a/";
+        QTest::newRow("a path 10,000 levels deep") << Text("a.olm") + Le(1, 8) + Record(1, 2, 3, deep)
+                                                   << "The name of entry 1 of 1 is longer than any archive's entry names.";
+        QTest::newRow("a name longer than a scan gives")
+            << Text("a.olm") + Le(2, 8) + Record(1, 2, 3, "x/") + Record(4, 5, 6, QString(1024, u'n') + "/")
+            << "The name of entry 2 of 2 is longer than any archive's entry names.";
         QTest::newRow("a foreign file") << QByteArray("PK\x03\x04 this is a zip file, not a snapshot")
                                         << "The archive path is longer than the file.";
     }

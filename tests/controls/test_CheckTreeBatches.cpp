@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -211,33 +212,122 @@ private slots:
         QCOMPARE(tree.FindChildItem("R", nullptr), again);
     }
 
-    // Inside a batch every reader answers as after it: the first-child
-    // readers from what waits, without attaching it; siblings, states and
-    // counts by attaching it first.
+    // Inside a batch every reader answers as after it, from what the batch
+    // holds: nothing reaches the view before the batch ends, and the counts
+    // wait for the ancestors as they were.
     void readersSeeTheItemsABatchHolds()
     {
         TestTree tree;
         tree.SetUpAsPane();
+        HTREEITEM shownRoot = tree.AddItem("/archives/shown.olm", 0, 0);
         QSignalSpy inserted(tree.model(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(tree.model(), &QAbstractItemModel::dataChanged);
+        const std::uint64_t updates = tree.AncestorUpdateCount();
         CCheckTreeCtrl::InsertBatch batch(tree);
         HTREEITEM root = tree.AddItem("/archives/waiting.olm", 0, 0);
         HTREEITEM first = tree.AddFolder("First", root);
         HTREEITEM second = tree.AddFolder("Second", root);
         HTREEITEM below = tree.AddFolder("Below", second);
-        QCOMPARE(tree.GetRootItem(), root);
-        QCOMPARE(tree.GetChildItem(nullptr), root);
+        QCOMPARE(tree.GetRootItem(), shownRoot);
+        QCOMPARE(tree.GetChildItem(nullptr), shownRoot);
+        QCOMPARE(tree.GetNextSiblingItem(shownRoot), root);
+        QCOMPARE(tree.GetPrevSiblingItem(root), shownRoot);
+        QCOMPARE(tree.GetNextSiblingItem(root), nullptr);
         QCOMPARE(tree.GetChildItem(root), first);
         QCOMPARE(tree.GetChildItem(second), below);
         QCOMPARE(tree.GetParentItem(below), second);
         QVERIFY(tree.ItemHasChildren(second));
         QCOMPARE(tree.CountChecked(), 4);
-        QCOMPARE(inserted.count(), 0);
 
         QCOMPARE(tree.GetNextSiblingItem(first), second);
         QCOMPARE(tree.GetPrevSiblingItem(second), first);
-        QVERIFY(inserted.count() > 0);
+        QCOMPARE(tree.GetPrevSiblingItem(first), nullptr);
+        QCOMPARE(tree.GetNextSiblingItem(below), nullptr);
         QCOMPARE(tree.GetItemState(second, CCheckTreeCtrl::TVIS_EXPANDED), CCheckTreeCtrl::TVIS_EXPANDED);
         QCOMPARE(tree.GetItemState(first, CCheckTreeCtrl::TVIS_EXPANDED), 0u);
+
+        // An unchecked folder below makes its ancestors unchecked or mixed.
+        tree.AddItem("Unchecked", 10, 10, below);
+        QCOMPARE(tree.IsItemChecked(below), 0);
+        QCOMPARE(tree.CheckImageIndex(second), int{CCheckTreeCtrl::kStateUnchecked});
+        QCOMPARE(tree.CheckImageIndex(root), int{CCheckTreeCtrl::kStateMixed});
+        QCOMPARE(tree.GetItemState(root, CCheckTreeCtrl::TVIS_STATEIMAGEMASK),
+                 unsigned{CCheckTreeCtrl::kStateMixed} << 12);
+        QCOMPARE(tree.CountChecked(), 1);  // First
+        QCOMPARE(inserted.count(), 0);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(tree.AncestorUpdateCount(), updates);
+    }
+
+    // A path of D new levels added in one batch, as the scan adds a path,
+    // updates each ancestor once: about D updates, where walking every
+    // ancestor of every new level takes about D * D. The tree is the one that
+    // one insertion at a time gives.
+    void aDeepPathUpdatesEachAncestorOnce()
+    {
+        constexpr int kDepth = 200;
+        QString path;
+        for (int i = 0; i < kDepth; ++i) path += QStringLiteral("a/");
+
+        TestTree expected;
+        expected.SetUpAsPane();
+        expected.resize(300, 400);
+        expected.AddItem("/archives/deep.olm", 0, 0);
+        AddFolderPath(expected, path, 1);
+        AddFolderPath(expected, path + "b/", 2);
+
+        TestTree built;
+        built.SetUpAsPane();
+        built.resize(300, 400);
+        built.AddItem("/archives/deep.olm", 0, 0);
+        const auto find = [&](const QString& text, HTREEITEM parent) { return built.FindChildItem(text, parent); };
+        // The second path's one new level updates the whole path above it.
+        for (const auto& [name, index, updates] :
+             {std::tuple{path, 1, kDepth}, std::tuple{path + "b/", 2, kDepth + 1}}) {
+            const std::uint64_t before = built.AncestorUpdateCount();
+            {
+                CCheckTreeCtrl::InsertBatch batch(built);
+                AddFolderPath(built, name, static_cast<quint64>(index), find);
+            }
+            QCOMPARE(built.AncestorUpdateCount() - before, static_cast<std::uint64_t>(updates));
+        }
+        ExpectSameTree(built, expected);
+    }
+
+    // Items nest no deeper than kMaxLevels. The view lays out an expanded
+    // branch by recursing once per level, and tens of thousands of levels
+    // take that past the end of the stack: a branch built 35,000 levels deep
+    // through the tree's own calls ends at the limit and lays out.
+    void aBranchEndsAtTheDeepestLevel()
+    {
+        TestTree tree;
+        tree.SetUpAsPane();
+        tree.resize(300, 400);
+        tree.show();
+        HTREEITEM parent = tree.AddItem("/archives/deep.olm", 0, 0);
+        int levels = 1;
+        {
+            CCheckTreeCtrl::InsertBatch batch(tree);
+            for (; levels < 35'000; ++levels) {
+                HTREEITEM item = tree.AddItem("a", 10, 10, parent);
+                if (item == nullptr) break;
+                tree.ApplyCheck(item, 1);
+                tree.ChangeExpansion(parent, CCheckTreeCtrl::TVE_EXPAND);
+                parent = item;
+            }
+        }
+        tree.doItemsLayout();
+        tree.scrollToItem(parent);
+        tree.viewport()->repaint();
+        QVERIFY(tree.NodeRect(parent, false).isValid());
+
+        QCOMPARE(levels, int{CCheckTreeCtrl::kMaxLevels});
+        QCOMPARE(tree.GetCount(), int{CCheckTreeCtrl::kMaxLevels});
+        QCOMPARE(tree.Node(parent)->level, int{CCheckTreeCtrl::kMaxLevels});
+        QCOMPARE(tree.AddItem("b", 10, 10, parent), nullptr);
+        QCOMPARE(tree.GetCount(), int{CCheckTreeCtrl::kMaxLevels});
+        QCOMPARE(tree.IsItemChecked(tree.GetRootItem()), 1);
+        QCOMPARE(tree.Node(tree.GetRootItem())->descendantCount, CCheckTreeCtrl::kMaxLevels - 1);
     }
 
     // A name longer than one line is drawn cut but stays whole for lookups:

@@ -22,5 +22,9 @@ int main(int argc, char** argv)
                                           {u"Accounts/Inbox/", 95, 0, 0},
                                           {u"Accounts/Inbox/m\u00E9l\u65E5.xml", 150, 3000, 9000},
                                           {u"Accounts/Inbox/com.microsoft.__Attachments/a.pdf", 3200, 77, 77}}));
+    // Names at the longest a scan gives, and one unit beyond (refused).
+    const std::u16string longest(COlmArchiveScanner::kMaxNameBytes, u'n');
+    write(reader::EncodeRecoverySnapshot(u"a.olm", {{longest, 1, 2, 3}}));
+    write(reader::EncodeRecoverySnapshot(u"a.olm", {{u"a/", 1, 2, 3}, {longest + u"/", 4, 5, 6}}));
     return 0;
 }

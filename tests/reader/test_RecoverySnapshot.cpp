@@ -1,6 +1,8 @@
 // The snapshot file's bytes, and reading damaged and hostile snapshots.
 #include "reader/RecoverySnapshot.h"
+#include "tests/reader/ScanFixture.h"
 #include "tests/support/ScratchFile.h"
+#include "tests/support/ZipWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +185,63 @@ TEST(RecoverySnapshot, HostileLengthsAndCountsAreRefusedBeforeAnythingIsAllocate
         EXPECT_EQ(error.kind, c.kind);
         EXPECT_EQ(error.entryIndex, c.entry);
     }
+}
+
+// A scan reads at most 1,024 bytes of a name, one UTF-16 unit a byte at
+// most: a snapshot name longer than that came from no scan and is refused as
+// damaged, while every name a scan gives still loads.
+TEST(RecoverySnapshot, NamesLongerThanAScanGivesAreRefused)
+{
+    const std::size_t bound = COlmArchiveScanner::kMaxNameBytes;
+    ASSERT_EQ(kSnapshotNameMaxBytes, bound * 2);
+    const std::u16string atBound = std::u16string(bound - 1, u'n') + u"/";
+    struct Case {
+        const char* name;
+        std::string nameField;  // length and bytes of the second record's name
+        bool refused;
+    };
+    const Case cases[] = {
+        {"at the bound", Le(bound * 2, 4) + Utf16(atBound), false},
+        {"at the bound, ending in zeros", Le(bound * 2, 4) + Utf16(u"a/") + std::string(bound * 2 - 4, '\0'), false},
+        {"one byte more", Le(bound * 2 + 1, 4) + Utf16(atBound) + "x", true},
+        {"one unit more", Le(bound * 2 + 2, 4) + Utf16(atBound + u"x"), true},
+        {"one unit more, a zero first", Le(bound * 2 + 2, 4) + Utf16(u"a/") + std::string(bound * 2 - 2, '\0'), true},
+    };
+    const std::string head = Le(4, 4) + Utf16(u"ab") + Le(2, 8) + Le(1, 8) + Le(2, 8) + Le(3, 8) + Le(2, 4) +
+                             Utf16(u"a") + Le(4, 8) + Le(5, 8) + Le(6, 8);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecoverySnapshot snapshot;
+        const SnapshotError error = ReadRecoverySnapshot(Bytes(head + c.nameField), snapshot);
+        if (!c.refused) {
+            ASSERT_FALSE(error) << error.detail;
+            ASSERT_EQ(snapshot.entries.size(), 2u);
+            continue;
+        }
+        EXPECT_EQ(error.kind, SnapshotError::kImplausible);
+        EXPECT_EQ(error.entryIndex, 1u);
+        EXPECT_EQ(error.detail, "The name of entry 2 of 2 is longer than any archive's entry names.");
+        EXPECT_TRUE(snapshot.entries.empty());
+    }
+
+    // The longest names a scan gives, by a plain and by a ZIP64 header (whose
+    // UTF-8 decodes to fewer units than bytes), are saved and load again.
+    testsupport::ZipWriter zip;
+    testsupport::ZipEntryOptions zip64;
+    zip64.zip64 = true;
+    zip.Add(std::string(bound - 1, 'p') + "/", "");
+    zip.Add(std::string(bound - 3, 'z') + "\xE6\x97\xA5", "", zip64);
+    zip.Add(std::string(bound + 1, 'x'), "");  // no header: its name is too long
+    readertest::ScannedBytes scanned(zip.Finish());
+    ASSERT_TRUE(scanned.ok);
+    ASSERT_EQ(scanned.Entries().size(), 2u);
+    EXPECT_EQ(scanned.Entries()[0].name.size(), bound);
+    EXPECT_EQ(scanned.Entries()[1].name.size(), bound - 2);
+    const std::string bytes = EncodeRecoverySnapshot(u"a.olm", scanned.Entries());
+    RecoverySnapshot snapshot;
+    const SnapshotError error = ReadRecoverySnapshot(Bytes(bytes), snapshot);
+    ASSERT_FALSE(error) << error.detail;
+    EXPECT_EQ(snapshot.entries, scanned.Entries());
 }
 
 } // namespace
