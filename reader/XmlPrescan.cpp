@@ -132,18 +132,28 @@ private:
     // Moves past the next occurrence of tag; false when there is none.
     bool SkipPast(const char* tag)
     {
-        const void* found = std::strstr(reinterpret_cast<const char*>(m_p), tag);
+        const char* found = Find(tag);
         if (found == nullptr) return false;
-        m_p = static_cast<const Byte*>(found) + std::strlen(tag);
+        m_p = reinterpret_cast<const Byte*>(found) + std::strlen(tag);
         return true;
     }
 
     // Moves to the next occurrence of tag, or to the end of the text.
     void SkipTo(const char* tag)
     {
-        const char* from = reinterpret_cast<const char*>(m_p);
-        const char* found = std::strstr(from, tag);
-        m_p += found != nullptr ? found - from : static_cast<std::ptrdiff_t>(std::strlen(from));
+        const char* found = Find(tag);
+        m_p = found != nullptr ? reinterpret_cast<const Byte*>(found) : m_p + std::strlen(reinterpret_cast<const char*>(m_p));
+    }
+
+    // The next occurrence of tag from here, or null. strchr, not strstr:
+    // the sanitizers' strstr measures the whole rest of the text at every
+    // call, which makes a scan of many end tags quadratic.
+    const char* Find(const char* tag) const
+    {
+        const std::size_t length = std::strlen(tag);
+        for (const char* at = reinterpret_cast<const char*>(m_p); (at = std::strchr(at, tag[0])) != nullptr; ++at)
+            if (std::strncmp(at, tag, length) == 0) return at;
+        return nullptr;
     }
 
     // A counted node; false once there are too many.
