@@ -9,7 +9,7 @@
 #include <QHelpEvent>
 #include <QListView>
 #include <QStyleFactory>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolTip>
@@ -19,7 +19,7 @@ namespace {
 using shown::Shown;
 
 // The tooltip Qt shows when the pointer rests on the middle of cell's row and column.
-QString TipOnCell(QTableWidget& table, int row, int column)
+QString TipOnCell(QTableView& table, int row, int column)
 {
     const QPoint on = table.visualRect(table.model()->index(row, column)).center();
     QHelpEvent help(QEvent::ToolTip, on, table.viewport()->mapToGlobal(on));
@@ -137,9 +137,9 @@ private slots:
         pane.ShowProperties(true);
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
-        auto* table = pane.findChild<QTableWidget*>();
+        auto* table = pane.findChild<QTableView*>();
         QVERIFY(table != nullptr);
-        QCOMPARE(table->item(0, column)->text(), hostile); // the cell keeps the text byte for byte
+        QCOMPARE(table->model()->index(0, column).data().toString(), hostile); // the cell keeps the text byte for byte
         QCOMPARE(Shown(TipOnCell(*table, 0, column)), hostile);
 
         // Ordinary values reach the tooltip unchanged.
