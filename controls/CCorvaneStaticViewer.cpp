@@ -163,39 +163,59 @@ private:
 
 } // namespace
 
-// A model's texts in blocks of a fixed count: adding never moves what is
-// there, and no block grows past a few hundred kilobytes. Texts are staged
-// (stored, not yet the model's) and then published: a model copies while
-// the budget lasts and tells its view once.
+// A model's texts in blocks of a bounded size: adding never moves what is
+// there, and no block grows past a couple of megabytes (only the last one
+// keeps room to grow). Texts are staged (stored, not yet the model's) and
+// then published: a model copies while the budget lasts and tells its view
+// once.
 class TextBlocks {
 public:
     std::size_t Published() const { return m_published; }
     std::size_t Staged() const { return m_count - m_published; }
-    std::u16string_view operator[](std::size_t index) const { return m_blocks[index / kBlockTexts][index % kBlockTexts]; }
+    std::u16string_view operator[](std::size_t index) const
+    {
+        const std::size_t block = BlockOf(index);
+        return m_blocks[block][index - m_firsts[block]];
+    }
 
     void Stage(std::u16string_view text)
     {
-        if (m_count % kBlockTexts == 0) {
+        if (m_blocks.empty() || m_blocks.back().size() == kBlockTexts || m_blocks.back().Units() >= kBlockUnits) {
             if (!m_blocks.empty()) m_blocks.back().Squeeze();
             m_blocks.emplace_back();
+            m_firsts.push_back(m_count);
         }
         m_blocks.back().Append({text});
         ++m_count;
     }
     void Publish() { m_published = m_count; }
-    void Set(std::size_t index, std::u16string_view text) { m_blocks[index / kBlockTexts].Set(index % kBlockTexts, text); }
+    void Set(std::size_t index, std::u16string_view text)
+    {
+        const std::size_t block = BlockOf(index);
+        m_blocks[block].Set(index - m_firsts[block], text);
+    }
 
     void clear()
     {
         m_blocks.clear();
         m_blocks.shrink_to_fit();
+        m_firsts.clear();
+        m_firsts.shrink_to_fit();
         m_count = 0;
         m_published = 0;
     }
 
 private:
     static constexpr std::size_t kBlockTexts = 8192;
+    static constexpr std::size_t kBlockUnits = std::size_t{1} << 20;
+
+    std::size_t BlockOf(std::size_t index) const
+    {
+        return static_cast<std::size_t>(std::upper_bound(m_firsts.begin(), m_firsts.end(), index) - m_firsts.begin()) - 1;
+    }
+
     std::vector<LineTexts> m_blocks;
+    std::vector<std::size_t> m_firsts;  // the index of each block's first text
     std::size_t m_count = 0;
     std::size_t m_published = 0;
 };

@@ -36,6 +36,8 @@ public:
     void Append(std::initializer_list<std::u16string_view> parts);
     std::size_t size() const { return m_ends.size(); }
     bool empty() const { return m_ends.empty(); }
+    // The units of all texts together.
+    std::size_t Units() const { return m_texts.size(); }
     std::u16string_view operator[](std::size_t index) const;
     void Set(std::size_t index, std::u16string_view text);
     void clear();
