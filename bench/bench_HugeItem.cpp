@@ -59,11 +59,34 @@ testsupport::ZipEntryOptions Deflated()
     return o;
 }
 
-// Runs args in a child process, with the given number of decode threads.
-bench::ChildOutcome RunChild(const std::vector<std::string>& args, const char* threads = nullptr)
+struct Outcome {
+    double peakMiB = -1;
+    double seconds = 0;
+};
+
+// Runs argv in a child process; its peak resident size and wall time.
+Outcome RunChild(const std::vector<std::string>& args, const char* threads = nullptr)
 {
-    if (threads == nullptr) return bench::RunChild(args);
-    return bench::RunChild(args, {{"LUMERIS_LISTING_THREADS", threads}});
+    Outcome outcome;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid < 0) return outcome;
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) ::dup2(null, STDOUT_FILENO);
+        if (threads != nullptr) ::setenv("LUMERIS_LISTING_THREADS", threads, 1);
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return outcome;
+    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    outcome.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB
+    return outcome;
 }
 
 // The program, in this process: lists the archive's one folder, then
@@ -160,9 +183,9 @@ int main(int argc, char** argv)
 
     std::printf("archive %s: %.0f KiB, one mail with a subject of %zu KiB\n", huge.c_str(),
                 double(std::filesystem::file_size(huge)) / 1024, kHugeSubject >> 10);
-    const bench::ChildOutcome items = RunChild({LUMERIS_OLM_INSPECT, "items", huge.string(), "2"});
-    const bench::ChildOutcome list = RunChild({self, "--program", "list", huge.string()}, "1");
-    const bench::ChildOutcome preview = RunChild({self, "--program", "preview", huge.string()}, "1");
+    const Outcome items = RunChild({LUMERIS_OLM_INSPECT, "items", huge.string(), "2"});
+    const Outcome list = RunChild({self, "--program", "list", huge.string()}, "1");
+    const Outcome preview = RunChild({self, "--program", "preview", huge.string()}, "1");
     std::printf("olm-inspect items: peak %7.0f MiB, %6.2f s\n", items.peakMiB, items.seconds);
     std::printf("listing:           peak %7.0f MiB, %6.2f s (with the program's start)\n", list.peakMiB,
                 list.seconds);

@@ -7,6 +7,7 @@
 #include "app/CMainFrame.h"
 #include "app/CTessalyApp.h"
 #include "bench/BenchApp.h"
+#include "bench/BenchChild.h"
 #include "bench/BenchUtil.h"
 #include "controls/CCorvaneGridCtrl.h"
 #include "controls/CCorvaneStaticViewer.h"
@@ -22,6 +23,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -108,8 +111,8 @@ double ProcessPeakMiB(qint64 pid)
 
 // In this process: lists the archive's folder and previews its one row; for
 // a mail, waits for its page (at most three minutes), watching the render
-// process.
-int RunProgram(int argc, char** argv, bool mail, const std::filesystem::path& path)
+// process; writes what it saw to report.
+int RunProgram(int argc, char** argv, bool mail, const std::filesystem::path& path, const char* report)
 {
     bench::PrepareQtEnvironment();
     bench::QuietProgram program(argc, argv, path.parent_path());
@@ -151,10 +154,13 @@ int RunProgram(int argc, char** argv, bool mail, const std::filesystem::path& pa
         });
         if (!terminated) end = !loads.contains(url) ? QStringLiteral("timeout") : loads[url] ? QStringLiteral("loaded") : QStringLiteral("load failed");
     }
-    std::printf("preview worker %.2f s, page after %.2f s; program peak %.0f MiB (%.0f when the worker ended); "
-                "page file %.1f MiB; render process peak %.0f MiB; %s\n",
-                previewSeconds, clock.elapsed() / 1000.0, bench::OwnPeakMiB(), programAfterWorker,
-                double(QFileInfo(url.toLocalFile()).size()) / kMiB, rendererPeak, qPrintable(end));
+    std::FILE* out = std::fopen(report, "w");
+    if (out == nullptr) return 1;
+    std::fprintf(out, "preview worker %.2f s, page after %.2f s; program peak %.0f MiB (%.0f when the worker ended); "
+                 "page file %.1f MiB; render process peak %.0f MiB; %s\n",
+                 previewSeconds, clock.elapsed() / 1000.0, bench::OwnPeakMiB(), programAfterWorker,
+                 double(QFileInfo(url.toLocalFile()).size()) / kMiB, rendererPeak, qPrintable(end));
+    std::fclose(out);
     return 0;
 }
 
@@ -162,8 +168,8 @@ int RunProgram(int argc, char** argv, bool mail, const std::filesystem::path& pa
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && std::strcmp(argv[1], "--program") == 0)
-        return RunProgram(1, argv, std::strcmp(argv[2], "mail") == 0, argv[3]);
+    if (argc == 5 && std::strcmp(argv[1], "--program") == 0)
+        return RunProgram(1, argv, std::strcmp(argv[2], "mail") == 0, argv[3], argv[4]);
 
     const auto dir = bench::DataDir(argc, argv);
     const std::string self = std::filesystem::canonical("/proc/self/exe").string();
@@ -174,8 +180,13 @@ int main(int argc, char** argv)
         const auto archive = Archive(dir, c);
         std::printf("%s (archive %.1f MiB)\n", c.name, double(std::filesystem::file_size(archive)) / kMiB);
         std::fflush(stdout);
-        const bench::ChildOutcome run = bench::RunChild({self, "--program", c.kind == Case::FirstName ? "contact" : "mail", archive.string()});
-        std::printf("  program: %s", run.peakMiB < 0 ? "failed\n" : run.output.c_str());
+        const std::string report = (dir / "peak-report.txt").string();
+        std::filesystem::remove(report);
+        const bench::ChildOutcome run =
+            bench::RunChild({self, "--program", c.kind == Case::FirstName ? "contact" : "mail", archive.string(), report});
+        std::stringstream seen;
+        seen << std::ifstream(report).rdbuf();
+        std::printf("  program: %s", run.Ok() ? seen.str().c_str() : "failed\n");
         if (c.kind != Case::FirstName) {
             const std::string out = (dir / "peak-preview.html").string();
             const bench::ChildOutcome inspect = bench::RunChild({LUMERIS_OLM_INSPECT, "preview", archive.string(), "2", out});

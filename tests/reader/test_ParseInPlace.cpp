@@ -5,19 +5,39 @@
 #include "tests/reader/ScanFixture.h"
 #include "tests/support/ZipWriter.h"
 
-#include "tests/support/LargestAllocation.h"
-
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <string>
 
 namespace {
 
 // The largest single allocation while watching is on.
-std::atomic<bool>& g_watching = testsupport::g_watchAllocations;
-std::atomic<std::size_t>& g_largest = testsupport::g_largestAllocation;
+std::atomic<bool> g_watching{false};
+std::atomic<std::size_t> g_largest{0};
+
+void* Allocate(std::size_t size)
+{
+    if (g_watching.load()) {
+        std::size_t seen = g_largest.load();
+        while (size > seen && !g_largest.compare_exchange_weak(seen, size)) {
+        }
+    }
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+}
 
 } // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
