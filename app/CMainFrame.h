@@ -76,9 +76,11 @@ public:
     void FlushPendingMessages();
     // A record text for display: the one rule of Utf8ToCString; null gives "".
     static std::u16string Utf8ToString(const char* text);
-    // The preview pane's Name/Value list from the reader's record, in one
-    // hand-over; 0 when an exception ended the build (its rows so far stay).
-    // The preview worker's thread.
+    // The preview pane's Name/Value list from the reader's record: a
+    // contact's or event's rows in one hand-over, a group's members in
+    // paced hand-overs (ui::PacedHandOver) that a Stop ends; 0 when an
+    // exception ended the build (its rows so far stay). The preview
+    // worker's thread.
     int FillContactProperties();
     int FillCalendarProperties();
     int FillGroupMembers();

@@ -2,9 +2,12 @@
 // texts and its dates.
 #include "app/ItemDisplay.h"
 
-#include "reader/HtmlText.h"
+#include "platform/Text.h"
 #include "platform/qt/QtText.h"
+#include "reader/HtmlText.h"
 #include "reader/OlmText.h"
+
+#include <algorithm>
 
 namespace app {
 namespace {
@@ -18,6 +21,22 @@ bool FoundPastStart(std::u16string_view name, std::u16string_view what)
 bool Found(std::u16string_view name, std::u16string_view what)
 {
     return name.find(what) != std::u16string_view::npos;
+}
+
+// The start of a record text decoded by the one rule (Utf8ToCString): its
+// first `units` units, or all of it when shorter; only that start is decoded.
+std::u16string DecodedStart(const std::string& text, std::size_t units)
+{
+    const std::string_view bytes(text.c_str());  // up to the first zero, as Utf8ToCString reads
+    std::u16string start;
+    if (platform::HoldsMultiByteUtf8(bytes)) {
+        // A unit takes at most three bytes (a pair takes four for two).
+        start = platform::Utf8ToUtf16(bytes.substr(0, platform::Utf8PieceEnd(bytes, 0, 3 * units + 6)));
+    } else {
+        start = platform::AnsiToWide(bytes.substr(0, std::min(bytes.size(), units)));
+    }
+    if (start.size() > units) start.resize(units);
+    return start;
 }
 
 QString LocalDateText(platform::FILETIME date, const char* format)
@@ -57,6 +76,19 @@ QString DisplayLine(const std::optional<std::string>& text)
 {
     if (!text) return {};
     return ui::ToQString(Utf8ToCStringLine(text->c_str()));
+}
+
+QString DisplayLineOfParts(std::initializer_list<const std::optional<std::string>*> parts)
+{
+    // Two units past the line's bound tell where it is cut, a pair included.
+    constexpr std::size_t kEnough = platform::kLineTextMax + 2;
+    std::u16string line;
+    for (const std::optional<std::string>* part : parts) {
+        if (!*part) continue;
+        if (line.size() < kEnough) line += DecodedStart(**part, kEnough - line.size());
+        line += u' ';
+    }
+    return ui::ToQString(platform::CutToLine(line));
 }
 
 BoxText DisplayBox(const std::optional<std::string>& text)

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,10 @@ ItemFileKind PreviewKind(std::u16string_view name);
 QString DisplayText(const std::optional<std::string>& text);
 // DisplayText cut for one line (ui::ToLine), decoding only what shows.
 QString DisplayLine(const std::optional<std::string>& text);
+// The present ones of parts, each by DisplayText and followed by one blank,
+// as one line shows them (ui::ToLine), each part decoded only as far as
+// the line can still show.
+QString DisplayLineOfParts(std::initializer_list<const std::optional<std::string>*> parts);
 
 // DisplayText for the multi-line text box, decoding only the start that can
 // show (platform::kBoxTextMax), with the length of the whole: the two

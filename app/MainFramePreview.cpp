@@ -9,8 +9,8 @@
 #include "controls/CTabWnd.h"
 #include "platform/qt/HandOver.h"
 #include "platform/qt/UiThread.h"
+#include "reader/OlmText.h"
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -176,24 +176,22 @@ private:
         m_viewer->SetNotesText(box.start, box.fullLength);
     }
 
-    // The names go over in batches: one hand-over each would keep the window
-    // busy for minutes with a mail of a million names.
+    // The names go over as the window's time lets: one hand-over each would
+    // keep it busy for minutes with a mail of a million names, and all in
+    // one would hold it for seconds. A Stop handled meanwhile ends the list.
     void ShowAttachmentNames(const std::vector<AttachmentEntry>& attachments)
     {
-        using Clock = std::chrono::steady_clock;
-        QStringList pending;
-        Clock::time_point lastHandOver; // none yet: the first goes at once
-        const auto handOver = [&] {
-            m_viewer->AddAttachments(pending);
-            pending.clear();
-            lastHandOver = Clock::now();
-        };
-        for (const AttachmentEntry& attachment : attachments) {
-            if (!attachment.name) continue;
-            pending << app::DisplayLine(attachment.name);
-            if (Clock::now() - lastHandOver >= ui::kHandOverInterval) handOver();
-        }
-        if (!pending.isEmpty()) handOver();
+        ui::HandOverInSteps<controls::LineTexts>(
+            m_viewer, attachments,
+            [](const AttachmentEntry& attachment, controls::LineTexts& names) {
+                if (!attachment.name) return false;
+                names.Append({Utf8ToCStringLine(attachment.name->c_str())});
+                return true;
+            },
+            [] { return theApp().IsBusy() != 0; },
+            [this](const controls::LineTexts& names, std::size_t next, const ui::HandOverBudget& budget) {
+                return m_viewer->TakeAttachments(names, next, budget);
+            });
     }
 
     // A folder "temp" in the system temporary folder, as every event preview

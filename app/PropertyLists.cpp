@@ -3,7 +3,9 @@
 #include "app/PropertyLists.h"
 
 #include "app/CMainFrame.h"
+#include "app/CTessalyApp.h"
 #include "app/ItemDisplay.h"
+#include "platform/qt/HandOver.h"
 #include "platform/qt/QtText.h"
 
 #include <optional>
@@ -37,11 +39,7 @@ private:
 
 QString FullName(const ContactRecord& c)
 {
-    QString name;
-    for (const auto* part : {&c.displayName, &c.firstName, &c.middleName, &c.lastName, &c.setNameSuffix}) {
-        if (*part) name += DisplayText(*part) + u' ';
-    }
-    return name;
+    return DisplayLineOfParts({&c.displayName, &c.firstName, &c.middleName, &c.lastName, &c.setNameSuffix});
 }
 
 QString ShowAs(int freeBusyStatus)
@@ -170,14 +168,6 @@ void AppendCalendarProperties(const CalendarRecord& e, PropertyRows& rows)
     row.Number("All Day Event", e.isAllDayEvent);
 }
 
-void AppendGroupMembers(const ContactRecord& group, PropertyRows& rows)
-{
-    if (!group.members) return;
-    for (const EmailAddressEntry& member : *group.members) {
-        rows.push_back({ui::ToQString(member.name), ui::ToQString(member.type + u',' + member.address)});
-    }
-}
-
 } // namespace app
 
 int CMainFrame::FillContactProperties()
@@ -194,6 +184,25 @@ int CMainFrame::FillCalendarProperties()
 
 int CMainFrame::FillGroupMembers()
 {
-    return app::ShowRows(m_pFileViewer,
-                         [this](app::PropertyRows& rows) { app::AppendGroupMembers(m_itemReader.m_contact, rows); });
+    try {
+        const ContactRecord& group = m_itemReader.m_contact;
+        CCorvaneStaticViewer* viewer = m_pFileViewer;
+        if (!group.members || viewer == nullptr) return 1;
+        // The rows go over as the window's time lets: a group of a million
+        // members would hold it for seconds in one hand-over. A Stop handled
+        // meanwhile ends the list there.
+        ui::HandOverInSteps<controls::PropertyTexts>(
+            viewer, *group.members,
+            [](const EmailAddressEntry& member, controls::PropertyTexts& rows) {
+                rows.Append(member.name, {member.type, u",", member.address});
+                return true;
+            },
+            [] { return theApp().IsBusy() != 0; },
+            [viewer](const controls::PropertyTexts& rows, std::size_t next, const ui::HandOverBudget& budget) {
+                return viewer->TakeProperties(rows, next, budget);
+            });
+        return 1;
+    } catch (...) {
+        return 0;
+    }
 }

@@ -20,8 +20,5 @@ using PropertyRows = QList<CCorvaneStaticViewer::PropertyRow>;
 // appended so far.
 void AppendContactProperties(const ContactRecord& contact, PropertyRows& rows);
 void AppendCalendarProperties(const CalendarRecord& event, PropertyRows& rows);
-// One row per member: its name, then its type, a comma and its address.
-// Nothing when the group has no member list.
-void AppendGroupMembers(const ContactRecord& group, PropertyRows& rows);
 
 } // namespace app

@@ -1,6 +1,9 @@
 // Small helpers shared by the benchmarks: timing, warm reads, data folder.
 #pragma once
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -45,6 +48,26 @@ inline std::filesystem::path DataDir(int argc, char** argv)
     std::filesystem::path dir = argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::path(LUMERIS_BENCH_DATA_DIR);
     std::filesystem::create_directories(dir);
     return dir;
+}
+
+// This process's peak resident size so far, in MiB.
+inline double OwnPeakMiB()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// This process's resident size now, in MiB.
+inline double ResidentMiB()
+{
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr) return -1;
+    long pages = 0;
+    long resident = 0;
+    const int read = std::fscanf(statm, "%ld %ld", &pages, &resident);
+    std::fclose(statm);
+    return read == 2 ? double(resident) * double(::sysconf(_SC_PAGESIZE)) / double(1 << 20) : -1;
 }
 
 } // namespace bench

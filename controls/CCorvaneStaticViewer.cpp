@@ -7,6 +7,7 @@
 #include "platform/qt/UiThread.h"
 
 #include <QAbstractListModel>
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -14,8 +15,9 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QStyledItemDelegate>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <algorithm>
 #include <array>
@@ -87,43 +89,67 @@ void DrawHeaderText(QPainter& painter, const QFont& font, QPoint topLeft, int ri
     painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
 }
 
-QTableWidgetItem* ReadOnlyCell(const QString& text)
-{
-    auto* item = new QTableWidgetItem(text);
-    item->setToolTip(text); // the whole text when the column cuts it
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    return item;
-}
-
-// The width of a name in font, close enough to tell the widest of many: the
-// sum of the characters' advances for Latin-1 (looked up, no shaping), the
-// text measured whole otherwise.
+// The width of a name in a font, close enough to tell the widest of many:
+// the sum of its characters' advances, each looked up in the font once (no
+// shaping), and no further than a list can show: a name of thousands of
+// characters costs no more than one as wide as the screen.
 class NameWidths {
 public:
-    explicit NameWidths(const QFontMetrics& metrics) : m_metrics(metrics)
-    {
-        for (std::size_t c = 0; c < m_advance.size(); ++c)
-            m_advance[c] = m_metrics.horizontalAdvance(QChar(static_cast<char16_t>(c)));
-    }
-
-    int operator()(const QString& name) const
+    int operator()(QStringView name, int cap, const QFontMetrics& metrics)
     {
         int width = 0;
-        for (const QChar c : name) {
-            const auto unit = static_cast<std::size_t>(c.unicode());
-            if (unit >= m_advance.size()) return m_metrics.horizontalAdvance(name);
-            width += m_advance[unit];
+        for (qsizetype i = 0; i < name.size() && width <= cap; ++i) {
+            char32_t cp = name[i].unicode();
+            if (QChar::isHighSurrogate(cp) && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+                cp = QChar::surrogateToUcs4(name[i].unicode(), name[i + 1].unicode());
+                ++i;
+            }
+            width += Advance(cp, metrics);
+            ++m_measured;
         }
-        return width;
+        return std::min(width, cap + 1);
     }
 
+    qsizetype Measured() const { return m_measured; }
+
 private:
-    QFontMetrics m_metrics;
-    std::array<int, 256> m_advance{};
+    int Advance(char32_t cp, const QFontMetrics& metrics)
+    {
+        if (cp > 0xFFFF) {
+            const auto found = m_astral.constFind(cp);
+            if (found != m_astral.constEnd()) return *found;
+            const char32_t one[] = {cp};
+            return m_astral[cp] = metrics.horizontalAdvance(QString::fromUcs4(one, 1));
+        }
+        if (m_bmp.empty()) m_bmp.assign(0x10000, -1);
+        int& advance = m_bmp[cp];
+        if (advance < 0) advance = metrics.horizontalAdvance(QChar(static_cast<char16_t>(cp)));
+        return advance;
+    }
+
+    std::vector<int> m_bmp;  // by UTF-16 unit; -1: not looked up yet
+    QHash<char32_t, int> m_astral;
+    qsizetype m_measured = 0;
 };
 
+// What follows the work of a step (adding to a view, its layout), foreseen
+// from the last step, but never more than three quarters of the budget: the
+// work itself always gets a quarter, or a huge view's layout alone would
+// fill every step.
+ui::HandOverClock::duration Following(const ui::HandOverBudget& budget, ui::HandOverClock::duration last)
+{
+    return std::min<ui::HandOverClock::duration>(last, budget.Total() * 3 / 4);
+}
+
+// The widest a list of names can be: the screen's width.
+int ListWidthCap(const QWidget* list)
+{
+    const QScreen* screen = list != nullptr ? list->screen() : QGuiApplication::primaryScreen();
+    return screen != nullptr ? std::max(screen->virtualSize().width(), 640) : 4096;
+}
+
 // Every item as large as the widest name's, so that the view lays out a
-// million names without measuring each, and cuts none of them.
+// million names without measuring each, and cuts none that fits the screen.
 class WidestNameDelegate : public QStyledItemDelegate {
 public:
     WidestNameDelegate(const AttachmentModel& model, QObject* parent) : QStyledItemDelegate(parent), m_model(model) {}
@@ -136,21 +162,78 @@ private:
 
 } // namespace
 
-// The attachment names; icons and tooltips are made when the view asks for
-// them, for the few rows on the screen.
+// A model's texts in blocks of a bounded size: adding never moves what is
+// there, and no block grows past a couple of megabytes (only the last one
+// keeps room to grow). Texts are staged (stored, not yet the model's) and
+// then published: a model copies while the budget lasts and tells its view
+// once.
+class TextBlocks {
+public:
+    std::size_t Published() const { return m_published; }
+    std::size_t Staged() const { return m_count - m_published; }
+    std::u16string_view operator[](std::size_t index) const
+    {
+        const std::size_t block = BlockOf(index);
+        return m_blocks[block][index - m_firsts[block]];
+    }
+
+    void Stage(std::u16string_view text)
+    {
+        if (m_blocks.empty() || m_blocks.back().size() == kBlockTexts || m_blocks.back().Units() >= kBlockUnits) {
+            if (!m_blocks.empty()) m_blocks.back().Squeeze();
+            m_blocks.emplace_back();
+            m_firsts.push_back(m_count);
+        }
+        m_blocks.back().Append({text});
+        ++m_count;
+    }
+    void Publish() { m_published = m_count; }
+    void Set(std::size_t index, std::u16string_view text)
+    {
+        const std::size_t block = BlockOf(index);
+        m_blocks[block].Set(index - m_firsts[block], text);
+    }
+
+    void clear()
+    {
+        m_blocks.clear();
+        m_blocks.shrink_to_fit();
+        m_firsts.clear();
+        m_firsts.shrink_to_fit();
+        m_count = 0;
+        m_published = 0;
+    }
+
+private:
+    static constexpr std::size_t kBlockTexts = 8192;
+    static constexpr std::size_t kBlockUnits = std::size_t{1} << 20;
+
+    std::size_t BlockOf(std::size_t index) const
+    {
+        return static_cast<std::size_t>(std::upper_bound(m_firsts.begin(), m_firsts.end(), index) - m_firsts.begin()) - 1;
+    }
+
+    std::vector<LineTexts> m_blocks;
+    std::vector<std::size_t> m_firsts;  // the index of each block's first text
+    std::size_t m_count = 0;
+    std::size_t m_published = 0;
+};
+
+// The attachment names; display strings, icons and tooltips are made when
+// the view asks for them, for the few rows on the screen.
 class AttachmentModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
     int rowCount(const QModelIndex& parent = {}) const override
     {
-        return parent.isValid() ? 0 : static_cast<int>(m_names.size());
+        return parent.isValid() ? 0 : static_cast<int>(m_names.Published());
     }
 
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
-        const QString& name = m_names[index.row()];
+        const QString name = Name(index.row());
         switch (role) {
         case Qt::DisplayRole: return name;
         case Qt::ToolTipRole: return name;
@@ -162,20 +245,32 @@ public:
         }
     }
 
-    void Append(const QStringList& names, const QFontMetrics& metrics)
+    QString Name(int row) const { return ui::ToQString(m_names[static_cast<std::size_t>(row)]); }
+
+    // Stages names from `from` on, each measured, while more fits (at least
+    // one when any is left); returns the number staged.
+    std::size_t Stage(const LineTexts& names, std::size_t from, const QFontMetrics& metrics, int cap,
+                      const std::function<bool()>& fits)
     {
-        if (names.isEmpty()) return;
-        const NameWidths widthOf(metrics);
-        const auto first = static_cast<int>(m_names.size());
-        beginInsertRows({}, first, first + static_cast<int>(names.size()) - 1);
-        m_names.append(names);
-        for (int row = first; row < m_names.size(); ++row) {
-            const int width = widthOf(m_names[row]);
+        std::size_t i = from;
+        for (; i < names.size() && (i == from || fits()); ++i) {
+            const std::u16string_view name = names[i];
+            const int width = m_widths(QStringView(name.data(), static_cast<qsizetype>(name.size())), cap, metrics);
             if (width > m_widestWidth) {
                 m_widestWidth = width;
-                m_widestRow = row;
+                m_widestRow = static_cast<int>(m_names.Published() + m_names.Staged());
             }
+            m_names.Stage(name);
         }
+        return i - from;
+    }
+
+    void Publish()
+    {
+        if (m_names.Staged() == 0) return;
+        const auto first = static_cast<int>(m_names.Published());
+        beginInsertRows({}, first, first + static_cast<int>(m_names.Staged()) - 1);
+        m_names.Publish();
         endInsertRows();
     }
 
@@ -183,27 +278,154 @@ public:
     {
         beginResetModel();
         m_names.clear();
-        m_names.squeeze();
         m_widestRow = -1;
         m_widestWidth = -1;
+        m_widths = {};
         endResetModel();
     }
 
-    const QStringList& Names() const { return m_names; }
+    qsizetype Measured() const { return m_widths.Measured(); }
     QModelIndex Widest() const { return m_widestRow < 0 ? QModelIndex() : index(m_widestRow); }
 
 private:
-    QStringList m_names;
+    TextBlocks m_names;
     int m_widestRow = -1;
     int m_widestWidth = -1;
+    NameWidths m_widths;
 };
+
+// The Name/Value rows, two texts each; display strings are made when the
+// view asks for them, for the rows on the screen.
+class PropertyModel : public QAbstractTableModel {
+public:
+    PropertyModel(QStringList headers, QObject* parent) : QAbstractTableModel(parent), m_headers(std::move(headers)) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(m_texts.Published() / 2);
+    }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 2; }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
+        if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
+        const QString text = ui::ToQString(Text(static_cast<std::size_t>(index.row()), index.column()));
+        return text;
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_headers.size())
+            return m_headers[section];
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+    }
+
+    std::u16string_view Text(std::size_t row, int column) const
+    {
+        return m_texts[2 * row + static_cast<std::size_t>(column)];
+    }
+
+    // Stages rows from `from` on while more fits (at least one when any is
+    // left); returns the number staged.
+    std::size_t Stage(const PropertyTexts& rows, std::size_t from, const std::function<bool()>& fits)
+    {
+        std::size_t row = from;
+        for (; row < rows.size() && (row == from || fits()); ++row) {
+            m_texts.Stage(rows.Name(row));
+            m_texts.Stage(rows.Value(row));
+        }
+        return row - from;
+    }
+
+    void Publish()
+    {
+        if (m_texts.Staged() == 0) return;
+        const auto first = static_cast<int>(m_texts.Published() / 2);
+        beginInsertRows({}, first, first + static_cast<int>(m_texts.Staged() / 2) - 1);
+        m_texts.Publish();
+        endInsertRows();
+    }
+
+    void SetValue(std::size_t row, std::u16string_view value)
+    {
+        m_texts.Set(2 * row + 1, value);
+        emit dataChanged(index(static_cast<int>(row), 1), index(static_cast<int>(row), 1));
+    }
+
+    void Clear()
+    {
+        beginResetModel();
+        m_texts.clear();
+        endResetModel();
+    }
+
+private:
+    QStringList m_headers;
+    TextBlocks m_texts;
+};
+
+void LineTexts::Append(std::initializer_list<std::u16string_view> parts)
+{
+    // One unit more than a line keeps tells CutToLine that it was longer;
+    // one more again for a pair.
+    const std::size_t start = m_texts.size();
+    std::size_t room = platform::kLineTextMax + 2;
+    for (const std::u16string_view part : parts) {
+        const std::size_t take = std::min(part.size(), room);
+        m_texts.append(part.substr(0, take));
+        room -= take;
+    }
+    const std::size_t length = m_texts.size() - start;
+    if (length > platform::kLineTextMax) {
+        const std::u16string line = platform::CutToLine(std::u16string_view(m_texts).substr(start));
+        m_texts.replace(start, length, line);
+    }
+    m_ends.push_back(m_texts.size());
+}
+
+std::u16string_view LineTexts::operator[](std::size_t index) const
+{
+    const std::size_t start = index == 0 ? 0 : m_ends[index - 1];
+    return std::u16string_view(m_texts).substr(start, m_ends[index] - start);
+}
+
+void LineTexts::Set(std::size_t index, std::u16string_view text)
+{
+    const std::size_t start = index == 0 ? 0 : m_ends[index - 1];
+    const std::u16string line = platform::CutToLine(text);
+    m_texts.replace(start, m_ends[index] - start, line);
+    const std::size_t end = start + line.size();
+    const std::size_t old = m_ends[index];
+    for (std::size_t i = index; i < m_ends.size(); ++i) m_ends[i] = m_ends[i] - old + end;
+}
+
+void LineTexts::clear()
+{
+    m_texts.clear();
+    m_ends.clear();
+}
+
+void LineTexts::Squeeze()
+{
+    m_texts.shrink_to_fit();
+    m_ends.shrink_to_fit();
+}
 
 namespace {
 
 QSize WidestNameDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const QModelIndex widest = m_model.Widest();
-    return QStyledItemDelegate::sizeHint(option, widest.isValid() ? widest : index);
+    QSize size = QStyledItemDelegate::sizeHint(option, widest.isValid() ? widest : index);
+    // No list shows more than the screen's width of one name.
+    size.setWidth(std::min(size.width(), ListWidthCap(option.widget) + option.decorationSize.width() + 16));
+    return size;
 }
 
 // The text box's text: whole up to the bound, else its start and a line that
@@ -245,18 +467,25 @@ CCorvaneStaticViewer::CCorvaneStaticViewer(QWidget* parent)
     m_wndAttachments->setFlow(QListView::TopToBottom);
     m_wndAttachments->setWrapping(true);
     m_wndAttachments->setResizeMode(QListView::Adjust);
+    // Laid out a batch at a time between other events: the layout of a
+    // million names would hold the window for a tenth of a second each time.
+    m_wndAttachments->setLayoutMode(QListView::Batched);
+    m_wndAttachments->setBatchSize(10'000);
     m_wndAttachments->setIconSize(CUseShGetFileInfo::IconSize(true));
     m_wndAttachments->setFrameShape(QFrame::NoFrame);
     m_wndAttachments->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-    m_wndProperties = new QTableWidget(0, 2, this);
+    m_wndProperties = new QTableView(this);
     m_wndProperties->setObjectName("properties");
     m_wndProperties->setAccessibleName(tr("Properties"));
-    m_wndProperties->setHorizontalHeaderLabels({tr("Name"), tr("Value")});
+    m_propertyModel = new controls::PropertyModel({tr("Name"), tr("Value")}, m_wndProperties);
+    m_wndProperties->setModel(m_propertyModel);
     m_wndProperties->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_wndProperties->setColumnWidth(0, 200);
     m_wndProperties->setColumnWidth(1, 200);
     m_wndProperties->verticalHeader()->hide();
+    // Every row as high as the first: a million rows are never measured.
+    m_wndProperties->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_wndProperties->verticalHeader()->setDefaultSectionSize(m_wndProperties->fontMetrics().height() + 6);
     m_wndProperties->setShowGrid(true);
     m_wndProperties->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -294,7 +523,9 @@ void CCorvaneStaticViewer::ResetContents()
         m_strDate.clear();
         m_wndAttachments->show();
         m_attachmentModel->Clear();
-        m_wndProperties->setRowCount(0);
+        m_propertyModel->Clear();
+        m_attachCost = {};
+        m_propertyCost = {};
         m_wndNotes->clear();
         m_wndProperties->hide();
         m_wndNotes->hide();
@@ -353,17 +584,52 @@ void CCorvaneStaticViewer::AddAttachment(const QString& name)
     AddAttachments({name});
 }
 
-void CCorvaneStaticViewer::AddAttachments(const QStringList& fullNames)
+namespace {
+
+std::u16string_view View(const QString& text)
 {
-    QStringList names;
-    names.reserve(fullNames.size());
-    for (const QString& name : fullNames) names << ui::ToLine(name);
-    ui::Send(this, [this, &names] { m_attachmentModel->Append(names, m_wndAttachments->fontMetrics()); });
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+} // namespace
+
+void CCorvaneStaticViewer::AddAttachments(const QStringList& names)
+{
+    controls::LineTexts texts;
+    for (const QString& name : names) texts.Append({View(name)});
+    ui::Send(this, [this, &texts] {
+        const ui::HandOverBudget unbounded(std::chrono::hours(1));
+        for (std::size_t next = 0; next < texts.size();) next = TakeAttachments(texts, next, unbounded);
+    });
+}
+
+std::size_t CCorvaneStaticViewer::TakeAttachments(const controls::LineTexts& names, std::size_t from,
+                                                  const ui::HandOverBudget& budget)
+{
+    // Measuring is the work; adding to the list and laying it out follow.
+    const ui::HandOverClock::duration after = controls::Following(budget, m_attachCost);
+    const std::size_t taken =
+        m_attachmentModel->Stage(names, from, m_wndAttachments->fontMetrics(),
+                                 controls::ListWidthCap(m_wndAttachments), [&] { return budget.Fits(after); });
+    const auto start = ui::HandOverClock::now();
+    m_attachmentModel->Publish();
+    m_wndAttachments->doItemsLayout();
+    m_attachCost = ui::HandOverClock::now() - start;
+    return from + taken;
+}
+
+qsizetype CCorvaneStaticViewer::AttachmentCharactersMeasured() const
+{
+    return m_attachmentModel->Measured();
 }
 
 QStringList CCorvaneStaticViewer::AttachmentNames() const
 {
-    return ui::Send(const_cast<CCorvaneStaticViewer*>(this), [this] { return m_attachmentModel->Names(); });
+    return ui::Send(const_cast<CCorvaneStaticViewer*>(this), [this] {
+        QStringList names;
+        for (int row = 0; row < m_attachmentModel->rowCount(); ++row) names << m_attachmentModel->Name(row);
+        return names;
+    });
 }
 
 void CCorvaneStaticViewer::ShowProperties(bool visible)
@@ -373,50 +639,63 @@ void CCorvaneStaticViewer::ShowProperties(bool visible)
 
 void CCorvaneStaticViewer::DeleteAllProperties()
 {
-    ui::Send(this, [this] { m_wndProperties->setRowCount(0); });
+    ui::Send(this, [this] { m_propertyModel->Clear(); });
 }
 
 int CCorvaneStaticViewer::InsertProperty(const QString& name)
 {
-    return ui::Send(this, [this, &name] {
-        const int row = m_wndProperties->rowCount();
-        m_wndProperties->insertRow(row);
-        m_wndProperties->setItem(row, 0, controls::ReadOnlyCell(ui::ToLine(name)));
-        m_wndProperties->setItem(row, 1, controls::ReadOnlyCell({}));
-        return row;
+    controls::PropertyTexts row;
+    row.Append(View(name), {});
+    return ui::Send(this, [this, &row] {
+        const int index = m_propertyModel->rowCount();
+        AppendProperties(row);
+        return index;
     });
 }
 
 void CCorvaneStaticViewer::SetPropertyValue(int row, const QString& value)
 {
     ui::Send(this, [this, row, &value] {
-        if (row < 0 || row >= m_wndProperties->rowCount()) return;
-        m_wndProperties->setItem(row, 1, controls::ReadOnlyCell(ui::ToLine(value)));
+        if (row < 0 || row >= m_propertyModel->rowCount()) return;
+        m_propertyModel->SetValue(static_cast<std::size_t>(row), View(value));
     });
 }
 
 void CCorvaneStaticViewer::AppendProperties(const QList<PropertyRow>& rows)
 {
-    ui::Send(this, [this, &rows] {
-        int row = m_wndProperties->rowCount();
-        m_wndProperties->setRowCount(row + static_cast<int>(rows.size()));
-        for (const PropertyRow& property : rows) {
-            m_wndProperties->setItem(row, 0, controls::ReadOnlyCell(ui::ToLine(property.name)));
-            m_wndProperties->setItem(row, 1, controls::ReadOnlyCell(ui::ToLine(property.value)));
-            ++row;
-        }
-    });
+    controls::PropertyTexts texts;
+    for (const PropertyRow& row : rows) texts.Append(View(row.name), {View(row.value)});
+    ui::Send(this, [this, &texts] { AppendProperties(texts); });
+}
+
+void CCorvaneStaticViewer::AppendProperties(const controls::PropertyTexts& rows)
+{
+    const ui::HandOverBudget unbounded(std::chrono::hours(1));
+    for (std::size_t next = 0; next < rows.size();) next = TakeProperties(rows, next, unbounded);
+}
+
+std::size_t CCorvaneStaticViewer::TakeProperties(const controls::PropertyTexts& rows, std::size_t from,
+                                                 const ui::HandOverBudget& budget)
+{
+    // Copying is the work; the list takes the rows after it.
+    const ui::HandOverClock::duration after = controls::Following(budget, m_propertyCost);
+    const std::size_t taken = m_propertyModel->Stage(rows, from, [&] { return budget.Fits(after); });
+    const auto start = ui::HandOverClock::now();
+    m_propertyModel->Publish();
+    m_propertyCost = ui::HandOverClock::now() - start;
+    return from + taken;
 }
 
 QList<CCorvaneStaticViewer::PropertyRow> CCorvaneStaticViewer::GetProperties() const
 {
     return ui::Send(const_cast<CCorvaneStaticViewer*>(this), [this] {
         QList<PropertyRow> rows;
-        const auto text = [this](int row, int column) {
-            const QTableWidgetItem* item = m_wndProperties->item(row, column);
-            return item != nullptr ? item->text() : QString();
-        };
-        for (int row = 0; row < m_wndProperties->rowCount(); ++row) rows.push_back({text(row, 0), text(row, 1)});
+        for (int row = 0; row < m_propertyModel->rowCount(); ++row) {
+            const auto text = [&](int column) {
+                return ui::ToQString(m_propertyModel->Text(static_cast<std::size_t>(row), column));
+            };
+            rows.push_back({text(0), text(1)});
+        }
         return rows;
     });
 }

@@ -1,9 +1,12 @@
 // The preview pane's embedded browser: shows one local HTML file, locked down for untrusted mail.
 #include "controls/CCorvaneWebBrowser.h"
 
+#include "controls/PlainTip.h"
+
 #include <QChildEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QMutex>
 #include <QMutexLocker>
@@ -17,6 +20,7 @@
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
 
+#include <algorithm>
 #include <utility>
 
 namespace controls {
@@ -214,6 +218,8 @@ bool KeepFromPage(QEvent* event)
 } // namespace
 } // namespace controls
 
+const char CCorvaneWebBrowser::kFailedText[] = "The preview of this message could not be shown.";
+
 CCorvaneWebBrowser::CCorvaneWebBrowser(QWidget* parent)
     : QWebEngineView(parent)
 {
@@ -243,18 +249,31 @@ CCorvaneWebBrowser::CCorvaneWebBrowser(QWidget* parent)
     connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         // A document that cannot be shown (blocked, or deleted before the
         // engine read it) leaves an empty page, never the previous item.
+        // After a failed render process the sentence stays instead.
         const QUrl blank(QStringLiteral("about:blank"));
         if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && info.url() == m_requested &&
-            m_requested != blank) {
+            m_requested != blank && !PageFailed()) {
             Navigate(blank);
         }
     });
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this, &CCorvaneWebBrowser::OnRenderProcessTerminated);
     for (const QWebEngineScript& script : controls::InnerFrameBlanking()) m_page->scripts().insert(script);
     setPage(m_page);
     // Parented after the page, so that the page (a child too) goes first:
     // a profile must outlive its pages.
     profile->setParent(this);
     m_profile = profile;
+
+    // Known before it becomes a child: it is no drawing surface.
+    m_failure = controls::AsPlainText(new QLabel(tr(kFailedText)));
+    m_failure->setObjectName("pageFailed");
+    m_failure->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_failure->setWordWrap(true);
+    m_failure->setMargin(12);
+    m_failure->setAutoFillBackground(true);
+    m_failure->setBackgroundRole(QPalette::Base);
+    m_failure->hide();
+    m_failure->setParent(this);
     for (QObject* child : children()) WatchChild(child);
 }
 
@@ -262,6 +281,7 @@ CCorvaneWebBrowser::~CCorvaneWebBrowser() = default;
 
 void CCorvaneWebBrowser::Navigate(const QUrl& url)
 {
+    m_failure->hide();
     m_requested = url;
     m_page->ExpectLoad(url);
     setUrl(url);
@@ -269,7 +289,8 @@ void CCorvaneWebBrowser::Navigate(const QUrl& url)
 
 bool CCorvaneWebBrowser::HasSurface() const
 {
-    return findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly) != nullptr;
+    const QList<QWidget*> children = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    return std::any_of(children.begin(), children.end(), [this](const QWidget* child) { return child != m_failure; });
 }
 
 void CCorvaneWebBrowser::PrepareSurface()
@@ -287,6 +308,20 @@ QString CCorvaneWebBrowser::AllowedFolder() const
     return m_filter->Folder();
 }
 
+void CCorvaneWebBrowser::OnRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status, int)
+{
+    if (status == QWebEnginePage::NormalTerminationStatus) return;
+    m_failure->setGeometry(rect());
+    m_failure->raise();
+    m_failure->show();
+    emit pageFailed();
+}
+
+bool CCorvaneWebBrowser::PageFailed() const
+{
+    return !m_failure->isHidden();
+}
+
 bool CCorvaneWebBrowser::event(QEvent* event)
 {
     // The page is drawn by a child widget that the view creates (and may
@@ -294,8 +329,9 @@ bool CCorvaneWebBrowser::event(QEvent* event)
     if (event->type() == QEvent::ChildAdded) {
         QObject* child = static_cast<QChildEvent*>(event)->child();
         WatchChild(child);
-        if (child->isWidgetType()) emit surfaceReady();
+        if (child->isWidgetType() && child != m_failure) emit surfaceReady();
     }
+    if (event->type() == QEvent::Resize && m_failure != nullptr) m_failure->setGeometry(rect());
     if (controls::KeepFromPage(event)) return true;
     return QWebEngineView::event(event);
 }

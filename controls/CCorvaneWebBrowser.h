@@ -3,8 +3,10 @@
 
 #include <QString>
 #include <QUrl>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
+class QLabel;
 class QWebEngineProfile;
 
 namespace controls {
@@ -22,6 +24,9 @@ class PreviewRequestFilter;
 // (srcdoc) documents included. Right-button
 // presses and Alt-key presses never reach the page (no context menu, no
 // Alt+Left history navigation).
+// When the process that draws the page ends abnormally (a page too large
+// for it, a crash), the view says so in a plain sentence until the next
+// Navigate, instead of staying blank.
 // All members run on the user-interface thread unless marked otherwise.
 class CCorvaneWebBrowser : public QWebEngineView {
     Q_OBJECT
@@ -49,6 +54,14 @@ public:
     // The allowed folder as set (not canonicalised). Any thread.
     QString AllowedFolder() const;
 
+    // What the page's render process ending does: for any end but a normal
+    // one, the sentence kFailedText shows over the view until the next
+    // Navigate, and pageFailed() is emitted.
+    void OnRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
+    // Whether that sentence shows.
+    bool PageFailed() const;
+    static const char kFailedText[];
+
 signals:
     // A navigation the page asked for (any frame) was refused; the page stays as it is.
     void navigationRefused(const QUrl& url);
@@ -56,6 +69,8 @@ signals:
     void requestBlocked(const QUrl& url);
     // The child that draws the page was added.
     void surfaceReady();
+    // The render process ended abnormally; the view says so.
+    void pageFailed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -68,4 +83,5 @@ private:
     QWebEngineProfile* m_profile = nullptr;             // child, deleted after m_page
     controls::PreviewPage* m_page = nullptr;            // child
     QUrl m_requested;                                   // the last url given to Navigate
+    QLabel* m_failure = nullptr;                        // child: the sentence shown when the page failed
 };

@@ -68,12 +68,14 @@ public:
     static int FreeContactRecord(ContactRecord* record);
     static int FreeCalendarRecord(CalendarRecord* record);
 
-    // Writes the mail preview file: the mark FF FE, then the HTML body
-    // decoded with Utf8ToCString as UTF-16LE; a mail without HTML body but
-    // with a plain body gets that body HTML-escaped in a <pre> block that
-    // wraps long lines; a mail with neither gets the mark only. An existing
-    // file is replaced. 1 when written, 0 when the file cannot be created or
-    // a write fails (a partial file may stay).
+    // Writes the mail preview file: the mark FF FE, then the page of
+    // reader::WritePreviewPage as UTF-16LE, piece by piece (the HTML body
+    // decoded with Utf8ToCString; a mail without HTML body but with a plain
+    // body gets that body HTML-escaped in a <pre> block that wraps long
+    // lines; a body past reader::kPageTextMax shows its start and a line
+    // saying it was cut); a mail with neither gets the mark only. An
+    // existing file is replaced. 1 when written, 0 when the file cannot be
+    // created or a write fails (a partial file may stay).
     static int WriteHtmlBodyFile(const std::u16string& path, const MessageRecord* record);
 
     std::int32_t m_openFlag = 0;

@@ -109,4 +109,41 @@ private:
     std::size_t m_count = 0;
 };
 
+// A worker's run of items handed to the window in paced steps. Each item
+// goes into pending through collect(item, pending); whenever a hand-over is
+// due, and at the end until every collected one went over, a step runs on
+// the user-interface thread: it ends the run when goOn() no longer holds (a
+// Stop handled meanwhile), else takes what fits with next = take(pending,
+// next, budget), next being the first pending one not taken. Pending keeps
+// only what has not gone over (it is emptied once all of it has); it offers
+// size() and clear(). Returns false when goOn ended the run.
+template <class Pending, class Items, class Collect, class GoOn, class Take>
+bool HandOverInSteps(QObject* window, const Items& items, Collect&& collect, GoOn&& goOn, Take&& take)
+{
+    Pending pending;
+    std::size_t next = 0;
+    bool stopped = false;
+    PacedHandOver handOver(window);
+    const auto send = [&] {
+        handOver.Send([&](const HandOverBudget& budget) {
+            if (!goOn()) {
+                stopped = true;
+                return;
+            }
+            next = static_cast<std::size_t>(take(pending, next, budget));
+        });
+        if (next == static_cast<std::size_t>(pending.size())) {
+            pending.clear();
+            next = 0;
+        }
+    };
+    for (const auto& item : items) {
+        if (!collect(item, pending)) continue;
+        if (handOver.Due()) send();
+        if (stopped) return false;
+    }
+    while (!stopped && next < static_cast<std::size_t>(pending.size())) send();
+    return !stopped;
+}
+
 } // namespace ui

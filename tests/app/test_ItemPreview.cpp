@@ -5,12 +5,16 @@
 #include "ListingFixture.h"
 
 #include "app/AppTexts.h"
+#include "app/ItemDisplay.h"
+#include "app/PropertyLists.h"
 #include "app/WorkerFaults.h"
 #include "controls/CCorvaneStaticViewer.h"
 #include "controls/CCorvaneWebBrowser.h"
 #include "controls/CTabWnd.h"
 #include "platform/Text.h"
 #include "platform/qt/QtText.h"
+#include "reader/PreviewPage.h"
+#include "tests/support/LargestAllocation.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,7 +22,10 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
 
 #include <fstream>
 #include <stdexcept>
@@ -27,6 +34,42 @@ using namespace listingtest;
 using Row = CCorvaneStaticViewer::PropertyRow;
 
 namespace {
+
+// A mail of `names` attachment names, or a group of as many members.
+std::pair<std::string, std::string> LongList(bool group, int count)
+{
+    if (group) {
+        XmlNode root("groups");
+        XmlNode& members = root.Add("group").Add("OPFGroupCopyMemberList");
+        for (int i = 0; i < count; ++i) {
+            const std::string n = std::to_string(i);
+            members.Add("groupMember")
+                .Attr("OPFContactEmailAddressAddress", "m" + n + "@example.com")
+                .Attr("OPFContactEmailAddressName", "Member " + n)
+                .Attr("OPFContactEmailAddressType", "0");
+        }
+        return {"Local/Long/Groups.xml", Document(std::move(root))};
+    }
+    XmlNode email("email");
+    XmlNode& list = email.Add("OPFMessageCopyAttachmentList");
+    for (int i = 0; i < count; ++i) list.Add("messageAttachment").Attr("OPFAttachmentName", "Member " + std::to_string(i));
+    return {"Local/Long/m1.xml", MailDocument(std::move(email))};
+}
+
+// The text a page shows, read in the application's own script world (the
+// page's scripts are off); empty when it does not answer.
+QString PageText(QWebEnginePage* page)
+{
+    QString text;
+    bool done = false;
+    page->runJavaScript(QStringLiteral("document.body ? document.body.innerText : ''"),
+                        QWebEngineScript::ApplicationWorld, [&](const QVariant& value) {
+                            text = value.toString();
+                            done = true;
+                        });
+    if (!QTest::qWaitFor([&] { return done; }, 10000)) qWarning("the page did not answer");
+    return text;
+}
 
 // A page as the program writes it: FF FE, then UTF-16LE.
 QByteArray Utf16LePage(const QString& text)
@@ -426,6 +469,119 @@ private slots:
         QCOMPARE(Viewer()->AttachmentNames(), expected);
         QVERIFY2(inserted.size() < 100, qPrintable(QString::number(inserted.size())));
         QCOMPARE(Viewer()->GetHeaderTexts().subject, QStringLiteral("Many attachments"));
+    }
+
+    // A group's members and a mail's attachment names go over in steps, the
+    // first at once, with the window's turn between any two; a Stop handled
+    // meanwhile ends the list there. Opens its own archive.
+    void longListsGoOverInStepsThatAStopEnds_data()
+    {
+        QTest::addColumn<bool>("group");
+        QTest::newRow("group members") << true;
+        QTest::newRow("attachment names") << false;
+    }
+
+    void longListsGoOverInStepsThatAStopEnds()
+    {
+        QFETCH(bool, group);
+        constexpr int kCount = 30'000;
+        const auto [entry, document] = LongList(group, kCount);
+        OpenOwnArchive("long-list.olm", {{"Local/", ""}, {"Local/Long/", ""}, {entry, document}});
+        List({"Local", "Long"});
+        QAbstractItemModel* model = group ? Viewer()->Properties()->model() : Viewer()->Attachments()->model();
+
+        // Turns of the window's event loop, counted at each hand-over's rows.
+        int turns = 0;
+        QTimer turn;
+        connect(&turn, &QTimer::timeout, this, [&turns] { ++turns; });
+        turn.start(0);
+        QList<int> turnsAt;
+        QList<int> rowsAt;
+        const auto watch = connect(model, &QAbstractItemModel::rowsInserted, this,
+                                   [&](const QModelIndex&, int first, int last) {
+                                       turnsAt << turns;
+                                       rowsAt << last - first + 1;
+                                   });
+        Preview(0);
+        QVERIFY2(rowsAt.size() >= 2, qPrintable(QString::number(rowsAt.size())));
+        QCOMPARE(rowsAt.front(), 1);  // the first step goes at once
+        for (qsizetype i = 1; i < turnsAt.size(); ++i) QVERIFY(turnsAt[i] > turnsAt[i - 1]);
+        QCOMPARE(model->rowCount(), kCount);
+        QCOMPARE(model->index(kCount - 1, 0).data().toString(), QStringLiteral("Member %1").arg(kCount - 1));
+        if (group) QCOMPARE(model->index(kCount - 1, 1).data().toString(), QStringLiteral("SMTP,m%1@example.com").arg(kCount - 1));
+        disconnect(watch);
+
+        // Stop (its question answered) as the first rows arrive.
+        connect(model, &QAbstractItemModel::rowsInserted, this, [] { theApp().SetBusy(0); });
+        Preview(0);
+        QVERIFY2(model->rowCount() < kCount, qPrintable(QString::number(model->rowCount())));
+        QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("Member 0"));
+        disconnect(model, &QAbstractItemModel::rowsInserted, this, nullptr);
+    }
+
+    // The Full Name row of a contact whose name parts are megabytes long
+    // decodes only what the row shows: no block near a part's size is made.
+    void fullNameDecodesOnlyWhatShows_data()
+    {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<int>("displayLength");
+        QTest::newRow("legacy bytes") << QByteArray(3'000'000, '\xE9') << 3;
+        QTest::newRow("UTF-8") << QByteArray("\xC3\xA9").repeated(1'500'000) << 3;
+        // Display name and blank fill the line but for one unit: the first
+        // name's first character, a pair, cannot show whole.
+        QTest::newRow("pair at the cut") << QByteArray("\xF0\x9F\x98\x80").repeated(800'000)
+                                         << static_cast<int>(platform::kLineTextMax) - 3;
+    }
+
+    void fullNameDecodesOnlyWhatShows()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(int, displayLength);
+        ContactRecord contact;
+        contact.displayName = std::string(static_cast<std::size_t>(displayLength), 'D');
+        contact.firstName = first.toStdString();
+        contact.lastName = std::string(2'000'000, 'L');
+        const QString whole =
+            app::DisplayText(contact.displayName) + ' ' + app::DisplayText(contact.firstName) + ' ' +
+            app::DisplayText(contact.lastName) + ' ';
+        app::PropertyRows rows;
+        const std::size_t largest = testsupport::LargestAllocationOf([&] { app::AppendContactProperties(contact, rows); });
+        QVERIFY2(largest < 256 * 1024, qPrintable(QString::number(largest)));
+        QCOMPARE(rows.front().name, QStringLiteral("Full Name"));
+        QCOMPARE(rows.front().value, ui::ToLine(whole));
+    }
+
+    // A body past the page's bound shows its start and, whatever the cut
+    // left open, the line that says it was cut, as text of the page. Opens
+    // its own archive.
+    void aLongBodyShowsItsStartAndSaysItWasCut_data()
+    {
+        QTest::addColumn<QString>("opening");  // open where the cut falls
+        QTest::addColumn<QString>("closing");
+        QTest::newRow("comment") << "<!--" << "-->";
+        QTest::newRow("attribute value") << "<p title='" << "'>x</p>";
+        QTest::newRow("raw text") << "<script>" << "</script>";
+    }
+
+    void aLongBodyShowsItsStartAndSaysItWasCut()
+    {
+        QFETCH(QString, opening);
+        QFETCH(QString, closing);
+        const std::string body = "<html><body><p>Start</p>" + opening.toStdString() +
+                                 std::string(reader::kPageTextMax, 'x') + closing.toStdString() + "<p>End</p></body></html>";
+        XmlNode email("email");
+        email.Add("OPFMessageCopyHTMLBody", body);
+        OpenOwnArchive("long-body.olm", {{"Local/", ""}, {"Local/Inbox/", ""}, {"Local/Inbox/m1.xml", MailDocument(std::move(email))}});
+        List({"Local", "Inbox"});
+        Preview(0);
+        CCorvaneWebBrowser* browser = Viewer()->Browser();
+        QTRY_VERIFY_WITH_TIMEOUT(browser->url().toLocalFile().endsWith(".html") && !browser->url().toLocalFile().isEmpty(), 10000);
+        // The page is read as it arrives: its text is whole once the line shows.
+        const QString note = ui::ToQString(reader::PageCutNote(body.size()));
+        QString text;
+        QTRY_VERIFY_WITH_TIMEOUT((text = PageText(browser->page())).trimmed().endsWith(note), 30000);
+        QVERIFY(text.startsWith("Start"));
+        QVERIFY(!text.contains("End"));
     }
 
 private:

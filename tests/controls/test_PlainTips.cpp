@@ -22,7 +22,6 @@
 #include <QStandardItemModel>
 #include <QStyleFactory>
 #include <QTableView>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -319,9 +318,9 @@ private slots:
         pane.ShowProperties(true);
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
-        auto* table = pane.findChild<QTableWidget*>();
+        auto* table = pane.findChild<QTableView*>();
         QVERIFY(table != nullptr);
-        QCOMPARE(table->item(0, column)->text(), hostile); // the cell keeps the text byte for byte
+        QCOMPARE(table->model()->index(0, column).data().toString(), hostile); // the cell keeps the text byte for byte
         QCOMPARE(TipOnCell(*table, 0, column), hostile);
 
         // Ordinary values reach the tooltip unchanged.

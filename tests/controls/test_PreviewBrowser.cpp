@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -15,6 +16,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
+
+#include <csignal>
 
 namespace {
 
@@ -124,6 +127,7 @@ private slots:
     void noNavigationReachesTheDesktopOpener();
     void innerFramesShowNothing_data();
     void innerFramesShowNothing();
+    void aFailedRenderProcessIsSaidInWords();
 
 private:
     QString Page(const QString& name, const QString& body);
@@ -435,6 +439,45 @@ void TestPreviewBrowser::innerFramesShowNothing()
         for (int x = 0; x < shown.width(); x += 5)
             if (shown.pixelColor(x, y) == QColor(Qt::red)) ++red;
     QCOMPARE(red, 0);
+}
+
+// The render process dies (killed, as the system kills it when a page takes
+// too much memory): the view says so in words until the next page.
+void TestPreviewBrowser::aFailedRenderProcessIsSaidInWords()
+{
+    const QString page = Page("ended.html", "<p>shown</p>");
+    CCorvaneWebBrowser browser;
+    browser.SetAllowedFolder(m_allowed.path());
+    browser.resize(400, 300);
+    browser.show();
+    QVERIFY(LoadAndWait(browser, QUrl::fromLocalFile(page)));
+    auto* sentence = browser.findChild<QLabel*>("pageFailed");
+    QVERIFY(sentence != nullptr);
+    QVERIFY(!browser.PageFailed());
+    QVERIFY(sentence->isHidden());
+
+    QSignalSpy failed(&browser, &CCorvaneWebBrowser::pageFailed);
+    const qint64 pid = browser.page()->renderProcessPid();
+    QVERIFY(pid > 0);
+    QCOMPARE(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+    QVERIFY(failed.wait(10000));
+    QVERIFY(browser.PageFailed());
+    QVERIFY(sentence->isVisible());
+    QCOMPARE(sentence->text(), QString::fromLatin1(CCorvaneWebBrowser::kFailedText));
+    QCOMPARE(sentence->geometry(), browser.rect());
+    QVERIFY(browser.HasSurface());  // the drawing child, not the sentence
+    browser.resize(500, 200);
+    QCOMPARE(sentence->geometry(), browser.rect());
+
+    QVERIFY(LoadAndWait(browser, QUrl::fromLocalFile(page)));
+    QVERIFY(!browser.PageFailed());
+    QCOMPARE(Evaluate(browser.page(), "document.body.innerText").toString(), QStringLiteral("shown"));
+
+    // A normal end says nothing; a crash says the same as a kill.
+    browser.OnRenderProcessTerminated(QWebEnginePage::NormalTerminationStatus, 0);
+    QVERIFY(!browser.PageFailed());
+    emit browser.page()->renderProcessTerminated(QWebEnginePage::CrashedTerminationStatus, 5);
+    QVERIFY(browser.PageFailed());
 }
 
 QTEST_MAIN(TestPreviewBrowser)

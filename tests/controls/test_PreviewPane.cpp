@@ -14,8 +14,9 @@
 #include <QListView>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -66,6 +67,8 @@ private slots:
     void notesAboveTheBoundAreCut_data();
     void notesAboveTheBoundAreCut();
     void attachmentNamesArriveInOrderAndAreNeverCut();
+    void longNamesAreMeasuredOnlyAsFarAsAListShows();
+    void aStepTakesWhatItsBudgetLets();
 };
 
 void TestPreviewPane::layoutFillsThePaneUntilTheFirstReset()
@@ -121,7 +124,7 @@ void TestPreviewPane::resetEmptiesEverythingButTheBrowser()
     QVERIFY(pane.AttachmentNames().isEmpty());
     QVERIFY(pane.Attachments()->isVisible());
     QVERIFY(pane.GetProperties().isEmpty());
-    QCOMPARE(pane.Properties()->columnCount(), 2);
+    QCOMPARE(pane.Properties()->model()->columnCount(), 2);
     QVERIFY(!pane.Properties()->isVisible());
     QVERIFY(pane.GetNotesText().isEmpty());
     QVERIFY(!pane.Notes()->isVisible());
@@ -377,6 +380,77 @@ void TestPreviewPane::attachmentNamesArriveInOrderAndAreNeverCut()
     }
     pane.ResetContents();
     QVERIFY(pane.AttachmentNames().isEmpty());
+}
+
+// Names of thousands of CJK characters: each is measured no further than
+// the screen's width, yet kept whole for the list and its tooltip.
+void TestPreviewPane::longNamesAreMeasuredOnlyAsFarAsAListShows()
+{
+    Viewer pane;
+    pane.resize(800, 600);
+    pane.ResetContents();
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    constexpr int kNames = 50;
+    constexpr int kLength = 4000;
+    QStringList names;
+    for (int i = 0; i < kNames; ++i) {
+        QString name;
+        for (int k = 0; k < kLength; ++k) name += QChar(static_cast<char16_t>(0x4E00 + (i * 131 + k * 7) % 20000));
+        names << name + QStringLiteral(".pdf");
+    }
+    pane.AddAttachments(names);
+    QCOMPARE(pane.AttachmentNames(), names);
+
+    QListView* list = pane.Attachments();
+    const QFontMetrics metrics = list->fontMetrics();
+    int narrowest = metrics.horizontalAdvance(QChar(u'\u4E00'));
+    for (char16_t c = 0x4E00; c < 0x4E00 + 20000; c += 97) narrowest = std::min(narrowest, metrics.horizontalAdvance(QChar(c)));
+    QVERIFY(narrowest > 0);
+    const int screen = list->screen()->virtualSize().width();
+    const qsizetype perName = screen / narrowest + 2;
+    QVERIFY2(perName * 4 < kLength, "the screen is too wide for this test");
+    QVERIFY2(pane.AttachmentCharactersMeasured() <= kNames * perName,
+             qPrintable(QString::number(pane.AttachmentCharactersMeasured())));
+
+    const QModelIndex first = list->model()->index(0, 0);
+    QCOMPARE(first.data(Qt::ToolTipRole).toString(), names.front());
+    QTRY_VERIFY(list->visualRect(first).isValid());
+    QVERIFY(list->visualRect(first).width() <= screen + list->iconSize().width() + 16);
+}
+
+// A step of a paced hand-over takes at least one name or row, and as many
+// as its budget lets: all with room to spare, one with none.
+void TestPreviewPane::aStepTakesWhatItsBudgetLets()
+{
+    Viewer pane;
+    QSignalSpy insertedNames(pane.Attachments()->model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy insertedRows(pane.Properties()->model(), &QAbstractItemModel::rowsInserted);
+    controls::LineTexts names;
+    controls::PropertyTexts rows;
+    for (int i = 0; i < 1000; ++i) {
+        const std::u16string n = u"member " + std::u16string(static_cast<std::size_t>(i % 50), u'x');
+        names.Append({n, u".pdf"});
+        rows.Append(n, {u"SMTP", u",", n, u"@example.com"});
+    }
+    const ui::HandOverBudget spent(std::chrono::nanoseconds(0));
+    const ui::HandOverBudget ample(std::chrono::hours(1));
+    ui::Send(&pane, [&] {
+        QCOMPARE(pane.TakeAttachments(names, 0, spent), std::size_t{1});
+        QCOMPARE(pane.TakeAttachments(names, 1, spent), std::size_t{2});
+        QCOMPARE(pane.TakeAttachments(names, 2, ample), names.size());
+        QCOMPARE(pane.TakeAttachments(names, names.size(), ample), names.size());
+        QCOMPARE(pane.TakeProperties(rows, 0, spent), std::size_t{1});
+        QCOMPARE(pane.TakeProperties(rows, 1, ample), rows.size());
+    });
+    QCOMPARE(insertedNames.size(), 3);
+    QCOMPARE(insertedRows.size(), 2);
+    QCOMPARE(pane.AttachmentNames().size(), 1000);
+    QCOMPARE(pane.AttachmentNames()[999], "member " + QString(49, u'x') + ".pdf");
+    const QList<Viewer::PropertyRow> shown = pane.GetProperties();
+    QCOMPARE(shown.size(), 1000);
+    QCOMPARE(shown[1].name, QStringLiteral("member x"));
+    QCOMPARE(shown[1].value, QStringLiteral("SMTP,member x@example.com"));
 }
 
 QTEST_MAIN(TestPreviewPane)
