@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -45,6 +47,23 @@ inline std::filesystem::path DataDir(int argc, char** argv)
     std::filesystem::path dir = argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::path(LUMERIS_BENCH_DATA_DIR);
     std::filesystem::create_directories(dir);
     return dir;
+}
+
+// A field of /proc/self/status in KiB ("VmRSS", "VmHWM"); 0 when missing.
+inline long StatusKiB(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+    }
+    return 0;
+}
+
+// Resets the peak resident size to the current one.
+inline void ResetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 } // namespace bench
