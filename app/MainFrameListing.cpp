@@ -47,8 +47,7 @@ enum CellImage : int {
     kImageItem = 58,            // a blue hooked arrow
 };
 
-// Rows with the caption, and progress positions, go over at the pace of
-// kHandOverInterval.
+// Progress positions go over at the pace of kHandOverInterval, as rows do.
 using ui::kHandOverInterval;
 
 bool Contains(std::u16string_view name, std::u16string_view what)
@@ -276,7 +275,8 @@ class FolderListing {
 public:
     FolderListing(CMainFrame* frame, QString label, std::uint64_t start, std::vector<std::u16string> folder)
         : m_frame(frame), m_grid(frame->GetGrid()), m_reader(frame->m_itemReader),
-          m_label(std::move(label)), m_start(start), m_folder(std::move(folder))
+          m_label(std::move(label)), m_start(start), m_folder(std::move(folder)),
+          m_handOver(frame, frame->m_handOverBudget)
     {
     }
 
@@ -289,7 +289,7 @@ public:
         m_frame->OnProgressRange(0, static_cast<int>(count));
 
         ListFiles(files);
-        HandOver();
+        HandOverAll();
 
         const QString rows = QString::number(m_rows);
         const QString text = m_rows > 0 ? m_label + QStringLiteral(" [") + rows + QStringLiteral("] Items found. ")
@@ -306,7 +306,7 @@ public:
     void Abandon()
     {
         try {
-            HandOver();
+            HandOverAll();
         } catch (...) {
         }
         m_frame->ShowProgress(false);
@@ -408,7 +408,7 @@ private:
         }
         m_captionRows = m_rows;
         m_captionPending = true;
-        if (Clock::now() - m_lastHandOver >= kHandOverInterval) HandOver();
+        if (m_handOver.Due()) HandOver();
         return file.state == DecodedFile::State::Read;
     }
 
@@ -416,26 +416,45 @@ private:
     {
         ++m_rows;
         row.cells[CCorvaneGridCtrl::ColSerial].value = static_cast<std::int64_t>(m_rows);
+        CCorvaneGridCtrl::PrepareRow(row);
         m_pending.push_back(std::move(row));
-        if (Clock::now() - m_lastHandOver >= kHandOverInterval) HandOver();
+        // The window may take rows slower than they come: no more wait here
+        // than it takes in a hand-over or so, which Stop then still shows.
+        if (m_handOver.Due() || m_pending.size() - m_next >= m_backlog) HandOver();
     }
 
-    // The rows made since the last hand-over, and the caption of the last
-    // file read, in one go.
+    // One hand-over: the rows made since the last one, as many as fit its
+    // budget, and the caption of the last file read once its rows are shown.
     void HandOver()
     {
-        if (!m_pending.empty()) {
-            std::vector<GridRow> rows = std::move(m_pending);
+        const std::size_t taken = m_handOver.Send([this](const ui::HandOverBudget& budget) {
+            const std::size_t rows = m_grid->AppendRowsWithin(m_pending, m_next, budget);
+            m_next += rows;
+            m_shown += static_cast<int>(rows);
+            if (m_captionPending && m_shown >= m_captionRows) {
+                m_captionPending = false;
+                m_frame->OnSetCaptionText(
+                    ui::FromQString(m_label + QStringLiteral(" [") + QString::number(m_captionRows) + u']'));
+            }
+            return rows;
+        });
+        if (m_next == m_pending.size()) {
             m_pending.clear();
-            m_grid->AddRows(std::move(rows));
+            m_next = 0;
         }
-        if (m_captionPending) {
-            m_captionPending = false;
-            m_frame->OnSetCaptionText(
-                ui::FromQString(m_label + QStringLiteral(" [") + QString::number(m_captionRows) + u']'));
-        }
-        m_lastHandOver = Clock::now();
+        m_backlog = std::max(kLeastBacklog, taken);
     }
+
+    // Every row made goes to the grid, also after Stop: they are a hand-over's
+    // worth at most.
+    void HandOverAll()
+    {
+        while (m_next < m_pending.size() || m_captionPending) HandOver();
+    }
+
+    // Rows waiting on this thread before it hands over however recent the
+    // last hand-over, at the least.
+    static constexpr std::size_t kLeastBacklog = 256;
 
     CMainFrame* m_frame;
     CCorvaneGridCtrl* m_grid;
@@ -447,10 +466,13 @@ private:
     std::uint64_t m_files = 0;  // item files walked by the listing pass
     std::atomic<std::size_t> m_reached{0};  // the same, for the decode threads
     int m_rows = 0;             // rows made, handed over or pending
-    std::vector<GridRow> m_pending;
+    int m_shown = 0;            // rows handed over
+    std::vector<GridRow> m_pending;  // rows made; those from m_next on not handed over yet
+    std::size_t m_next = 0;
+    std::size_t m_backlog = kLeastBacklog;  // pending rows that make a hand-over due
     int m_captionRows = 0;      // rows made when the last file was done
     bool m_captionPending = false;
-    Clock::time_point m_lastHandOver;  // of rows and caption; none yet
+    ui::PacedHandOver m_handOver;      // of rows and caption
     Clock::time_point m_lastProgress;  // of a position; none yet
 };
 

@@ -4,7 +4,6 @@
 #include "controls/Artwork.h"
 
 #include <array>
-#include <tuple>
 
 namespace controls {
 namespace {
@@ -18,25 +17,6 @@ constexpr int kHeaderImageCount = 4;
 bool IsCentred(int column)
 {
     return column >= 3 && column <= 5;
-}
-
-int Rank(const GridValue& value)
-{
-    if (const auto* text = std::get_if<QString>(&value)) return text->isEmpty() ? 0 : 3;
-    if (std::holds_alternative<std::int64_t>(value)) return 1;
-    if (std::holds_alternative<platform::CivilTime>(value)) return 2;
-    return 0;
-}
-
-template <typename T>
-int Order(const T& a, const T& b)
-{
-    return a < b ? -1 : (b < a ? 1 : 0);
-}
-
-auto Fields(const platform::CivilTime& t)
-{
-    return std::tie(t.year, t.month, t.day, t.hour, t.minute, t.second, t.millisecond);
 }
 
 } // namespace
@@ -130,7 +110,7 @@ void GridItemModel::RemoveAll()
     endResetModel();
 }
 
-int GridItemModel::Append(std::vector<GridRow> rows, bool showNow)
+int GridItemModel::Append(std::span<GridRow> rows, bool showNow)
 {
     const int first = static_cast<int>(m_rows.size());
     m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
@@ -180,25 +160,6 @@ QString GridItemModel::ColumnTitle(int column)
 {
     if (column < 0 || column >= kGridColumnCount) return {};
     return QString::fromLatin1(kTitles[static_cast<std::size_t>(column)]);
-}
-
-int GridItemModel::CompareValues(const GridValue& a, const GridValue& b)
-{
-    const int rankA = Rank(a);
-    const int rankB = Rank(b);
-    if (rankA != rankB) return rankA < rankB ? -1 : 1;
-    switch (rankA) {
-    case 1:
-        return Order(std::get<std::int64_t>(a), std::get<std::int64_t>(b));
-    case 2:
-        return Order(Fields(std::get<platform::CivilTime>(a)), Fields(std::get<platform::CivilTime>(b)));
-    case 3: {
-        const int c = QString::compare(std::get<QString>(a), std::get<QString>(b), Qt::CaseInsensitive);
-        return c < 0 ? -1 : (c > 0 ? 1 : 0);
-    }
-    default:
-        return 0;
-    }
 }
 
 } // namespace controls

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QTimer>
 
+#include <span>
 #include <vector>
 
 namespace controls {
@@ -35,9 +36,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     void RemoveAll();
-    // Appends rows; returns the id of the first. Shown to views at once when
-    // showNow, otherwise within kPublishDelayMs.
-    int Append(std::vector<GridRow> rows, bool showNow);
+    // Appends rows, moved from; returns the id of the first. Shown to views
+    // at once when showNow, otherwise by Publish or within kPublishDelayMs.
+    int Append(std::span<GridRow> rows, bool showNow);
     // Shows every row appended so far to the views.
     void Publish();
     // Every row, also those not shown to views yet.
@@ -48,9 +49,6 @@ public:
 
     // Column titles in creation order.
     static QString ColumnTitle(int column);
-    // -1 when a (less than b), 0 when equal, 1 when greater, by the cells' values:
-    // empty first, then numbers, then date-times, then texts (case-insensitive).
-    static int CompareValues(const GridValue& a, const GridValue& b);
 
     static constexpr int kPublishDelayMs = 40;
 
