@@ -273,7 +273,7 @@ void SortByEntries(std::vector<int>& ids, const std::vector<GridSortEntry>& entr
     for (std::size_t run = 0; run < ids.size();) {
         std::size_t next = run + 1;
         bool whole = key(ids[run]).whole;
-        while (next < ids.size() && KeyEqual(key(ids[next]), key(ids[run]))) whole = whole && key(ids[next++]).whole;
+        for (; next < ids.size() && KeyEqual(key(ids[next]), key(ids[run])); ++next) whole = whole && key(ids[next]).whole;
         if (next - run > 1 && !whole) {
             const auto first = ids.begin() + static_cast<std::ptrdiff_t>(run);
             const auto last = ids.begin() + static_cast<std::ptrdiff_t>(next);
@@ -298,13 +298,28 @@ void MergeSorted(std::vector<int>& order, const std::vector<int>& added, const s
     std::vector<int> merged;
     merged.reserve(order.size() + added.size());
     std::size_t low = 0;
-    for (const int id : added) {
-        // The first row that goes after id. The texts between two bounds share
-        // with id what both bounds share with it: comparisons start there.
+    for (std::size_t k = 0; k < added.size(); ++k) {
+        const int id = added[k];
+        // The first row that goes after id, between low and the end. The rows
+        // between two bounds share with id what both bounds share with it:
+        // each comparison starts there, once both bounds are compared.
         std::size_t high = order.size();
-        std::size_t l = low;
         qsizetype commonLow = 0;
         qsizetype commonHigh = 0;
+        if (low == high || !SortsBefore(id, order[high - 1], entries, descending, work, 0, &commonHigh)) {
+            // This one and the rest go after every row.
+            merged.insert(merged.end(), order.begin() + static_cast<std::ptrdiff_t>(low), order.end());
+            merged.insert(merged.end(), added.begin() + static_cast<std::ptrdiff_t>(k), added.end());
+            order = std::move(merged);
+            return;
+        }
+        std::size_t l = low;
+        --high;
+        if (SortsBefore(id, order[l], entries, descending, work, 0, &commonLow)) {
+            high = l;
+        } else {
+            ++l;
+        }
         while (l < high) {
             const std::size_t mid = l + (high - l) / 2;
             qsizetype common = 0;
