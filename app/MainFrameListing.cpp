@@ -289,7 +289,7 @@ public:
         m_frame->OnProgressRange(0, static_cast<int>(count));
 
         ListFiles(files);
-        HandOverAll();
+        HandOver();
 
         const QString rows = QString::number(m_rows);
         const QString text = m_rows > 0 ? m_label + QStringLiteral(" [") + rows + QStringLiteral("] Items found. ")
@@ -306,7 +306,7 @@ public:
     void Abandon()
     {
         try {
-            HandOverAll();
+            HandOver();
         } catch (...) {
         }
         m_frame->ShowProgress(false);
@@ -408,7 +408,7 @@ private:
         }
         m_captionRows = m_rows;
         m_captionPending = true;
-        if (m_handOver.Due()) HandOver();
+        if (m_handOver.Due()) HandOverSome();
         return file.state == DecodedFile::State::Read;
     }
 
@@ -420,12 +420,12 @@ private:
         m_pending.push_back(std::move(row));
         // The window may take rows slower than they come: no more wait here
         // than it takes in a hand-over or so, which Stop then still shows.
-        if (m_handOver.Due() || m_pending.size() - m_next >= m_backlog) HandOver();
+        if (m_handOver.Due() || m_pending.size() - m_next >= m_backlog) HandOverSome();
     }
 
     // One hand-over: the rows made since the last one, as many as fit its
     // budget, and the caption of the last file read once its rows are shown.
-    void HandOver()
+    void HandOverSome()
     {
         const std::size_t taken = m_handOver.Send([this](const ui::HandOverBudget& budget) {
             const std::size_t rows = m_grid->AppendRowsWithin(m_pending, m_next, budget);
@@ -438,18 +438,20 @@ private:
             }
             return rows;
         });
-        if (m_next == m_pending.size()) {
-            m_pending.clear();
+        // The rows handed over leave the list once they are half of it: no
+        // pile of emptied rows, and each row moved once more at most on average.
+        if (m_next >= m_pending.size() / 2) {
+            m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(m_next));
             m_next = 0;
         }
         m_backlog = std::max(kLeastBacklog, taken);
     }
 
-    // Every row made goes to the grid, also after Stop: they are a hand-over's
-    // worth at most.
-    void HandOverAll()
+    // Every row made, and the caption, in as many hand-overs as they take;
+    // also after Stop: they are a hand-over's worth or so (see AddRow).
+    void HandOver()
     {
-        while (m_next < m_pending.size() || m_captionPending) HandOver();
+        while (m_next < m_pending.size() || m_captionPending) HandOverSome();
     }
 
     // Rows waiting on this thread before it hands over however recent the

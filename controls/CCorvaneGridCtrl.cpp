@@ -239,8 +239,10 @@ std::size_t CCorvaneGridCtrl::CopyHtmlRows(const HtmlTable& table, std::size_t f
 {
     std::size_t copied = 0;
     while (from + copied < table.ids.size() && copied < kHtmlRowsPerStep) {
-        // The rows stay while a worker exports: every command that removes them waits.
-        out.push_back(m_model->Row(table.ids[from + copied])->cells);
+        // The rows stay while a worker exports (every command that removes
+        // them waits for it); a row gone all the same is written empty.
+        const GridRow* row = m_model->Row(table.ids[from + copied]);
+        out.push_back(row != nullptr ? row->cells : Cells{});
         ++copied;
         if (!budget.Fits()) break;
     }

@@ -242,8 +242,7 @@ void GridFilterProxy::OnReset()
     m_column = m_wantedColumn;
     m_order = m_wantedOrder;
     m_known = 0;
-    m_entries.clear();
-    m_entries.shrink_to_fit();
+    FreeAside(std::exchange(m_entries, {}));
     m_all = {};
     m_accepted = {};
     m_shown = {};

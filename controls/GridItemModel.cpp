@@ -4,6 +4,7 @@
 #include "controls/Artwork.h"
 
 #include <array>
+#include <utility>
 
 namespace controls {
 namespace {
@@ -104,10 +105,10 @@ void GridItemModel::RemoveAll()
     m_publishTimer.stop();
     if (m_rows.empty()) return;
     beginResetModel();
-    m_rows.clear();
-    m_rows.shrink_to_fit();
+    std::deque<GridRow> rows = std::exchange(m_rows, {});
     m_shown = 0;
     endResetModel();
+    FreeAside(std::move(rows));
 }
 
 int GridItemModel::Append(std::span<GridRow> rows, bool showNow)

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QTimer>
 
+#include <deque>
 #include <span>
 #include <vector>
 
@@ -53,7 +54,8 @@ public:
     static constexpr int kPublishDelayMs = 40;
 
 private:
-    std::vector<GridRow> m_rows;
+    // In blocks: a million rows grow without moving them all at once.
+    std::deque<GridRow> m_rows;
     int m_shown = 0;       // rows the views know of: the first m_shown of m_rows
     QTimer m_publishTimer;  // runs while rows wait to be shown
     std::vector<QIcon> m_cellIcons;   // the cell image list

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <thread>
 #include <variant>
 
 namespace controls {
@@ -28,6 +29,17 @@ struct GridRow {
     std::array<GridCell, kGridColumnCount> cells;
     RowLocator locator;
 };
+
+// Frees what it is given on a thread of its own when it holds many items: a
+// million rows would hold the window's thread a while. Nothing else may
+// refer to them (texts shared with others are safe: their count is atomic).
+template <typename Container>
+void FreeAside(Container&& items)
+{
+    constexpr std::size_t kFreeHere = 10'000;
+    if (items.size() <= kFreeHere) return;
+    std::thread([gone = std::move(items)]() mutable { gone = {}; }).detach();
+}
 
 // The display text of a value: "" for none, the text, the number in decimal, or
 // the date-time as "%d/%m/%Y %H:%M:%S".

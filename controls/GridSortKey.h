@@ -64,9 +64,9 @@ void SortByEntries(std::vector<int>& ids, const std::vector<GridSortEntry>& entr
 bool SortsBefore(int a, int b, const std::vector<GridSortEntry>& entries, bool descending, GridSortWork& work,
                  qsizetype from = 0, qsizetype* common = nullptr);
 
-// Places the ids added (in their sorted order, each greater than every id of
-// order) into order, which is sorted; the texts' shared beginnings with their
-// neighbours are read about once per id placed.
+// Places the ids added (in their sorted order) into order, which is sorted;
+// the texts' shared beginnings with their neighbours are read about once per
+// id placed.
 void MergeSorted(std::vector<int>& order, const std::vector<int>& added, const std::vector<GridSortEntry>& entries,
                  bool descending, GridSortWork& work);
 
