@@ -102,6 +102,8 @@ bool GridFilterProxy::Accepts(int id) const
 
 std::vector<int> GridFilterProxy::Filtered(const std::vector<int>& ids) const
 {
+    const bool filtering = std::any_of(m_filters.begin(), m_filters.end(), [](const QString& f) { return !f.isEmpty(); });
+    if (!filtering) return ids;
     std::vector<int> kept;
     kept.reserve(ids.size());
     for (const int id : ids)
