@@ -438,13 +438,16 @@ private:
             }
             return rows;
         });
+        // What the window takes in a hand-over bounds what may wait here; while
+        // it takes all, it may take twice as many.
+        const bool all = m_next == m_pending.size();
+        m_backlog = std::max(kLeastBacklog, all ? std::max(m_backlog, 2 * taken) : taken);
         // The rows handed over leave the list once they are half of it: no
         // pile of emptied rows, and each row moved once more at most on average.
         if (m_next >= m_pending.size() / 2) {
             m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(m_next));
             m_next = 0;
         }
-        m_backlog = std::max(kLeastBacklog, taken);
     }
 
     // Every row made, and the caption, in as many hand-overs as they take;

@@ -244,7 +244,8 @@ void GridFilterProxy::OnReset()
     m_column = m_wantedColumn;
     m_order = m_wantedOrder;
     m_known = 0;
-    FreeAside(std::exchange(m_entries, {}));
+    const std::size_t entries = m_entries.size();
+    FreeAside(std::exchange(m_entries, {}), entries);
     m_all = {};
     m_accepted = {};
     m_shown = {};

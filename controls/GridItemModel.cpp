@@ -45,7 +45,7 @@ int GridItemModel::columnCount(const QModelIndex& parent) const
 QVariant GridItemModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
-    const GridCell& cell = m_rows[static_cast<std::size_t>(index.row())].cells[static_cast<std::size_t>(index.column())];
+    const GridCell& cell = At(static_cast<std::size_t>(index.row())).cells[static_cast<std::size_t>(index.column())];
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
@@ -103,18 +103,22 @@ Qt::ItemFlags GridItemModel::flags(const QModelIndex& index) const
 void GridItemModel::RemoveAll()
 {
     m_publishTimer.stop();
-    if (m_rows.empty()) return;
+    if (m_count == 0) return;
     beginResetModel();
-    std::deque<GridRow> rows = std::exchange(m_rows, {});
+    const std::size_t count = std::exchange(m_count, 0);
+    auto blocks = std::exchange(m_blocks, {});
     m_shown = 0;
     endResetModel();
-    FreeAside(std::move(rows));
+    FreeAside(std::move(blocks), count);
 }
 
 int GridItemModel::Append(std::span<GridRow> rows, bool showNow)
 {
-    const int first = static_cast<int>(m_rows.size());
-    m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    const int first = RowCount();
+    for (GridRow& row : rows) {
+        if (m_count % kBlockRows == 0) m_blocks.push_back(std::make_unique<GridRow[]>(kBlockRows));
+        At(m_count++) = std::move(row);
+    }
     if (showNow) Publish();
     else if (m_shown < RowCount() && !m_publishTimer.isActive()) m_publishTimer.start();
     return first;
@@ -131,14 +135,14 @@ void GridItemModel::Publish()
 
 const GridRow* GridItemModel::Row(int id) const
 {
-    if (id < 0 || id >= static_cast<int>(m_rows.size())) return nullptr;
-    return &m_rows[static_cast<std::size_t>(id)];
+    if (id < 0 || id >= RowCount()) return nullptr;
+    return &At(static_cast<std::size_t>(id));
 }
 
 bool GridItemModel::SetCellValue(int id, int column, GridValue value)
 {
     if (Row(id) == nullptr || column < 0 || column >= kGridColumnCount) return false;
-    m_rows[static_cast<std::size_t>(id)].cells[static_cast<std::size_t>(column)].value = std::move(value);
+    At(static_cast<std::size_t>(id)).cells[static_cast<std::size_t>(column)].value = std::move(value);
     if (id < m_shown) {
         const QModelIndex cell = index(id, column);
         emit dataChanged(cell, cell, {Qt::DisplayRole, Qt::AccessibleTextRole, ValueRole});
@@ -149,7 +153,7 @@ bool GridItemModel::SetCellValue(int id, int column, GridValue value)
 bool GridItemModel::SetCellImage(int id, int column, int image)
 {
     if (Row(id) == nullptr || column < 0 || column >= kGridColumnCount) return false;
-    m_rows[static_cast<std::size_t>(id)].cells[static_cast<std::size_t>(column)].image = image;
+    At(static_cast<std::size_t>(id)).cells[static_cast<std::size_t>(column)].image = image;
     if (id < m_shown) {
         const QModelIndex cell = index(id, column);
         emit dataChanged(cell, cell, {Qt::DecorationRole, ImageRole});

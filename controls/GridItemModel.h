@@ -7,7 +7,7 @@
 #include <QIcon>
 #include <QTimer>
 
-#include <deque>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -43,7 +43,7 @@ public:
     // Shows every row appended so far to the views.
     void Publish();
     // Every row, also those not shown to views yet.
-    int RowCount() const { return static_cast<int>(m_rows.size()); }
+    int RowCount() const { return static_cast<int>(m_count); }
     const GridRow* Row(int id) const;
     bool SetCellValue(int id, int column, GridValue value);
     bool SetCellImage(int id, int column, int image);
@@ -54,9 +54,13 @@ public:
     static constexpr int kPublishDelayMs = 40;
 
 private:
-    // In blocks: a million rows grow without moving them all at once.
-    std::deque<GridRow> m_rows;
-    int m_shown = 0;       // rows the views know of: the first m_shown of m_rows
+    // Rows in blocks of kBlockRows: a million rows grow without moving them
+    // all at once, nor asking the heap for each.
+    static constexpr std::size_t kBlockRows = 4096;
+    GridRow& At(std::size_t id) const { return m_blocks[id / kBlockRows][id % kBlockRows]; }
+    std::vector<std::unique_ptr<GridRow[]>> m_blocks;
+    std::size_t m_count = 0;
+    int m_shown = 0;       // rows the views know of: the first m_shown rows
     QTimer m_publishTimer;  // runs while rows wait to be shown
     std::vector<QIcon> m_cellIcons;   // the cell image list
     std::vector<QIcon> m_headerIcons; // the header image list

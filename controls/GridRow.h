@@ -30,15 +30,15 @@ struct GridRow {
     RowLocator locator;
 };
 
-// Frees what it is given on a thread of its own when it holds many items: a
-// million rows would hold the window's thread a while. Nothing else may
-// refer to them (texts shared with others are safe: their count is atomic).
+// Frees what it is given on a thread of its own when it holds many rows or
+// values (count): a million would hold the window's thread a while. Nothing
+// else may refer to them (texts shared with others are safe: their count is atomic).
 template <typename Container>
-void FreeAside(Container&& items)
+void FreeAside(Container&& items, std::size_t count)
 {
     constexpr std::size_t kFreeHere = 10'000;
-    if (items.size() <= kFreeHere) return;
-    std::thread([gone = std::move(items)]() mutable { gone = {}; }).detach();
+    if (count <= kFreeHere) return;
+    std::thread([gone = std::move(items)]() mutable { [[maybe_unused]] const auto dropped = std::move(gone); }).detach();
 }
 
 // The display text of a value: "" for none, the text, the number in decimal, or
