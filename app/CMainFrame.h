@@ -127,6 +127,9 @@ public:
     // move on without them, when an Open is refused or cancelled after its
     // choice. Written while no worker runs, or by the one worker that runs.
     std::u16string m_strArchivePath;
+    // The window's time for each paced hand-over of the listing's and the
+    // export's rows; set while no worker runs (tests make it tiny to count them).
+    ui::HandOverClock::duration m_handOverBudget = ui::kHandOverBudget;
 
     // A message box over the frame (caption "Lumeris"); any thread, the caller
     // waits for the answer.

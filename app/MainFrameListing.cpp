@@ -49,8 +49,7 @@ enum CellImage : int {
     kImageItem = 58,            // a blue hooked arrow
 };
 
-// Rows with the caption, and progress positions, go over at the pace of
-// kHandOverInterval.
+// Progress positions go over at the pace of kHandOverInterval, as rows do.
 using ui::kHandOverInterval;
 
 bool Contains(std::u16string_view name, std::u16string_view what)
@@ -279,7 +278,8 @@ class FolderListing {
 public:
     FolderListing(CMainFrame* frame, QString label, std::uint64_t start, std::vector<std::u16string> folder)
         : m_frame(frame), m_grid(frame->GetGrid()), m_reader(frame->m_itemReader),
-          m_label(std::move(label)), m_start(start), m_folder(std::move(folder))
+          m_label(std::move(label)), m_start(start), m_folder(std::move(folder)),
+          m_handOver(frame, frame->m_handOverBudget)
     {
     }
 
@@ -414,7 +414,7 @@ private:
         }
         m_captionRows = m_rows;
         m_captionPending = true;
-        if (Clock::now() - m_lastHandOver >= kHandOverInterval) HandOver();
+        if (m_handOver.Due()) HandOverSome();
         return file.state == DecodedFile::State::Read;
     }
 
@@ -422,26 +422,50 @@ private:
     {
         ++m_rows;
         row.cells[CCorvaneGridCtrl::ColSerial].value = static_cast<std::int64_t>(m_rows);
+        CCorvaneGridCtrl::PrepareRow(row);
         m_pending.push_back(std::move(row));
-        if (Clock::now() - m_lastHandOver >= kHandOverInterval) HandOver();
+        // The window may take rows slower than they come: no more wait here
+        // than it takes in a hand-over or so, which Stop then still shows.
+        if (m_handOver.Due() || m_pending.size() - m_next >= m_backlog) HandOverSome();
     }
 
-    // The rows made since the last hand-over, and the caption of the last
-    // file read, in one go.
+    // One hand-over: the rows made since the last one, as many as fit its
+    // budget, and the caption of the last file read once its rows are shown.
+    void HandOverSome()
+    {
+        const std::size_t taken = m_handOver.Send([this](const ui::HandOverBudget& budget) {
+            const std::size_t rows = m_grid->AppendRowsWithin(m_pending, m_next, budget);
+            m_next += rows;
+            m_shown += static_cast<int>(rows);
+            if (m_captionPending && m_shown >= m_captionRows) {
+                m_captionPending = false;
+                m_frame->OnSetCaptionText(
+                    ui::FromQString(m_label + QStringLiteral(" [") + QString::number(m_captionRows) + u']'));
+            }
+            return rows;
+        });
+        // What the window takes in a hand-over bounds what may wait here; while
+        // it takes all, it may take twice as many.
+        const bool all = m_next == m_pending.size();
+        m_backlog = std::max(kLeastBacklog, all ? std::max(m_backlog, 2 * taken) : taken);
+        // The rows handed over leave the list once they are half of it: no
+        // pile of emptied rows, and each row moved once more at most on average.
+        if (m_next >= m_pending.size() / 2) {
+            m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(m_next));
+            m_next = 0;
+        }
+    }
+
+    // Every row made, and the caption, in as many hand-overs as they take;
+    // also after Stop: they are a hand-over's worth or so (see AddRow).
     void HandOver()
     {
-        if (!m_pending.empty()) {
-            std::vector<GridRow> rows = std::move(m_pending);
-            m_pending.clear();
-            m_grid->AddRows(std::move(rows));
-        }
-        if (m_captionPending) {
-            m_captionPending = false;
-            m_frame->OnSetCaptionText(
-                ui::FromQString(m_label + QStringLiteral(" [") + QString::number(m_captionRows) + u']'));
-        }
-        m_lastHandOver = Clock::now();
+        while (m_next < m_pending.size() || m_captionPending) HandOverSome();
     }
+
+    // Rows waiting on this thread before it hands over however recent the
+    // last hand-over, at the least.
+    static constexpr std::size_t kLeastBacklog = 256;
 
     CMainFrame* m_frame;
     CCorvaneGridCtrl* m_grid;
@@ -453,10 +477,13 @@ private:
     std::uint64_t m_files = 0;  // item files walked by the listing pass
     std::atomic<std::size_t> m_reached{0};  // the same, for the decode threads
     int m_rows = 0;             // rows made, handed over or pending
-    std::vector<GridRow> m_pending;
+    int m_shown = 0;            // rows handed over
+    std::vector<GridRow> m_pending;  // rows made; those from m_next on not handed over yet
+    std::size_t m_next = 0;
+    std::size_t m_backlog = kLeastBacklog;  // pending rows that make a hand-over due
     int m_captionRows = 0;      // rows made when the last file was done
     bool m_captionPending = false;
-    Clock::time_point m_lastHandOver;  // of rows and caption; none yet
+    ui::PacedHandOver m_handOver;      // of rows and caption
     Clock::time_point m_lastProgress;  // of a position; none yet
 };
 

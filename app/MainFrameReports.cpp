@@ -9,12 +9,17 @@
 #include "controls/CTabWnd.h"
 #include "platform/File.h"
 #include "platform/TextFile.h"
+#include "platform/qt/HandOver.h"
 #include "platform/qt/QtText.h"
 
 #include <QGuiApplication>
 #include <QUrl>
 
+#include <atomic>
+#include <memory>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 using namespace app;
 
@@ -39,6 +44,43 @@ QString FileErrorText(const std::u16string& path, const std::error_code& error)
     return QStringLiteral("The file \"%1\" cannot be written: %2.")
         .arg(ui::ToQString(path), reason)
         .left(kMaxErrorText);
+}
+
+std::u16string_view View(const QString& text)
+{
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+// On the export's worker: the file, its table written row by row as the
+// rows' cells come from the grid in paced hand-overs. A Stop meanwhile ends
+// the table after the rows written so far. false when the file cannot be
+// created or written.
+bool WriteHtmlExport(CMainFrame& frame, const CCorvaneGridCtrl& grid, const std::u16string& path)
+{
+    platform::Utf16LeWriter out;
+    if (!out.Create(platform::ToPath(path))) return false;
+    const CCorvaneGridCtrl::HtmlTable table = grid.BeginHtmlTable();
+    out.WriteBom();
+    out.Write(kHtmlHead);
+    out.Write(View(table.head));
+    ui::PacedHandOver handOver(&frame, frame.m_handOverBudget);
+    std::vector<CCorvaneGridCtrl::Cells> cells;
+    QString lines;
+    for (std::size_t next = 0; next < table.ids.size();) {
+        cells.clear();
+        const std::size_t copied = handOver.Send([&](const ui::HandOverBudget& budget) -> std::size_t {
+            if (theApp().IsBusy() == 0) return 0;
+            return grid.CopyHtmlRows(table, next, budget, cells);
+        });
+        if (copied == 0) break;
+        next += copied;
+        lines.clear();
+        for (const CCorvaneGridCtrl::Cells& row : cells) lines += CCorvaneGridCtrl::HtmlRow(row, table.columns);
+        if (!out.Write(View(lines))) break;
+    }
+    out.Write(View(CCorvaneGridCtrl::HtmlTableEnd()));
+    out.Write(kHtmlTail);
+    return out.Close();
 }
 
 // The wait cursor for as long as it lives.
@@ -100,8 +142,14 @@ void CMainFrame::OnExportHtml()
     bool written = false;
     {
         const WaitCursor wait;
-        const std::u16string html = kHtmlHead + ui::FromQString(grid->ExportHtmlTable()) + kHtmlTail;
-        written = platform::WriteUtf16LeFile(platform::ToPath(ui::FromQString(path)), html, true);
+        // A worker writes the file while the window answers; the command
+        // ends when it has, as every command that starts no worker does.
+        const auto done = std::make_shared<std::atomic<bool>>(false);
+        theApp().StartWorker([this, grid, file = ui::FromQString(path), done] {
+            done->store(WriteHtmlExport(*this, *grid, file));
+        });
+        theApp().WaitForWorkers();
+        written = done->load();
     }
     theApp().SetBusy(0);
     if (!written) {

@@ -21,7 +21,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -37,23 +36,6 @@ constexpr int kRounds = 3;
 std::string FolderPath(const Folder& folder)
 {
     return std::string("Local/com.microsoft.__Messages/") + folder.name + "/";
-}
-
-// A field of /proc/self/status in KiB ("VmRSS", "VmHWM"); 0 when missing.
-long StatusKiB(const std::string& field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
-    }
-    return 0;
-}
-
-// Resets the peak resident size to the current one.
-void ResetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // Threads started from here on run on the cores of mask.
@@ -72,13 +54,13 @@ Listing List(CTessalyApp& app, CMainFrame* frame, HTREEITEM folder, int rows)
 {
     Listing best;
     for (int round = 0; round < kRounds; ++round) {
-        ResetPeak();
-        const long before = StatusKiB("VmRSS");
+        bench::ResetPeak();
+        const long before = bench::StatusKiB("VmRSS");
         best.seconds = std::min(best.seconds, bench::Time([&] {
             frame->OnFolderClicked(folder, CCheckTreeCtrl::TVHT_ONITEMLABEL);
             bench::RunUntil([&] { return !app.IsWorkPending() && frame->GetGrid()->model()->rowCount() == rows; });
         }));
-        if (round == 0) best.peakKiB = StatusKiB("VmHWM") - before;
+        if (round == 0) best.peakKiB = bench::StatusKiB("VmHWM") - before;
     }
     return best;
 }

@@ -129,12 +129,38 @@ int CCorvaneGridCtrl::AddRow(GridRow row)
 
 int CCorvaneGridCtrl::AddRows(std::vector<GridRow> rows)
 {
-    for (GridRow& row : rows)
-        for (controls::GridCell& cell : row.cells) cell.value = ToLine(std::move(cell.value));
+    for (GridRow& row : rows) PrepareRow(row);
     // Rows from a worker are shown a moment later, many at a time, so that a
     // worker adding them one by one does not pay a layout and repaint per row.
     const bool fromWorker = QThread::currentThread() != thread();
-    return ui::Send(this, [this, &rows, fromWorker] { return m_model->Append(std::move(rows), !fromWorker); });
+    return ui::Send(this, [this, &rows, fromWorker] { return m_model->Append(rows, !fromWorker); });
+}
+
+void CCorvaneGridCtrl::PrepareRow(GridRow& row)
+{
+    for (controls::GridCell& cell : row.cells) cell.value = ToLine(std::move(cell.value));
+}
+
+std::size_t CCorvaneGridCtrl::AppendRowsWithin(std::vector<GridRow>& rows, std::size_t from,
+                                               const ui::HandOverBudget& budget)
+{
+    using Clock = ui::HandOverClock;
+    // Storing rows costs little; showing them (the sort's and the filter's
+    // work, the view's) comes after and is foreseen from the last time. A
+    // quarter of the budget goes to storing at least.
+    std::size_t taken = 0;
+    while (from + taken < rows.size()) {
+        const std::size_t chunk = std::min(kRowsPerChunk, rows.size() - from - taken);
+        m_model->Append(std::span(rows).subspan(from + taken, chunk), false);
+        taken += chunk;
+        const Clock::duration after =
+            std::min<Clock::duration>(m_showPerRow * static_cast<Clock::rep>(taken), budget.Total() * 3 / 4);
+        if (!budget.Fits(after)) break;
+    }
+    const Clock::time_point start = Clock::now();
+    m_model->Publish();
+    if (taken > 0) m_showPerRow = (Clock::now() - start) / static_cast<Clock::rep>(taken);
+    return taken;
 }
 
 std::optional<GridRow> CCorvaneGridCtrl::FindRowById(int id) const
@@ -177,27 +203,64 @@ bool CCorvaneGridCtrl::SetCellImage(int id, int column, int image)
 
 QString CCorvaneGridCtrl::ExportHtmlTable() const
 {
-    return ui::Send(const_cast<CCorvaneGridCtrl*>(this), [this] {
-        m_model->Publish();
-        std::vector<int> columns;  // visible columns in display order
-        for (int visual = 0; visual < m_header->count(); ++visual) {
-            const int logical = m_header->logicalIndex(visual);
-            if (!m_header->isSectionHidden(logical)) columns.push_back(logical);
-        }
-        QString html = QStringLiteral("<TABLE BORDER=1>\r\n <TR>\r\n");
-        for (int column : columns) html += "  <TH>" + GridItemModel::ColumnTitle(column) + "</TH>\r\n";
-        html += QStringLiteral("</TR>\r\n");
-        const int shown = m_proxy->rowCount();
-        for (int row = 0; row < shown; ++row) {
-            html += QStringLiteral(" <TR>\r\n");
-            for (int column : columns)
-                html += "  <TD>" + HtmlCellText(m_proxy->index(row, column).data(Qt::DisplayRole).toString())
-                      + "</TD>\r\n";
-            html += QStringLiteral(" </TR>\r\n");
-        }
-        html += QStringLiteral("</TABLE>\r\n");
-        return html;
+    const HtmlTable table = BeginHtmlTable();
+    return ui::Send(const_cast<CCorvaneGridCtrl*>(this), [this, &table] {
+        QString html = table.head;
+        for (const int id : table.ids) html += HtmlRow(m_model->Row(id)->cells, table.columns);
+        return html + HtmlTableEnd();
     });
+}
+
+std::vector<int> CCorvaneGridCtrl::VisibleColumns() const
+{
+    std::vector<int> columns;  // visible columns in display order
+    for (int visual = 0; visual < m_header->count(); ++visual) {
+        const int logical = m_header->logicalIndex(visual);
+        if (!m_header->isSectionHidden(logical)) columns.push_back(logical);
+    }
+    return columns;
+}
+
+CCorvaneGridCtrl::HtmlTable CCorvaneGridCtrl::BeginHtmlTable() const
+{
+    return ui::Send(const_cast<CCorvaneGridCtrl*>(this), [this] {
+        HtmlTable table;
+        table.columns = VisibleColumns();
+        table.ids = ShownRowIds();
+        table.head = QStringLiteral("<TABLE BORDER=1>\r\n <TR>\r\n");
+        for (int column : table.columns) table.head += "  <TH>" + GridItemModel::ColumnTitle(column) + "</TH>\r\n";
+        table.head += QStringLiteral("</TR>\r\n");
+        return table;
+    });
+}
+
+std::size_t CCorvaneGridCtrl::CopyHtmlRows(const HtmlTable& table, std::size_t from, const ui::HandOverBudget& budget,
+                                           std::vector<Cells>& out) const
+{
+    std::size_t copied = 0;
+    while (from + copied < table.ids.size() && copied < kHtmlRowsPerStep) {
+        // The rows stay while a worker exports (every command that removes
+        // them waits for it); a row gone all the same is written empty.
+        const GridRow* row = m_model->Row(table.ids[from + copied]);
+        out.push_back(row != nullptr ? row->cells : Cells{});
+        ++copied;
+        if (!budget.Fits()) break;
+    }
+    return copied;
+}
+
+QString CCorvaneGridCtrl::HtmlRow(const Cells& cells, const std::vector<int>& columns)
+{
+    QString html = QStringLiteral(" <TR>\r\n");
+    for (int column : columns)
+        html += "  <TD>" + HtmlCellText(controls::GridValueText(cells[static_cast<std::size_t>(column)].value)) +
+                "</TD>\r\n";
+    return html + QStringLiteral(" </TR>\r\n");
+}
+
+QString CCorvaneGridCtrl::HtmlTableEnd()
+{
+    return QStringLiteral("</TABLE>\r\n");
 }
 
 // --- View state ---
@@ -208,7 +271,7 @@ std::vector<int> CCorvaneGridCtrl::ShownRowIds() const
     std::vector<int> ids;
     const int shown = m_proxy->rowCount();
     ids.reserve(static_cast<std::size_t>(shown));
-    for (int row = 0; row < shown; ++row) ids.push_back(m_proxy->mapToSource(m_proxy->index(row, 0)).row());
+    for (int row = 0; row < shown; ++row) ids.push_back(m_proxy->IdAt(row));
     return ids;
 }
 
@@ -256,12 +319,12 @@ QLineEdit* CCorvaneGridCtrl::FilterEdit(int column) const
 
 int CCorvaneGridCtrl::SortColumn() const
 {
-    return m_proxy->sortColumn();
+    return m_proxy->SortColumn();
 }
 
 Qt::SortOrder CCorvaneGridCtrl::SortOrder() const
 {
-    return m_proxy->sortOrder();
+    return m_proxy->SortOrder();
 }
 
 // --- Input ---

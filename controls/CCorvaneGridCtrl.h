@@ -4,9 +4,12 @@
 #include "controls/GridRow.h"
 #include "controls/RowLocator.h"
 
+#include "platform/qt/HandOver.h"
+
 #include <QString>
 #include <QTableView>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -77,6 +80,38 @@ public:
     // The shown rows (sorted, filtered) as an HTML table, lines ended by CR LF.
     QString ExportHtmlTable() const;
 
+    // --- Paced hand-overs of a worker (user-interface thread unless said) ---
+
+    // Any thread: the row's texts as one line shows them, as every row
+    // operation keeps them; a worker makes its rows so before handing them over.
+    static void PrepareRow(controls::GridRow& row);
+    // Appends rows[from] on, prepared, moving them out: as many as fit budget
+    // with showing them foreseen (always a first chunk of kRowsPerChunk or
+    // fewer), and shows them at once, sorted and filtered. Returns how many.
+    std::size_t AppendRowsWithin(std::vector<controls::GridRow>& rows, std::size_t from,
+                                 const ui::HandOverBudget& budget);
+    static constexpr std::size_t kRowsPerChunk = 64;
+
+    // The HTML table of ExportHtmlTable in steps, for a worker that writes it:
+    // the head and the rows' order are taken when it begins, each step copies
+    // the cells of the next rows and the worker makes their lines.
+    struct HtmlTable {
+        QString head;              // "<TABLE BORDER=1>" and the header row
+        std::vector<int> columns;  // the visible columns in display order
+        std::vector<int> ids;      // the rows shown when it began, top to bottom
+    };
+    using Cells = std::array<controls::GridCell, controls::kGridColumnCount>;
+    // Any thread.
+    HtmlTable BeginHtmlTable() const;
+    // Copies the cells of table.ids[from] on into out: as many rows as fit
+    // budget, at least one, at most kHtmlRowsPerStep. Returns how many.
+    std::size_t CopyHtmlRows(const HtmlTable& table, std::size_t from, const ui::HandOverBudget& budget,
+                             std::vector<Cells>& out) const;
+    static constexpr std::size_t kHtmlRowsPerStep = 4096;
+    // Any thread: the lines of one row, and the table's last line.
+    static QString HtmlRow(const Cells& cells, const std::vector<int>& columns);
+    static QString HtmlTableEnd();
+
     // --- View state (user-interface thread) ---
 
     // Ids of the shown rows, top to bottom.
@@ -113,9 +148,12 @@ protected:
 
 private:
     void ReportPress(int rowId, Qt::MouseButton button);
+    std::vector<int> VisibleColumns() const;
 
     controls::GridItemModel* m_model = nullptr;    // owned through QObject parent
     controls::GridFilterProxy* m_proxy = nullptr;  // owned through QObject parent
     controls::GridFilterHeader* m_header = nullptr;
     controls::FocusFrame* m_focusFrame = nullptr;  // owned through QObject parent
+    // What showing a row appended cost the last time: the sort, the filter and the view's part.
+    ui::HandOverClock::duration m_showPerRow{};
 };

@@ -3,13 +3,73 @@
 
 #include "controls/GridItemModel.h"
 
+#include <algorithm>
+#include <atomic>
+#include <numeric>
+#include <thread>
+
 namespace controls {
 
+// A sort made here or on its thread: the order of ids [0, count) by column.
+struct GridFilterProxy::Sorted {
+    unsigned generation = 0;
+    int column = -1;
+    Qt::SortOrder order = Qt::AscendingOrder;
+    std::vector<GridSortEntry> entries;
+    std::vector<int> ids;
+    GridSortWork work;
+};
+
+// A sort on its thread; the thread hands its result to this proxy's thread.
+struct GridFilterProxy::Sorting {
+    std::atomic<bool> cancel{false};
+    std::thread thread;
+    ~Sorting()
+    {
+        cancel = true;
+        if (thread.joinable()) thread.join();
+    }
+};
+
+namespace {
+
+std::vector<int> Identity(int count)
+{
+    std::vector<int> ids(static_cast<std::size_t>(count));
+    std::iota(ids.begin(), ids.end(), 0);
+    return ids;
+}
+
+// The sort of values by their keys.
+void SortValues(std::vector<GridValue> values, bool descending, std::vector<GridSortEntry>& entries,
+                std::vector<int>& ids, GridSortWork& work, const std::atomic<bool>* cancel)
+{
+    entries.reserve(values.size());
+    for (GridValue& value : values) {
+        entries.push_back(MakeSortEntry(value));
+        value = {};
+    }
+    ids = Identity(static_cast<int>(entries.size()));
+    SortByEntries(ids, entries, descending, work, cancel);
+}
+
+} // namespace
+
 GridFilterProxy::GridFilterProxy(GridItemModel* source, QObject* parent)
-    : QSortFilterProxyModel(parent), m_source(source)
+    : QAbstractProxyModel(parent), m_source(source)
 {
     setSourceModel(source);
-    setDynamicSortFilter(true);
+    connect(source, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { OnRowsInserted(first, last); });
+    connect(source, &QAbstractItemModel::modelAboutToBeReset, this, &GridFilterProxy::OnAboutToReset);
+    connect(source, &QAbstractItemModel::modelReset, this, &GridFilterProxy::OnReset);
+    connect(source, &QAbstractItemModel::dataChanged, this, &GridFilterProxy::OnDataChanged);
+    OnRowsInserted(0, source->rowCount() - 1);
+}
+
+GridFilterProxy::~GridFilterProxy()
+{
+    StopSorting();
 }
 
 void GridFilterProxy::SetFilterText(int column, const QString& text)
@@ -18,7 +78,8 @@ void GridFilterProxy::SetFilterText(int column, const QString& text)
     QString& filter = m_filters[static_cast<std::size_t>(column)];
     if (filter == text) return;
     filter = text;
-    invalidateRowsFilter();
+    for (int id = 0; id < m_known; ++id) m_accepted[static_cast<std::size_t>(id)] = Accepts(id);
+    Show(Filtered(m_all));
 }
 
 QString GridFilterProxy::FilterText(int column) const
@@ -26,10 +87,9 @@ QString GridFilterProxy::FilterText(int column) const
     return IsFilterColumn(column) ? m_filters[static_cast<std::size_t>(column)] : QString();
 }
 
-bool GridFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
+bool GridFilterProxy::Accepts(int id) const
 {
-    if (sourceParent.isValid()) return false;
-    const GridRow* row = m_source->Row(sourceRow);
+    const GridRow* row = m_source->Row(id);
     if (row == nullptr) return false;
     for (int column = 0; column < kGridColumnCount; ++column) {
         const QString& filter = m_filters[static_cast<std::size_t>(column)];
@@ -40,16 +100,301 @@ bool GridFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceP
     return true;
 }
 
-bool GridFilterProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const
+std::vector<int> GridFilterProxy::Filtered(const std::vector<int>& ids) const
 {
-    const GridRow* a = m_source->Row(left.row());
-    const GridRow* b = m_source->Row(right.row());
-    if (a == nullptr || b == nullptr) return false;
-    const auto column = static_cast<std::size_t>(left.column());
-    const int order = GridItemModel::CompareValues(a->cells[column].value, b->cells[column].value);
-    // Ties keep the order of addition in both directions.
-    if (order == 0) return sortOrder() == Qt::AscendingOrder ? left.row() < right.row() : left.row() > right.row();
-    return order < 0;
+    const bool filtering = std::any_of(m_filters.begin(), m_filters.end(), [](const QString& f) { return !f.isEmpty(); });
+    if (!filtering) return ids;
+    std::vector<int> kept;
+    kept.reserve(ids.size());
+    for (const int id : ids)
+        if (m_accepted[static_cast<std::size_t>(id)] != 0) kept.push_back(id);
+    return kept;
+}
+
+std::vector<GridValue> GridFilterProxy::ColumnValues(int column) const
+{
+    std::vector<GridValue> values;
+    values.reserve(static_cast<std::size_t>(m_known));
+    for (int id = 0; id < m_known; ++id) values.push_back(m_source->Row(id)->cells[static_cast<std::size_t>(column)].value);
+    return values;
+}
+
+void GridFilterProxy::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= kGridColumnCount) column = -1;
+    if (column == m_wantedColumn && order == m_wantedOrder) return;
+    BeginSort(column, order);
+}
+
+void GridFilterProxy::BeginSort(int column, Qt::SortOrder order)
+{
+    m_wantedColumn = column;
+    m_wantedOrder = order;
+    StopSorting();
+    const unsigned generation = ++m_generation;
+    if (column < 0) {
+        Sorted unsorted;
+        unsorted.generation = generation;
+        unsorted.ids = Identity(m_known);
+        ApplySorted(std::move(unsorted));
+        return;
+    }
+    Sorted sorted;
+    sorted.generation = generation;
+    sorted.column = column;
+    sorted.order = order;
+    if (m_known <= kSortHereRows) {
+        SortValues(ColumnValues(column), order == Qt::DescendingOrder, sorted.entries, sorted.ids, sorted.work,
+                   nullptr);
+        ApplySorted(std::move(sorted));
+        return;
+    }
+    // Copies of the values share their texts: the thread reads them while
+    // this one may replace a row's value, never change it in place.
+    m_sorting = std::make_unique<Sorting>();
+    m_sorting->thread = std::thread([this, cancel = &m_sorting->cancel, values = ColumnValues(column),
+                                     sorted = std::move(sorted)]() mutable {
+        try {
+            SortValues(std::move(values), sorted.order == Qt::DescendingOrder, sorted.entries, sorted.ids,
+                       sorted.work, cancel);
+        } catch (const GridSortCancelled&) {
+            return;
+        }
+        // The proxy waits for this thread before it goes, and a call queued
+        // to it is dropped once it has gone.
+        QMetaObject::invokeMethod(
+            this, [this, sorted = std::move(sorted)]() mutable { ApplySorted(std::move(sorted)); },
+            Qt::QueuedConnection);
+    });
+}
+
+void GridFilterProxy::StopSorting()
+{
+    m_sorting.reset();
+}
+
+void GridFilterProxy::ApplySorted(Sorted sorted)
+{
+    if (sorted.generation != m_generation) return;
+    StopSorting();
+    m_work.units += sorted.work.units;
+    m_column = sorted.column;
+    m_order = sorted.order;
+    m_entries = std::move(sorted.entries);
+    std::vector<int> all = std::move(sorted.ids);
+    // Rows that came while it was made.
+    const int made = static_cast<int>(all.size());
+    if (made < m_known) {
+        std::vector<int> added(static_cast<std::size_t>(m_known - made));
+        std::iota(added.begin(), added.end(), made);
+        if (m_column >= 0) {
+            for (const int id : added)
+                m_entries.push_back(MakeSortEntry(m_source->Row(id)->cells[static_cast<std::size_t>(m_column)].value));
+            SortByEntries(added, m_entries, m_order == Qt::DescendingOrder, m_work);
+            MergeSorted(all, added, m_entries, m_order == Qt::DescendingOrder, m_work);
+        } else {
+            all.insert(all.end(), added.begin(), added.end());
+        }
+    }
+    m_all = std::move(all);
+    Show(Filtered(m_all));
+}
+
+void GridFilterProxy::OnRowsInserted(int first, int last)
+{
+    if (last < first) return;
+    m_known = last + 1;
+    m_accepted.resize(static_cast<std::size_t>(m_known));
+    m_rows.resize(static_cast<std::size_t>(m_known), -1);
+    std::vector<int> added(static_cast<std::size_t>(last - first + 1));
+    std::iota(added.begin(), added.end(), first);
+    for (const int id : added) m_accepted[static_cast<std::size_t>(id)] = Accepts(id);
+    const bool descending = m_order == Qt::DescendingOrder;
+    bool atEnd = true;  // the new rows all go after the old ones
+    if (m_column >= 0) {
+        for (const int id : added)
+            m_entries.push_back(MakeSortEntry(m_source->Row(id)->cells[static_cast<std::size_t>(m_column)].value));
+        SortByEntries(added, m_entries, descending, m_work);
+        atEnd = m_all.empty() || SortsBefore(m_all.back(), added.front(), m_entries, descending, m_work);
+    }
+    if (atEnd) m_all.insert(m_all.end(), added.begin(), added.end());
+    else MergeSorted(m_all, added, m_entries, descending, m_work);
+
+    const std::vector<int> shown = Filtered(added);
+    if (shown.empty()) return;
+    const int row = static_cast<int>(m_shown.size());
+    beginInsertRows({}, row, row + static_cast<int>(shown.size()) - 1);
+    m_shown.insert(m_shown.end(), shown.begin(), shown.end());
+    if (!m_rowsStale)
+        for (int k = row; k < static_cast<int>(m_shown.size()); ++k) m_rows[static_cast<std::size_t>(m_shown[static_cast<std::size_t>(k)])] = k;
+    endInsertRows();
+    if (!atEnd) Relayout(Filtered(m_all));
+}
+
+void GridFilterProxy::OnAboutToReset()
+{
+    beginResetModel();
+}
+
+void GridFilterProxy::OnReset()
+{
+    // An empty grid is sorted as asked at once.
+    StopSorting();
+    ++m_generation;
+    m_column = m_wantedColumn;
+    m_order = m_wantedOrder;
+    m_known = 0;
+    const std::size_t entries = m_entries.size();
+    FreeAside(std::exchange(m_entries, {}), entries);
+    m_all = {};
+    m_accepted = {};
+    m_shown = {};
+    m_rows = {};
+    m_rowsStale = false;
+    endResetModel();
+    OnRowsInserted(0, m_source->rowCount() - 1);
+}
+
+void GridFilterProxy::OnDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    const bool valueChanged = roles.isEmpty() || roles.contains(GridItemModel::ValueRole);
+    for (int id = topLeft.row(); id <= bottomRight.row() && id < m_known; ++id) {
+        if (!valueChanged) break;
+        m_accepted[static_cast<std::size_t>(id)] = Accepts(id);
+        if (m_column >= topLeft.column() && m_column <= bottomRight.column()) {
+            m_entries[static_cast<std::size_t>(id)] =
+                MakeSortEntry(m_source->Row(id)->cells[static_cast<std::size_t>(m_column)].value);
+            std::erase(m_all, id);
+            MergeSorted(m_all, {id}, m_entries, m_order == Qt::DescendingOrder, m_work);
+        }
+    }
+    if (valueChanged) {
+        Show(Filtered(m_all));
+        // A sort on its way took the former value: it starts again.
+        if (m_sorting != nullptr && m_wantedColumn >= topLeft.column() && m_wantedColumn <= bottomRight.column())
+            BeginSort(m_wantedColumn, m_wantedOrder);
+    }
+    for (int id = topLeft.row(); id <= bottomRight.row(); ++id) {
+        const int row = RowOf(id);
+        if (row < 0) continue;
+        emit dataChanged(index(row, topLeft.column()), index(row, bottomRight.column()), roles);
+    }
+}
+
+void GridFilterProxy::Show(std::vector<int> shown)
+{
+    std::vector<char> coming(static_cast<std::size_t>(m_known), 0);
+    for (const int id : shown) coming[static_cast<std::size_t>(id)] = 1;
+    std::vector<int> staying;
+    std::vector<int> leaving;
+    staying.reserve(m_shown.size());
+    for (const int id : m_shown) (coming[static_cast<std::size_t>(id)] != 0 ? staying : leaving).push_back(id);
+    if (!leaving.empty()) {
+        std::vector<int> arranged = staying;
+        arranged.insert(arranged.end(), leaving.begin(), leaving.end());
+        Relayout(std::move(arranged));
+        beginRemoveRows({}, static_cast<int>(staying.size()), static_cast<int>(m_shown.size()) - 1);
+        m_shown.resize(staying.size());
+        m_rowsStale = true;
+        endRemoveRows();
+    }
+    for (const int id : m_shown) coming[static_cast<std::size_t>(id)] = 0;
+    std::vector<int> added;
+    for (const int id : shown)
+        if (coming[static_cast<std::size_t>(id)] != 0) added.push_back(id);
+    if (!added.empty()) {
+        const int row = static_cast<int>(m_shown.size());
+        beginInsertRows({}, row, row + static_cast<int>(added.size()) - 1);
+        m_shown.insert(m_shown.end(), added.begin(), added.end());
+        m_rowsStale = true;
+        endInsertRows();
+    }
+    if (m_shown != shown) Relayout(std::move(shown));
+}
+
+void GridFilterProxy::Relayout(std::vector<int> shown)
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList from = persistentIndexList();
+    std::vector<int> ids;
+    ids.reserve(static_cast<std::size_t>(from.size()));
+    for (const QModelIndex& index : from) ids.push_back(index.isValid() ? IdAt(index.row()) : -1);
+    m_shown = std::move(shown);
+    m_rowsStale = true;
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (qsizetype k = 0; k < from.size(); ++k) {
+        const int row = ids[static_cast<std::size_t>(k)] < 0 ? -1 : RowOf(ids[static_cast<std::size_t>(k)]);
+        to.append(row < 0 ? QModelIndex() : index(row, from[k].column()));
+    }
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void GridFilterProxy::RebuildRows() const
+{
+    m_rows.assign(static_cast<std::size_t>(m_known), -1);
+    for (std::size_t row = 0; row < m_shown.size(); ++row) m_rows[static_cast<std::size_t>(m_shown[row])] = static_cast<int>(row);
+    m_rowsStale = false;
+}
+
+int GridFilterProxy::IdAt(int row) const
+{
+    if (row < 0 || row >= static_cast<int>(m_shown.size())) return -1;
+    return m_shown[static_cast<std::size_t>(row)];
+}
+
+int GridFilterProxy::RowOf(int id) const
+{
+    if (id < 0 || id >= m_known) return -1;
+    if (m_rowsStale) RebuildRows();
+    return m_rows[static_cast<std::size_t>(id)];
+}
+
+QModelIndex GridFilterProxy::index(int row, int column, const QModelIndex& parent) const
+{
+    if (parent.isValid() || row < 0 || row >= static_cast<int>(m_shown.size()) || column < 0 ||
+        column >= kGridColumnCount)
+        return {};
+    return createIndex(row, column);
+}
+
+QModelIndex GridFilterProxy::parent(const QModelIndex&) const
+{
+    return {};
+}
+
+int GridFilterProxy::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_shown.size());
+}
+
+int GridFilterProxy::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : kGridColumnCount;
+}
+
+bool GridFilterProxy::hasChildren(const QModelIndex& parent) const
+{
+    return !parent.isValid() && !m_shown.empty();
+}
+
+QModelIndex GridFilterProxy::mapToSource(const QModelIndex& proxyIndex) const
+{
+    if (!proxyIndex.isValid() || proxyIndex.model() != this) return {};
+    return m_source->index(IdAt(proxyIndex.row()), proxyIndex.column());
+}
+
+QModelIndex GridFilterProxy::mapFromSource(const QModelIndex& sourceIndex) const
+{
+    if (!sourceIndex.isValid()) return {};
+    return index(RowOf(sourceIndex.row()), sourceIndex.column());
+}
+
+QVariant GridFilterProxy::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    // Columns are never moved; rows have no titles.
+    return m_source->headerData(section, orientation, role);
 }
 
 } // namespace controls

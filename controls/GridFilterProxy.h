@@ -2,23 +2,39 @@
 #pragma once
 
 #include "controls/GridRow.h"
+#include "controls/GridSortKey.h"
 
-#include <QSortFilterProxyModel>
+#include <QAbstractProxyModel>
 #include <QString>
 
 #include <array>
+#include <memory>
+#include <vector>
 
 namespace controls {
 
 class GridItemModel;
 
 // Sorts by the cells' typed values (rows with equal values keep the order in
-// which they were added) and shows a row only if, for each filtered column whose
-// filter text is not empty, the cell's text contains that text, ignoring case.
-class GridFilterProxy : public QSortFilterProxyModel {
+// which they were added) and shows a row only if, for each filtered column
+// whose filter text is not empty, the cell's text contains that text, ignoring
+// case.
+//
+// The cells of the column sorted by get their keys once, when the sort starts
+// or the row comes, so a comparison seldom reads a text. Rows added while
+// sorted are placed in one pass over the rows, with one change of layout, not
+// one insertion each. A sort of more than kSortHereRows rows is made on a
+// thread of its own from copies of the column's values and shown in one step
+// when made; until then the rows keep their former order, and rows added
+// meanwhile join the new order when it comes.
+class GridFilterProxy : public QAbstractProxyModel {
     Q_OBJECT
 public:
+    static constexpr int kSortHereRows = 2000;
+
     explicit GridFilterProxy(GridItemModel* source, QObject* parent = nullptr);
+    // Ends a sort on its way first (it stops at its next check).
+    ~GridFilterProxy() override;
 
     // The columns the filter bar covers: To, From and Subject.
     static bool IsFilterColumn(int column) { return column >= 3 && column <= 5; }
@@ -26,13 +42,67 @@ public:
     void SetFilterText(int column, const QString& text);
     QString FilterText(int column) const;
 
-protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+    // Column -1: the order of addition.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // The sort last asked for, also while it is being made.
+    int SortColumn() const { return m_wantedColumn; }
+    Qt::SortOrder SortOrder() const { return m_wantedOrder; }
+    // Whether a sort is still being made on its thread.
+    bool IsSorting() const { return m_sorting != nullptr; }
+    // The work of the comparisons past the keys so far, of sorts and of rows placed.
+    const GridSortWork& Work() const { return m_work; }
+
+    // The id of the row shown at row, -1 for none; the row showing id, -1 when hidden.
+    int IdAt(int row) const;
+    int RowOf(int id) const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    QModelIndex mapToSource(const QModelIndex& proxyIndex) const override;
+    QModelIndex mapFromSource(const QModelIndex& sourceIndex) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+    struct Sorting;
+    struct Sorted;
+
+    bool Accepts(int id) const;
+    std::vector<int> Filtered(const std::vector<int>& ids) const;
+    std::vector<GridValue> ColumnValues(int column) const;
+    void OnRowsInserted(int first, int last);
+    void OnAboutToReset();
+    void OnReset();
+    void OnDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles);
+    void BeginSort(int column, Qt::SortOrder order);
+    void StopSorting();
+    // Shows a sort made here or on its thread; rows added since it began join it.
+    void ApplySorted(Sorted sorted);
+    // Changes the shown rows to shown with the fewest signals: the rows that
+    // go are moved to the end and removed at once, those that come are added
+    // at the end at once, then all are put in order.
+    void Show(std::vector<int> shown);
+    void Relayout(std::vector<int> shown);
+    void RebuildRows() const;
+
     GridItemModel* m_source;
     std::array<QString, kGridColumnCount> m_filters;
+    int m_wantedColumn = -1;
+    Qt::SortOrder m_wantedOrder = Qt::AscendingOrder;
+    int m_column = -1;  // of the order shown
+    Qt::SortOrder m_order = Qt::AscendingOrder;
+    int m_known = 0;                      // source rows taken in: ids below
+    std::vector<GridSortEntry> m_entries;  // by id, of m_column; empty when unsorted
+    std::vector<int> m_all;               // every id, in the order shown
+    std::vector<char> m_accepted;         // by id: passes the filters
+    std::vector<int> m_shown;             // shown row -> id
+    mutable std::vector<int> m_rows;      // id -> shown row, -1 when hidden
+    mutable bool m_rowsStale = false;
+    GridSortWork m_work;
+    std::unique_ptr<Sorting> m_sorting;
+    unsigned m_generation = 0;  // of sorts begun; a sort of an earlier one is dropped
 };
 
 } // namespace controls

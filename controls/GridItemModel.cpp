@@ -4,7 +4,7 @@
 #include "controls/Artwork.h"
 
 #include <array>
-#include <tuple>
+#include <utility>
 
 namespace controls {
 namespace {
@@ -18,25 +18,6 @@ constexpr int kHeaderImageCount = 4;
 bool IsCentred(int column)
 {
     return column >= 3 && column <= 5;
-}
-
-int Rank(const GridValue& value)
-{
-    if (const auto* text = std::get_if<QString>(&value)) return text->isEmpty() ? 0 : 3;
-    if (std::holds_alternative<std::int64_t>(value)) return 1;
-    if (std::holds_alternative<platform::CivilTime>(value)) return 2;
-    return 0;
-}
-
-template <typename T>
-int Order(const T& a, const T& b)
-{
-    return a < b ? -1 : (b < a ? 1 : 0);
-}
-
-auto Fields(const platform::CivilTime& t)
-{
-    return std::tie(t.year, t.month, t.day, t.hour, t.minute, t.second, t.millisecond);
 }
 
 } // namespace
@@ -64,7 +45,7 @@ int GridItemModel::columnCount(const QModelIndex& parent) const
 QVariant GridItemModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
-    const GridCell& cell = m_rows[static_cast<std::size_t>(index.row())].cells[static_cast<std::size_t>(index.column())];
+    const GridCell& cell = At(static_cast<std::size_t>(index.row())).cells[static_cast<std::size_t>(index.column())];
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
@@ -122,18 +103,22 @@ Qt::ItemFlags GridItemModel::flags(const QModelIndex& index) const
 void GridItemModel::RemoveAll()
 {
     m_publishTimer.stop();
-    if (m_rows.empty()) return;
+    if (m_count == 0) return;
     beginResetModel();
-    m_rows.clear();
-    m_rows.shrink_to_fit();
+    const std::size_t count = std::exchange(m_count, 0);
+    auto blocks = std::exchange(m_blocks, {});
     m_shown = 0;
     endResetModel();
+    FreeAside(std::move(blocks), count);
 }
 
-int GridItemModel::Append(std::vector<GridRow> rows, bool showNow)
+int GridItemModel::Append(std::span<GridRow> rows, bool showNow)
 {
-    const int first = static_cast<int>(m_rows.size());
-    m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    const int first = RowCount();
+    for (GridRow& row : rows) {
+        if (m_count % kBlockRows == 0) m_blocks.push_back(std::make_unique<GridRow[]>(kBlockRows));
+        At(m_count++) = std::move(row);
+    }
     if (showNow) Publish();
     else if (m_shown < RowCount() && !m_publishTimer.isActive()) m_publishTimer.start();
     return first;
@@ -150,14 +135,14 @@ void GridItemModel::Publish()
 
 const GridRow* GridItemModel::Row(int id) const
 {
-    if (id < 0 || id >= static_cast<int>(m_rows.size())) return nullptr;
-    return &m_rows[static_cast<std::size_t>(id)];
+    if (id < 0 || id >= RowCount()) return nullptr;
+    return &At(static_cast<std::size_t>(id));
 }
 
 bool GridItemModel::SetCellValue(int id, int column, GridValue value)
 {
     if (Row(id) == nullptr || column < 0 || column >= kGridColumnCount) return false;
-    m_rows[static_cast<std::size_t>(id)].cells[static_cast<std::size_t>(column)].value = std::move(value);
+    At(static_cast<std::size_t>(id)).cells[static_cast<std::size_t>(column)].value = std::move(value);
     if (id < m_shown) {
         const QModelIndex cell = index(id, column);
         emit dataChanged(cell, cell, {Qt::DisplayRole, Qt::AccessibleTextRole, ValueRole});
@@ -168,7 +153,7 @@ bool GridItemModel::SetCellValue(int id, int column, GridValue value)
 bool GridItemModel::SetCellImage(int id, int column, int image)
 {
     if (Row(id) == nullptr || column < 0 || column >= kGridColumnCount) return false;
-    m_rows[static_cast<std::size_t>(id)].cells[static_cast<std::size_t>(column)].image = image;
+    At(static_cast<std::size_t>(id)).cells[static_cast<std::size_t>(column)].image = image;
     if (id < m_shown) {
         const QModelIndex cell = index(id, column);
         emit dataChanged(cell, cell, {Qt::DecorationRole, ImageRole});
@@ -180,25 +165,6 @@ QString GridItemModel::ColumnTitle(int column)
 {
     if (column < 0 || column >= kGridColumnCount) return {};
     return QString::fromLatin1(kTitles[static_cast<std::size_t>(column)]);
-}
-
-int GridItemModel::CompareValues(const GridValue& a, const GridValue& b)
-{
-    const int rankA = Rank(a);
-    const int rankB = Rank(b);
-    if (rankA != rankB) return rankA < rankB ? -1 : 1;
-    switch (rankA) {
-    case 1:
-        return Order(std::get<std::int64_t>(a), std::get<std::int64_t>(b));
-    case 2:
-        return Order(Fields(std::get<platform::CivilTime>(a)), Fields(std::get<platform::CivilTime>(b)));
-    case 3: {
-        const int c = QString::compare(std::get<QString>(a), std::get<QString>(b), Qt::CaseInsensitive);
-        return c < 0 ? -1 : (c > 0 ? 1 : 0);
-    }
-    default:
-        return 0;
-    }
 }
 
 } // namespace controls

@@ -7,6 +7,8 @@
 #include <QIcon>
 #include <QTimer>
 
+#include <memory>
+#include <span>
 #include <vector>
 
 namespace controls {
@@ -35,28 +37,30 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     void RemoveAll();
-    // Appends rows; returns the id of the first. Shown to views at once when
-    // showNow, otherwise within kPublishDelayMs.
-    int Append(std::vector<GridRow> rows, bool showNow);
+    // Appends rows, moved from; returns the id of the first. Shown to views
+    // at once when showNow, otherwise by Publish or within kPublishDelayMs.
+    int Append(std::span<GridRow> rows, bool showNow);
     // Shows every row appended so far to the views.
     void Publish();
     // Every row, also those not shown to views yet.
-    int RowCount() const { return static_cast<int>(m_rows.size()); }
+    int RowCount() const { return static_cast<int>(m_count); }
     const GridRow* Row(int id) const;
     bool SetCellValue(int id, int column, GridValue value);
     bool SetCellImage(int id, int column, int image);
 
     // Column titles in creation order.
     static QString ColumnTitle(int column);
-    // -1 when a (less than b), 0 when equal, 1 when greater, by the cells' values:
-    // empty first, then numbers, then date-times, then texts (case-insensitive).
-    static int CompareValues(const GridValue& a, const GridValue& b);
 
     static constexpr int kPublishDelayMs = 40;
 
 private:
-    std::vector<GridRow> m_rows;
-    int m_shown = 0;       // rows the views know of: the first m_shown of m_rows
+    // Rows in blocks of kBlockRows: a million rows grow without moving them
+    // all at once, nor asking the heap for each.
+    static constexpr std::size_t kBlockRows = 4096;
+    GridRow& At(std::size_t id) const { return m_blocks[id / kBlockRows][id % kBlockRows]; }
+    std::vector<std::unique_ptr<GridRow[]>> m_blocks;
+    std::size_t m_count = 0;
+    int m_shown = 0;       // rows the views know of: the first m_shown rows
     QTimer m_publishTimer;  // runs while rows wait to be shown
     std::vector<QIcon> m_cellIcons;   // the cell image list
     std::vector<QIcon> m_headerIcons; // the header image list

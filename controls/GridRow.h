@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <thread>
 #include <variant>
 
 namespace controls {
@@ -28,6 +29,17 @@ struct GridRow {
     std::array<GridCell, kGridColumnCount> cells;
     RowLocator locator;
 };
+
+// Frees what it is given on a thread of its own when it holds many rows or
+// values (count): a million would hold the window's thread a while. Nothing
+// else may refer to them (texts shared with others are safe: their count is atomic).
+template <typename Container>
+void FreeAside(Container&& items, std::size_t count)
+{
+    constexpr std::size_t kFreeHere = 10'000;
+    if (count <= kFreeHere) return;
+    std::thread([gone = std::move(items)]() mutable { [[maybe_unused]] const auto dropped = std::move(gone); }).detach();
+}
 
 // The display text of a value: "" for none, the text, the number in decimal, or
 // the date-time as "%d/%m/%Y %H:%M:%S".

@@ -18,7 +18,9 @@
 #include <QAction>
 #include <QProgressBar>
 
+#include <algorithm>
 #include <atomic>
+#include <numeric>
 #include <stdexcept>
 
 using namespace listingtest;
@@ -95,6 +97,9 @@ private slots:
         QVERIFY(WaitForWork());
         app::g_workerFault = nullptr;
         qunsetenv("LUMERIS_LISTING_THREADS");
+        Frame()->m_handOverBudget = ui::kHandOverBudget;
+        Grid()->sortByColumn(-1, Qt::AscendingOrder);
+        if (std::exchange(m_reopen, false)) apptest::OpenArchive(QString::fromStdString(m_archive.string()));
     }
 
     void listsEachKindOfItem_data()
@@ -436,8 +441,93 @@ private slots:
         apptest::OpenArchive(QString::fromStdString(m_archive.string()));
     }
 
+    // With a budget too small for more, each hand-over still shows a chunk
+    // of rows: a file of kCrowd contacts comes in many insertions of at most
+    // a chunk, in order, all there; into a sorted grid each insertion changes
+    // the layout once at most, and the rows end sorted.
+    void rowsComeInHandOversBoundedByTheBudget_data()
+    {
+        QTest::addColumn<bool>("sorted");
+        QTest::newRow("unsorted") << false;
+        QTest::newRow("sorted by Subject") << true;
+    }
+
+    void rowsComeInHandOversBoundedByTheBudget()
+    {
+        QFETCH(bool, sorted);
+        OpenCrowd();
+        if (sorted) Grid()->sortByColumn(CCorvaneGridCtrl::ColSubject, Qt::DescendingOrder);
+        std::vector<int> sizes;
+        int relaid = 0;
+        const auto inserted = connect(Grid()->model(), &QAbstractItemModel::rowsInserted, this,
+                                      [&](const QModelIndex&, int first, int last) { sizes.push_back(last - first + 1); });
+        const auto layout = connect(Grid()->model(), &QAbstractItemModel::layoutChanged, this, [&] { ++relaid; });
+        List({"Local", "Crowd"});
+        disconnect(inserted);
+        disconnect(layout);
+        QCOMPARE(Grid()->GetRowCount(), kCrowd);
+        QCOMPARE(std::accumulate(sizes.begin(), sizes.end(), 0), kCrowd);
+        const int chunk = int(CCorvaneGridCtrl::kRowsPerChunk);
+        QVERIFY2(int(sizes.size()) >= kCrowd / chunk, qPrintable(QString::number(sizes.size())));
+        QVERIFY(std::all_of(sizes.begin(), sizes.end(), [&](int size) { return size <= chunk; }));
+        QVERIFY(relaid <= int(sizes.size()));
+        std::vector<int> order(kCrowd);
+        std::iota(order.begin(), order.end(), 0);
+        if (sorted) std::reverse(order.begin(), order.end());  // names ascend with the ids
+        QCOMPARE(Grid()->ShownRowIds(), order);
+        for (int id : {0, kCrowd / 2, kCrowd - 1}) QCOMPARE(Grid()->GetCellText(id, CCorvaneGridCtrl::ColSerial), QString::number(id + 1));
+        QCOMPARE(Caption(), QStringLiteral("Crowd [%1] Items found. ").arg(kCrowd));
+    }
+
+    // Stop after the third hand-over ends the listing there: the rows made
+    // before it (no more than a hand-over or so waits on the worker) are all
+    // that come.
+    void stopAfterSomeHandOversEndsTheListingThere()
+    {
+        OpenCrowd();
+        apptest::Shell().answer = QMessageBox::Yes;
+        int handOvers = 0;
+        int atStop = 0;
+        const auto inserted = connect(Grid()->model(), &QAbstractItemModel::rowsInserted, this, [&] {
+            if (++handOvers != 3) return;
+            atStop = Grid()->GetRowCount();
+            Frame()->GetCommand(app::ID_RIBBON_STOP)->trigger();
+        });
+        List({"Local", "Crowd"});
+        disconnect(inserted);
+        const int rows = Grid()->GetRowCount();
+        QVERIFY(atStop > 0);
+        QVERIFY2(rows <= atStop + 256 + int(CCorvaneGridCtrl::kRowsPerChunk), qPrintable(QString::number(rows)));
+        QCOMPARE(Caption(), QStringLiteral("Crowd [%1] Items found. ").arg(rows));
+        QCOMPARE(theApp().IsBusy(), 0);
+    }
+
 private:
+    static constexpr int kCrowd = 3000;
+
+    // An archive of one folder, "Crowd", of one contacts file of kCrowd
+    // contacts named in ascending order, opened with a budget too small for
+    // more than a chunk of rows per hand-over (till the test's cleanup).
+    void OpenCrowd()
+    {
+        const auto crowd = std::filesystem::path(apptest::TempBase().path().toStdString()) / "crowd.olm";
+        if (!std::filesystem::exists(crowd)) {
+            testsupport::XmlNode root("contacts");
+            for (int i = 0; i < kCrowd; ++i)
+                root.Add("contact").Add("OPFContactCopyFirstName", QStringLiteral("Name %1").arg(i, 5, 10, QChar('0')).toStdString());
+            testsupport::ZipWriter zip(crowd);
+            zip.Add("Local/", "");
+            zip.Add("Local/Crowd/", "");
+            zip.Add("Local/Crowd/Contacts.xml", testsupport::SerializeOlmXml(root));
+            zip.Finish();
+        }
+        apptest::OpenArchive(QString::fromStdString(crowd.string()));
+        m_reopen = true;
+        Frame()->m_handOverBudget = {};
+    }
+
     std::unique_ptr<CInstanceMutex> m_instance;
+    bool m_reopen = false;  // the test opened another archive
     std::filesystem::path m_archive;
     std::unique_ptr<QAbstractItemModelTester> m_modelTester;
 };

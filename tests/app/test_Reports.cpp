@@ -2,6 +2,7 @@
 // bytes, the prompts, the browser opening the export and every refusal.
 #include "AppTestHarness.h"
 
+#include "app/AppTexts.h"
 #include "app/CMainFrame.h"
 #include "app/CommandIds.h"
 #include "controls/CCorvaneGridCtrl.h"
@@ -11,6 +12,7 @@
 #include "tests/support/FifoWatchdog.h"
 
 #include <QAction>
+#include <QTimer>
 
 using namespace app;
 
@@ -140,6 +142,51 @@ private slots:
         QCOMPARE(ReadAll(Path("filtered.html")),
                  QByteArray("\xFF\xFE") + Utf16Le(kHead + Grid()->ExportHtmlTable() + kTail));
         QCOMPARE(apptest::Shell().opened.size(), std::size_t{1});
+    }
+
+    // The table is written by a worker that takes the rows' cells in paced
+    // hand-overs: with a budget too small for more than one row each, the
+    // window's timers run between them; the bytes are those of the table.
+    // A Stop meanwhile ends the table after the rows written so far.
+    void exportTakesTheRowsInHandOvers()
+    {
+        constexpr int kRows = 300;
+        Grid()->RemoveAll();
+        std::vector<controls::GridRow> rows;
+        for (int i = 0; i < kRows; ++i)
+            rows.push_back(gridtest::Mail(i, "to", "from", QStringLiteral("Subject %1 & <more>").arg(i)));
+        Grid()->AddRows(rows);
+        Grid()->sortByColumn(CCorvaneGridCtrl::ColSerial, Qt::DescendingOrder);
+        Frame()->m_handOverBudget = {};
+        int ticks = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] { ++ticks; });
+        tick.start(0);
+        const QString file = Path("paced.html");
+        Trigger(ID_RIBBON_EXPORT, {file});
+        QVERIFY2(ticks >= kRows / 2, qPrintable(QString::number(ticks)));
+        const QString table = Grid()->ExportHtmlTable();
+        QCOMPARE(ReadAll(file), QByteArray("\xFF\xFE") + Utf16Le(kHead + table + kTail));
+
+        apptest::Shell().Clear();
+        apptest::Shell().answer = QMessageBox::Yes;
+        ticks = 0;
+        connect(&tick, &QTimer::timeout, this, [&] {
+            if (ticks == 50) Frame()->GetCommand(ID_RIBBON_STOP)->trigger();
+        });
+        Trigger(ID_RIBBON_EXPORT, {Path("stopped.html")});
+        Frame()->m_handOverBudget = ui::kHandOverBudget;
+        Grid()->sortByColumn(-1, Qt::AscendingOrder);
+        const QByteArray bytes = ReadAll(Path("stopped.html"));
+        const QString written =
+            QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+        const QString end = "</TABLE>\r\n" + kTail;
+        QVERIFY(written.startsWith(kHead) && written.endsWith(end));
+        const QString rowsSoFar = written.mid(kHead.size(), written.size() - kHead.size() - end.size());
+        QVERIFY(table.startsWith(rowsSoFar) && rowsSoFar.endsWith("</TR>\r\n"));
+        const qsizetype rowsWritten = rowsSoFar.count(" <TR>") - 1;
+        QVERIFY2(rowsWritten < kRows / 2, qPrintable(QString::number(rowsWritten)));
+        QCOMPARE(apptest::Shell().Texts(), (QStringList{app::text::kAskStop, "Saving completed, list data is saved in HTML file."}));
     }
 
     void exportRefusals()

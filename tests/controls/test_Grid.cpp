@@ -6,7 +6,7 @@
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QSortFilterProxyModel>
+#include <QAbstractProxyModel>
 #include <QtTest>
 
 using gridtest::Date;
@@ -195,7 +195,7 @@ private slots:
     void modelAndProxyKeepTheirContracts()
     {
         CCorvaneGridCtrl grid;
-        auto* proxy = qobject_cast<QSortFilterProxyModel*>(grid.model());
+        auto* proxy = qobject_cast<QAbstractProxyModel*>(grid.model());
         QVERIFY(proxy != nullptr);
         QAbstractItemModelTester sourceTester(proxy->sourceModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QAbstractItemModelTester proxyTester(proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);

@@ -1,0 +1,237 @@
+// The window while the item grid takes or gives large amounts of rows, in the
+// program: listing 1,000,000 contacts of one file and 1,000,000 mails, with
+// the grid unsorted and sorted by Subject first; a Subject header click on
+// 100,000 mails whose subjects share their first 4,000 characters, and
+// listing those into a grid already sorted by Subject; exporting 1,000,000
+// rows as HTML. For each: the total time, the longest stall of the window
+// (10 ms heartbeat), for the listings the delay of a Stop clicked 2 s after
+// the click, and for the export the memory it added.
+// Usage: bench_ListingStalls [DATA_DIR [PARTS]]   PARTS: any of c (contacts),
+// m (mails), x (export, after m), s (long shared subjects); all by default.
+// Offscreen unless QT_QPA_PLATFORM is set.
+#include "app/AppTexts.h"
+#include "app/CMainFrame.h"
+#include "app/CTessalyApp.h"
+#include "app/CommandIds.h"
+#include "bench/BenchApp.h"
+#include "bench/BenchUtil.h"
+#include "bench/MailBench.h"
+#include "controls/CCorvaneGridCtrl.h"
+#include "tests/support/OlmSampleXml.h"
+#include "tests/support/ZipWriter.h"
+
+#include <QAction>
+#include <QHeaderView>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kContacts = 1'000'000;
+constexpr int kMails = 1'000'000;
+constexpr int kLongSubjects = 100'000;
+constexpr std::size_t kSharedPrefix = 4'000;
+constexpr auto kStopAfter = std::chrono::seconds(2);
+
+// One contacts file of count contacts, each with its names, address and date.
+std::filesystem::path ContactsArchive(const std::filesystem::path& dir)
+{
+    return bench::MadeOnce(dir / "contacts-1000000.olm", [](const std::filesystem::path& partial) {
+        testsupport::SampleRandom random(7);
+        std::string xml = "<contacts>";
+        constexpr int kChunk = 10'000;
+        for (int done = 0; done < kContacts; done += kChunk) {
+            std::vector<testsupport::SampleContact> chunk;
+            for (const testsupport::SampleContact& full : testsupport::MakeSampleContacts(random, kChunk)) {
+                testsupport::SampleContact c;
+                c.firstName = full.firstName;
+                c.lastName = full.lastName;
+                c.email = full.email;
+                c.modDate = full.modDate;
+                chunk.push_back(std::move(c));
+            }
+            // The chunk's elements without its own root.
+            const std::string part = testsupport::ContactsXml(chunk);
+            const std::size_t open = part.find('>') + 1;
+            xml.append(part, open, part.rfind("</contacts>") - open);
+        }
+        xml += "</contacts>";
+        testsupport::ZipWriter zip(partial);
+        testsupport::ZipEntryOptions options;
+        options.zip64 = true;
+        options.method = testsupport::ZipMethod::Deflated;
+        for (const char* folder : {"Local/", "Local/Contacts/"}) zip.Add(folder, "", options);
+        zip.Add("Local/Contacts/Contacts.xml", xml, options);
+        zip.Finish();
+    });
+}
+
+// 100,000 mails whose subjects share their first 4,000 characters and end in
+// a number, in shuffled order.
+std::filesystem::path LongSubjectArchive(const std::filesystem::path& dir)
+{
+    return bench::MadeOnce(dir / "long-subjects-100000.olm", [](const std::filesystem::path& partial) {
+        testsupport::ZipWriter zip(partial);
+        testsupport::SampleRandom random(4000);
+        testsupport::ZipEntryOptions options;
+        options.zip64 = true;
+        for (const char* folder : {"Local/", "Local/com.microsoft.__Messages/", bench::kMailFolder})
+            zip.Add(folder, "", options);
+        options.method = testsupport::ZipMethod::Deflated;
+        std::string prefix;
+        while (prefix.size() < kSharedPrefix) prefix += "Quarterly figures and the minutes of the meeting ";
+        prefix.resize(kSharedPrefix);
+        for (int i = 0; i < kLongSubjects; ++i) {
+            testsupport::SampleMail mail = testsupport::MakeSampleMail(random, i, 0);
+            mail.subject = prefix + std::to_string(random.Between(0, 9'999'999));
+            char name[96];
+            std::snprintf(name, sizeof name, "%smessage_%06d.xml", bench::kMailFolder, i);
+            zip.Add(name, testsupport::MailXml(mail), options);
+        }
+        zip.Finish();
+    });
+}
+
+std::filesystem::path MailArchive(const std::filesystem::path& dir)
+{
+    return bench::MadeOnce(dir / "mails-1000000.olm", [](const std::filesystem::path& partial) {
+        bench::WriteMailArchive(partial, kMails, 0, true);
+    });
+}
+
+struct Watched {
+    double seconds = 0;        // start to the end of the work
+    double longestStall = 0;   // the heartbeat's longest gap
+    double stopDelay = -1;     // Stop to the end of the listing; < 0: no Stop
+    int rows = 0;              // rows in the grid at the end
+};
+
+// Runs start with the window's heartbeat until the worker has ended (or,
+// with sorted, until the grid published a new order); Stop is clicked
+// kStopAfter after the start when withStop.
+Watched Watch(CTessalyApp& app, const std::function<void()>& start, bool withStop = false, bool sorted = false)
+{
+    CMainFrame* frame = app.GetMainFrame();
+    Clock::time_point begun;
+    std::optional<Clock::time_point> ended;
+    std::optional<Clock::time_point> stoppedAt;
+    QMetaObject::Connection end;
+    if (sorted)
+        end = QObject::connect(frame->GetGrid()->model(), &QAbstractItemModel::layoutChanged, [&] { ended = Clock::now(); });
+    else
+        end = QObject::connect(&app, &CTessalyApp::workerEnded, [&] { ended = Clock::now(); });
+    QTimer stop;
+    stop.setSingleShot(true);
+    QObject::connect(&stop, &QTimer::timeout, [&] {
+        if (ended) return;
+        stoppedAt = Clock::now();
+        frame->GetCommand(app::ID_RIBBON_STOP)->trigger();
+    });
+    const bench::Measure m = bench::RunMeasured([&] {
+        begun = Clock::now();
+        if (withStop) stop.start(std::chrono::duration_cast<std::chrono::milliseconds>(kStopAfter));
+        start();
+        if (sorted) bench::RunUntil([&] { return ended.has_value(); });
+        // A command that ran to its end on this thread.
+        if (!ended && !app.IsWorkPending()) ended = Clock::now();
+    });
+    if (!ended) ended = Clock::now();
+    QObject::disconnect(end);
+    Watched w;
+    w.seconds = std::chrono::duration<double>(*ended - begun).count();
+    w.longestStall = static_cast<double>(m.longestGapMs) / 1000;
+    if (stoppedAt) w.stopDelay = std::chrono::duration<double>(*ended - *stoppedAt).count();
+    w.rows = frame->GetGrid()->GetRowCount();
+    return w;
+}
+
+void Print(const char* what, const Watched& w)
+{
+    std::printf("  %-44s %8.2f s, longest stall %6.3f s", what, w.seconds, w.longestStall);
+    if (w.stopDelay >= 0) std::printf(", Stop took %6.3f s", w.stopDelay);
+    std::printf(", %d rows\n", w.rows);
+    std::fflush(stdout);
+}
+
+// Lists folder three ways: unsorted, sorted by Subject first, and stopped.
+void ListThreeWays(CTessalyApp& app, HTREEITEM folder)
+{
+    CMainFrame* frame = app.GetMainFrame();
+    CCorvaneGridCtrl* grid = frame->GetGrid();
+    const auto click = [&] { frame->OnFolderClicked(folder, CCheckTreeCtrl::TVHT_ONITEMLABEL); };
+    grid->RemoveAll();
+    grid->sortByColumn(-1, Qt::AscendingOrder);
+    Print("listed", Watch(app, click));
+    Print("listed, Stop clicked", Watch(app, click, true));
+    grid->RemoveAll();
+    grid->sortByColumn(CCorvaneGridCtrl::ColSubject, Qt::AscendingOrder);
+    Print("listed into a grid sorted by Subject", Watch(app, click));
+    Print("the same, Stop clicked", Watch(app, click, true));
+    grid->RemoveAll();
+    grid->sortByColumn(-1, Qt::AscendingOrder);
+}
+
+HTREEITEM MailFolder(CMainFrame* frame)
+{
+    return frame->FindChildItem(u"Inbox", bench::LocalFolder(frame, u"com.microsoft.__Messages"));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bench::PrepareQtEnvironment();
+    const std::filesystem::path dir = bench::DataDir(argc, argv);
+    const std::string parts = argc > 2 ? argv[2] : "cmxs";
+    bench::QuietProgram program(argc, argv, dir);
+    if (!program.Started()) return 1;
+    CTessalyApp& app = program.App();
+    CMainFrame* frame = program.Frame();
+    // Stop's question is answered Yes; the export's prompt names its file.
+    const auto quiet = app.m_shell.messageBox;
+    app.m_shell.messageBox = [quiet](QWidget* parent, const QString& text, QMessageBox::Icon icon,
+                                     QMessageBox::StandardButtons buttons) {
+        if (text == QLatin1String(app::text::kAskStop)) return QMessageBox::Yes;
+        return quiet(parent, text, icon, buttons);
+    };
+    const QString exported = QString::fromStdString((dir / "export.html").string());
+    app.m_shell.askPath = [&](QWidget*, const CTessalyApp::PathRequest&) { return exported; };
+
+    if (parts.find('c') != std::string::npos) {
+        std::printf("%d contacts in one file:\n", kContacts);
+        if (bench::LoadArchive(app, frame, ContactsArchive(dir)) == nullptr) return 1;
+        ListThreeWays(app, bench::LocalFolder(frame, u"Contacts"));
+    }
+    if (parts.find('m') != std::string::npos) {
+        std::printf("%d mails:\n", kMails);
+        if (bench::LoadArchive(app, frame, MailArchive(dir)) == nullptr) return 1;
+        ListThreeWays(app, MailFolder(frame));
+        if (parts.find('x') != std::string::npos) {
+            Watch(app, [&] { frame->OnFolderClicked(MailFolder(frame), CCheckTreeCtrl::TVHT_ONITEMLABEL); });
+            bench::ResetPeak();
+            const long before = bench::StatusKiB("VmRSS");
+            const Watched w = Watch(app, [&] { frame->GetCommand(app::ID_RIBBON_EXPORT)->trigger(); });
+            Print("exported as HTML", w);
+            std::printf("  %-44s %8.1f MiB\n", "memory the export added", static_cast<double>(bench::StatusKiB("VmHWM") - before) / 1024);
+            frame->GetGrid()->RemoveAll();
+        }
+    }
+    if (parts.find('s') != std::string::npos) {
+        std::printf("%d mails, subjects sharing %zu characters:\n", kLongSubjects, kSharedPrefix);
+        if (bench::LoadArchive(app, frame, LongSubjectArchive(dir)) == nullptr) return 1;
+        CCorvaneGridCtrl* grid = frame->GetGrid();
+        const auto click = [&] { frame->OnFolderClicked(MailFolder(frame), CCheckTreeCtrl::TVHT_ONITEMLABEL); };
+        grid->RemoveAll();
+        grid->sortByColumn(-1, Qt::AscendingOrder);
+        Print("listed", Watch(app, click));
+        Print("Subject header clicked",
+              Watch(app, [&] { grid->sortByColumn(CCorvaneGridCtrl::ColSubject, Qt::AscendingOrder); }, false, true));
+        Print("listed into the grid sorted by Subject", Watch(app, click));
+    }
+    return 0;
+}
