@@ -17,6 +17,7 @@
 #include "bench/BenchUtil.h"
 #include "bench/MailBench.h"
 #include "controls/CCorvaneGridCtrl.h"
+#include "controls/GridFilterProxy.h"
 #include "tests/support/OlmSampleXml.h"
 #include "tests/support/ZipWriter.h"
 
@@ -112,7 +113,7 @@ struct Watched {
 };
 
 // Runs start with the window's heartbeat until the worker has ended (or,
-// with sorted, until the grid published a new order); Stop is clicked
+// with sorted, until the grid's sort is shown); Stop is clicked
 // kStopAfter after the start when withStop.
 Watched Watch(CTessalyApp& app, const std::function<void()>& start, bool withStop = false, bool sorted = false)
 {
@@ -136,7 +137,9 @@ Watched Watch(CTessalyApp& app, const std::function<void()>& start, bool withSto
         begun = Clock::now();
         if (withStop) stop.start(std::chrono::duration_cast<std::chrono::milliseconds>(kStopAfter));
         start();
-        if (sorted) bench::RunUntil([&] { return ended.has_value(); });
+        // A sort shown at once, or one that changes no row's place, changes no layout.
+        const auto* proxy = qobject_cast<const controls::GridFilterProxy*>(frame->GetGrid()->model());
+        if (sorted) bench::RunUntil([&] { return ended.has_value() || !proxy->IsSorting(); });
         // A command that ran to its end on this thread.
         if (!ended && !app.IsWorkPending()) ended = Clock::now();
     });
@@ -176,6 +179,15 @@ void ListThreeWays(CTessalyApp& app, HTREEITEM folder)
     grid->sortByColumn(-1, Qt::AscendingOrder);
 }
 
+// The archive alone in the tree and the entry list, as Open leaves them.
+bool Load(CTessalyApp& app, CMainFrame* frame, const std::filesystem::path& archive)
+{
+    frame->GetFolderTree()->RemoveAllItems();
+    frame->GetGrid()->RemoveAll();
+    frame->m_itemReader.m_scanner.m_entries.clear();
+    return bench::LoadArchive(app, frame, archive) != nullptr;
+}
+
 HTREEITEM MailFolder(CMainFrame* frame)
 {
     return frame->FindChildItem(u"Inbox", bench::LocalFolder(frame, u"com.microsoft.__Messages"));
@@ -204,12 +216,12 @@ int main(int argc, char** argv)
 
     if (parts.find('c') != std::string::npos) {
         std::printf("%d contacts in one file:\n", kContacts);
-        if (bench::LoadArchive(app, frame, ContactsArchive(dir)) == nullptr) return 1;
+        if (!Load(app, frame, ContactsArchive(dir))) return 1;
         ListThreeWays(app, bench::LocalFolder(frame, u"Contacts"));
     }
     if (parts.find('m') != std::string::npos) {
         std::printf("%d mails:\n", kMails);
-        if (bench::LoadArchive(app, frame, MailArchive(dir)) == nullptr) return 1;
+        if (!Load(app, frame, MailArchive(dir))) return 1;
         ListThreeWays(app, MailFolder(frame));
         if (parts.find('x') != std::string::npos) {
             Watch(app, [&] { frame->OnFolderClicked(MailFolder(frame), CCheckTreeCtrl::TVHT_ONITEMLABEL); });
@@ -223,7 +235,7 @@ int main(int argc, char** argv)
     }
     if (parts.find('s') != std::string::npos) {
         std::printf("%d mails, subjects sharing %zu characters:\n", kLongSubjects, kSharedPrefix);
-        if (bench::LoadArchive(app, frame, LongSubjectArchive(dir)) == nullptr) return 1;
+        if (!Load(app, frame, LongSubjectArchive(dir))) return 1;
         CCorvaneGridCtrl* grid = frame->GetGrid();
         const auto click = [&] { frame->OnFolderClicked(MailFolder(frame), CCheckTreeCtrl::TVHT_ONITEMLABEL); };
         grid->RemoveAll();
