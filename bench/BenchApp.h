@@ -110,6 +110,19 @@ inline void RunUntil(const std::function<bool()>& done)
     loop.exec();
 }
 
+// Loads the archive at path and lists its one folder (the first below the
+// archive's first folder), running the event loop until the listing ends.
+// false when the archive cannot be loaded.
+inline bool ListOnlyFolder(CTessalyApp& app, CMainFrame* frame, const std::filesystem::path& path)
+{
+    const HTREEITEM root = LoadArchive(app, frame, path);
+    if (root == nullptr) return false;
+    const HTREEITEM folder = frame->GetFolderTree()->GetChildItem(frame->GetFolderTree()->GetChildItem(root));
+    frame->OnFolderClicked(folder, CCheckTreeCtrl::TVHT_ONITEMLABEL);
+    RunUntil([] { return !theApp().IsWorkPending(); });
+    return true;
+}
+
 // The folder called name directly under "Local".
 inline HTREEITEM LocalFolder(CMainFrame* frame, const char16_t* name)
 {

@@ -118,11 +118,7 @@ int RunProgram(int argc, char** argv, bool mail, const std::filesystem::path& pa
     bench::QuietProgram program(argc, argv, path.parent_path());
     if (!program.Started()) return 1;
     CMainFrame* frame = program.Frame();
-    const HTREEITEM root = bench::LoadArchive(program.App(), frame, path);
-    if (root == nullptr) return 1;
-    const HTREEITEM folder = frame->GetFolderTree()->GetChildItem(frame->GetFolderTree()->GetChildItem(root));
-    frame->OnFolderClicked(folder, CCheckTreeCtrl::TVHT_ONITEMLABEL);
-    bench::RunUntil([] { return !theApp().IsWorkPending(); });
+    if (!bench::ListOnlyFolder(program.App(), frame, path)) return 1;
     if (frame->GetGrid()->GetRowCount() != 1) return 1;
 
     CCorvaneWebBrowser* browser = frame->GetFileViewer()->Browser();
