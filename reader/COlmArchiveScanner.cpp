@@ -248,11 +248,19 @@ bool ExtractionSizeIsSane(std::uint64_t compressed, std::uint64_t uncompressed, 
     return uncompressed <= limit + kDeflateSlack;
 }
 
-// size + 1 zero bytes, in a block with room for the parse's padding.
+// An empty buffer with room for size bytes, a closing zero and the parse's
+// padding. Its bytes are written as they come: zeroing a large block first
+// would touch every page of it before the first question to stop.
 EntryBuffer MakeEntryBuffer(std::uint64_t size)
 {
     EntryBuffer buffer;
     buffer.reserve(static_cast<std::size_t>(size) + 1 + kParsePadding);
+    return buffer;
+}
+
+// The rest of the buffer up to size bytes, and the closing zero, made zero.
+EntryBuffer Finished(EntryBuffer buffer, std::uint64_t size)
+{
     buffer.resize(static_cast<std::size_t>(size) + 1, '\0');
     return buffer;
 }
@@ -458,10 +466,11 @@ std::optional<EntryBuffer> COlmArchiveScanner::ExtractEntry(OlmArchiveEntry entr
         for (std::size_t done = 0; done < size;) {
             if (done > 0 && StopWanted(stop)) return std::nullopt;
             const std::size_t step = std::min(size - done, kStoredStep);
+            buffer.resize(done + step);
             if (m_archiveFile.ReadAt(entry.dataOffset + done, buffer.data() + done, step) < step) break;
             done += step;
         }
-        return buffer;
+        return Finished(std::move(buffer), entry.uncompressedSize);
     } catch (...) {
         return std::nullopt;
     }
@@ -508,7 +517,8 @@ std::optional<EntryBuffer> COlmArchiveScanner::Inflate(const OlmArchiveEntry& en
                 ended = true;
                 break;
             }
-            std::memcpy(buffer.data() + appended, out.get(), produced);
+            const auto* bytes = reinterpret_cast<const char*>(out.get());
+            buffer.insert(buffer.end(), bytes, bytes + produced);
             appended += produced;
             if (rc != Z_OK && rc != Z_BUF_ERROR) {
                 ended = true;  // end of stream, or damaged data
@@ -516,5 +526,5 @@ std::optional<EntryBuffer> COlmArchiveScanner::Inflate(const OlmArchiveEntry& en
             }
         } while (stream.avail_out == 0);
     }
-    return buffer;
+    return Finished(std::move(buffer), total);
 }

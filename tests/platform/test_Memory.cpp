@@ -1,5 +1,6 @@
 // Freed memory that a thread's heap keeps goes back to the system when asked.
 #include "platform/Memory.h"
+#include "tests/support/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,6 @@
 #include <cstring>
 #include <thread>
 #include <vector>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
-#define LUMERIS_OWN_ALLOCATOR 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define LUMERIS_OWN_ALLOCATOR 1
-#endif
 
 namespace {
 

@@ -2,9 +2,12 @@
 // longer wanted, counted in steps asked, not in time.
 #include "reader/COlmItemReader.h"
 #include "tests/reader/ScanFixture.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/ZipWriter.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 #include <string>
 
@@ -57,6 +60,40 @@ TEST(StopCheck, ExtractionGivesUpBetweenItsSteps)
     }
 }
 
+// Pages this thread has touched for the first time so far.
+[[maybe_unused]] long TouchedPages()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// An extraction fills its block as the content comes: stopped at its first
+// questions it has touched little of it. A block zeroed whole first would
+// have touched every page before the first question.
+TEST(StopCheck, AStoppedExtractionHasTouchedLittleOfItsBlock)
+{
+#if defined(LUMERIS_OWN_ALLOCATOR)
+    GTEST_SKIP() << "the sanitizers' allocator touches blocks of its own";
+#else
+    const std::string content(std::size_t{64} << 20, 'c');  // 16,384 pages
+    testsupport::ZipEntryOptions deflated;
+    deflated.method = testsupport::ZipMethod::Deflated;
+    testsupport::ZipWriter zip;
+    zip.Add("deflated.xml", content, deflated);
+    zip.Add("stored.xml", content);
+    readertest::ScannedBytes scan(zip.Finish());
+    ASSERT_TRUE(scan.ok);
+    for (const std::size_t entry : {0, 1}) {
+        SCOPED_TRACE(entry);
+        CountingStop stop(2);  // the second question comes after 1 MiB stored or 16 KB inflated
+        const long before = TouchedPages();
+        EXPECT_FALSE(scan.scanner.ExtractEntry(scan.Entries()[entry], u"", stop.Check()).has_value());
+        EXPECT_LT(TouchedPages() - before, 1024);
+    }
+#endif
+}
+
 // Many small elements: the nesting check before the parse walks them all.
 std::string ManyElements(std::size_t count)
 {
@@ -87,6 +124,27 @@ TEST(StopCheck, TheParseGivesUpBeforeTheParserRuns)
     ASSERT_EQ(reader.ParseItemXml(BufferOf(text), static_cast<int>(text.size()), never.Check()), 1);
     EXPECT_NE(reader.m_document.RootElement(), nullptr);
     EXPECT_GT(never.asked, 10);  // also during the nesting check
+}
+
+} // namespace
+
+namespace {
+
+// Read child by child, a collection is given up between two children.
+TEST(StopCheck, AReadChildByChildGivesUpBetweenChildren)
+{
+    const std::string text = ManyElements(100'000);
+    COlmItemReader reader;
+    std::uint32_t visited = 0;
+    const auto visit = [&visited](const TiXmlElement&, std::uint32_t ordinal) {
+        visited = ordinal;
+        return true;
+    };
+    const auto read = reader.ParseItemXmlChildren(BufferOf(text), static_cast<int>(text.size()), visit,
+                                                  [&visited] { return visited >= 10; });
+    EXPECT_EQ(read, COlmXmlDocument::ChildRead::Failed);
+    EXPECT_EQ(visited, 10u);
+    EXPECT_EQ(reader.m_document.FirstChild(), nullptr);
 }
 
 } // namespace
