@@ -149,7 +149,7 @@ struct DecodedFile {
         NotStarted,  // Stop came first, or made a decode thread give the file up
         Skipped,     // not extracted or not parsed: no rows, the caption stays
         Read,        // every row of the file
-        Stopped,     // Stop came between two elements: the rows before it
+        Stopped,     // Stop came before the end of a collection file: the rows before it
     };
     State state = State::NotStarted;
     bool collection = false;  // Stop is tested before each of its rows
@@ -163,94 +163,115 @@ bool Stopped(const std::stop_token& stop)
 }
 
 // One row per child element of the root, whatever its name; a row is made
-// with whatever the reader filled, also when it failed.
+// with whatever the reader filled, also when it failed. The file is parsed
+// one element at a time, so Stop ends it between two elements; a file found
+// damaged past its first elements gives no rows, as a failed parse does.
 template <typename Record>
-void ReadElements(COlmItemReader& reader, DecodedFile& file, std::uint64_t index, RowItemKind kind, Record& record,
+void ReadElements(COlmItemReader& reader, EntryBuffer&& buffer, int length, const reader::StopCheck& check,
+                  DecodedFile& file, std::uint64_t index, RowItemKind kind, Record& record,
                   int (COlmItemReader::*read)(const TiXmlElement*), int (*release)(Record*),
                   GridRow (*build)(const Record&), const std::stop_token& stop)
 {
-    file.collection = true;
-    const TiXmlElement* root = reader.m_document.RootElement();
-    if (root == nullptr) return;
-    std::uint32_t ordinal = 0;
-    for (const TiXmlElement* element = root->FirstChildElement(); element != nullptr;
-         element = element->NextSiblingElement()) {
-        if (Stopped(stop)) {
-            file.state = DecodedFile::State::Stopped;
-            return;
-        }
-        ++ordinal;
+    const auto visit = [&](const TiXmlElement& element, std::uint32_t ordinal) {
+        if (Stopped(stop)) return false;
         release(&record);
-        (reader.*read)(element);
+        (reader.*read)(&element);
         GridRow row = build(record);
         row.locator = {index, ordinal, kind};
         file.rows.push_back(std::move(row));
         release(&record);
+        return true;
+    };
+    switch (reader.ParseItemXmlChildren(std::move(buffer), length, visit, check)) {
+    case COlmXmlDocument::ChildRead::Whole: file.state = DecodedFile::State::Read; break;
+    case COlmXmlDocument::ChildRead::Ended: file.state = DecodedFile::State::Stopped; break;
+    case COlmXmlDocument::ChildRead::Failed: break;  // DecodeFile tells why
     }
+    release(&record);
 }
 
 // Extracts the entry at index from archive, parses it with reader and reads
-// its rows. Stop is tested before each element. giveUp, asked before and
-// during the extraction and the parse, ends a file the listing has not
-// reached (NotStarted); it is empty for a file reached, which is read, as one
-// thread would.
+// its rows. giveUp, asked before and during the extraction and the parse,
+// ends a file the listing has not reached (NotStarted); it is empty for a
+// file reached, which is read, as one thread would. Stop ends a collection
+// file wherever it is, with the rows read before it: a mail file reached is
+// still read.
 DecodedFile DecodeFile(const COlmArchiveScanner& archive, const std::u16string& archivePath,
                        COlmItemReader& reader, std::uint64_t index, const std::stop_token& stop,
                        const reader::StopCheck& giveUp = {})
 {
     app::InjectWorkerFault(app::WorkerStep::DecodeFile, index);
     DecodedFile file;
+    const OlmArchiveEntry& entry = archive.m_entries[index];
+    const app::ItemFileKind kind = app::ListingKind(entry.name);
+    file.collection = kind != app::ItemFileKind::Mail;
     // Once given up, always: the answer may change as the listing moves on,
     // and a half-read file must not pass for a skipped one.
     bool gaveUp = false;
+    bool stopped = false;
     reader::StopCheck check;
-    if (giveUp) check = [&gaveUp, &giveUp] { return gaveUp = gaveUp || giveUp(); };
-    if (reader::StopWanted(check)) return file;
-    const auto skipped = [&file, &gaveUp] {
-        if (!gaveUp) file.state = DecodedFile::State::Skipped;
+    if (giveUp || file.collection) {
+        check = [&] {
+            gaveUp = gaveUp || (giveUp && giveUp());
+            stopped = stopped || (file.collection && Stopped(stop));
+            return gaveUp || stopped;
+        };
+    }
+    // What a file that could not be read gives: nothing when given up, the
+    // rows before Stop, or none and its caption kept.
+    const auto unread = [&file, &gaveUp, &stopped] {
+        if (!stopped || gaveUp) {
+            file.rows.clear();
+            file.rows.shrink_to_fit();
+        }
+        if (gaveUp) file.state = DecodedFile::State::NotStarted;
+        else if (stopped) file.state = DecodedFile::State::Stopped;
+        else file.state = DecodedFile::State::Skipped;
         return std::move(file);
     };
-    const OlmArchiveEntry& entry = archive.m_entries[index];
+    if (reader::StopWanted(check)) return unread();
     std::optional<EntryBuffer> buffer;
     try {
         buffer = archive.ExtractEntry(entry, archivePath, check);
     } catch (...) {
-        return skipped();
+        return unread();
     }
-    if (!buffer) return skipped();
+    if (!buffer) return unread();
     app::InjectWorkerFault(app::WorkerStep::ParseFile, index);
     const auto length = static_cast<int>(static_cast<std::uint32_t>(entry.uncompressedSize));
-    if (reader.ParseItemXml(std::move(*buffer), length, check) == 0) return skipped();
-    app::InjectWorkerFault(app::WorkerStep::FileParsed, index);
 
-    file.state = DecodedFile::State::Read;
-    switch (app::ListingKind(entry.name)) {
+    switch (kind) {
     case app::ItemFileKind::Contacts:
-        ReadElements(reader, file, index, ROW_CONTACT_OR_EVENT, reader.m_contact,
+        ReadElements(reader, std::move(*buffer), length, check, file, index, ROW_CONTACT_OR_EVENT, reader.m_contact,
                      &COlmItemReader::ReadContactElements, &COlmItemReader::FreeContactRecord, ContactRow, stop);
         break;
     case app::ItemFileKind::Groups:
-        ReadElements(reader, file, index, ROW_GROUP, reader.m_contact, &COlmItemReader::ReadGroupElements,
-                     &COlmItemReader::FreeContactRecord, GroupRow, stop);
+        ReadElements(reader, std::move(*buffer), length, check, file, index, ROW_GROUP, reader.m_contact,
+                     &COlmItemReader::ReadGroupElements, &COlmItemReader::FreeContactRecord, GroupRow, stop);
         break;
     case app::ItemFileKind::Notes:
-        ReadElements(reader, file, index, ROW_NOTE, reader.m_message, &COlmItemReader::ReadNoteElements,
-                     &COlmItemReader::FreeMessageRecord, MessageRow, stop);
+        ReadElements(reader, std::move(*buffer), length, check, file, index, ROW_NOTE, reader.m_message,
+                     &COlmItemReader::ReadNoteElements, &COlmItemReader::FreeMessageRecord, MessageRow, stop);
         break;
     case app::ItemFileKind::Calendar:
-        ReadElements(reader, file, index, ROW_CONTACT_OR_EVENT, reader.m_calendar,
-                     &COlmItemReader::ReadCalendarElements, &COlmItemReader::FreeCalendarRecord, EventRow, stop);
+        ReadElements(reader, std::move(*buffer), length, check, file, index, ROW_CONTACT_OR_EVENT,
+                     reader.m_calendar, &COlmItemReader::ReadCalendarElements, &COlmItemReader::FreeCalendarRecord,
+                     EventRow, stop);
         break;
     case app::ItemFileKind::Mail: {
+        if (reader.ParseItemXml(std::move(*buffer), length, check) == 0) return unread();
+        file.state = DecodedFile::State::Read;
         MessageRecord* mail = reader.ReadMail();
         GridRow row = MessageRow(*mail);
         row.locator = {index, 0, ROW_MAIL};
         file.rows.push_back(std::move(row));
         COlmItemReader::FreeMessageRecord(mail);
+        reader.ClearDocument();
         break;
     }
     }
-    reader.ClearDocument();
+    if (file.state == DecodedFile::State::NotStarted) return unread();
+    if (file.state == DecodedFile::State::Read) app::InjectWorkerFault(app::WorkerStep::FileParsed, index);
     return file;
 }
 

@@ -57,17 +57,29 @@ public:
             return Failed();
         }
         const auto length = static_cast<int>(static_cast<std::uint32_t>(entry.uncompressedSize));
-        if (!buffer || m_reader.ParseItemXml(std::move(*buffer), length) == 0) return Failed();
-
-        m_ordinal = row->locator.ordinal;
-        switch (app::PreviewKind(entry.name)) {
-        case app::ItemFileKind::Contacts: ShowContact(); break;
-        case app::ItemFileKind::Calendar: ShowEvent(); break;
-        case app::ItemFileKind::Groups: ShowGroup(); break;
-        case app::ItemFileKind::Notes: ShowNote(); break;
-        case app::ItemFileKind::Mail: ShowMail(); break;
+        if (!buffer) return Failed();
+        const app::ItemFileKind kind = app::PreviewKind(entry.name);
+        if (kind == app::ItemFileKind::Mail) {
+            if (m_reader.ParseItemXml(std::move(*buffer), length) == 0) return Failed();
+            ShowMail();
+            m_reader.ClearDocument();
+            return 1;
         }
-        m_reader.ClearDocument();
+
+        // The row's element of a collection file: the ordinal-th child of the
+        // root, counted from 1. The file is parsed up to it, one element held
+        // at a time; none is shown when there is none.
+        const std::uint32_t ordinal = row->locator.ordinal;
+        bool shown = false;
+        const auto read = m_reader.ParseItemXmlChildren(
+            std::move(*buffer), length, [&](const TiXmlElement& element, std::uint32_t at) {
+                if (at != ordinal) return true;
+                Show(kind, &element);
+                shown = true;
+                return false;
+            });
+        if (read == COlmXmlDocument::ChildRead::Failed) return Failed();
+        if (!shown) Show(kind, nullptr);
         return 1;
     }
 
@@ -78,18 +90,15 @@ private:
         return 0;
     }
 
-    // The row's element of a collection file: the ordinal-th child of the
-    // root, counted from 1; null when there is none.
-    const TiXmlElement* FindElement() const
+    void Show(app::ItemFileKind kind, const TiXmlElement* element)
     {
-        const TiXmlElement* root = m_reader.m_document.RootElement();
-        if (root == nullptr) return nullptr;
-        std::uint32_t count = 0;
-        for (const TiXmlElement* element = root->FirstChildElement(); element != nullptr;
-             element = element->NextSiblingElement()) {
-            if (++count == m_ordinal) return element;
+        switch (kind) {
+        case app::ItemFileKind::Contacts: ShowContact(element); break;
+        case app::ItemFileKind::Calendar: ShowEvent(element); break;
+        case app::ItemFileKind::Groups: ShowGroup(element); break;
+        case app::ItemFileKind::Notes: ShowNote(element); break;
+        case app::ItemFileKind::Mail: break;
         }
-        return nullptr;
     }
 
     using Text = std::optional<std::string>;
@@ -99,7 +108,8 @@ private:
     // succeeded), the text box from text or else fallback, and whatever more
     // adds before the record is released.
     template <typename Record, typename More>
-    void ShowWithProperties(Record& record, int (COlmItemReader::*read)(const TiXmlElement*),
+    void ShowWithProperties(const TiXmlElement* element, Record& record,
+                            int (COlmItemReader::*read)(const TiXmlElement*),
                             int (CMainFrame::*fill)(), int (*release)(Record*), Text Record::*text,
                             Text Record::*fallback, More&& more)
     {
@@ -107,7 +117,6 @@ private:
         m_viewer->SetNotesText({});
         m_viewer->ShowProperties(true);
         m_viewer->DeleteAllProperties();
-        const TiXmlElement* element = FindElement();
         if (element == nullptr) return;
         release(&record);
         if ((m_reader.*read)(element) == 1) (m_frame->*fill)();
@@ -116,36 +125,35 @@ private:
         release(&record);
     }
 
-    void ShowContact()
+    void ShowContact(const TiXmlElement* element)
     {
-        ShowWithProperties(m_reader.m_contact, &COlmItemReader::ReadContactElements, &CMainFrame::FillContactProperties,
+        ShowWithProperties(element, m_reader.m_contact, &COlmItemReader::ReadContactElements, &CMainFrame::FillContactProperties,
                            &COlmItemReader::FreeContactRecord, &ContactRecord::notes, &ContactRecord::notesPlain,
                            [this](const ContactRecord& contact) {
                                if (contact.addPicture) m_viewer->AddAttachment(kContactPicture);
                            });
     }
 
-    void ShowEvent()
+    void ShowEvent(const TiXmlElement* element)
     {
-        ShowWithProperties(m_reader.m_calendar, &COlmItemReader::ReadCalendarElements,
+        ShowWithProperties(element, m_reader.m_calendar, &COlmItemReader::ReadCalendarElements,
                            &CMainFrame::FillCalendarProperties, &COlmItemReader::FreeCalendarRecord,
                            &CalendarRecord::description, &CalendarRecord::descriptionPlain,
                            [](const CalendarRecord&) { MakeCalendarFolder(); });
     }
 
-    void ShowGroup()
+    void ShowGroup(const TiXmlElement* element)
     {
-        ShowWithProperties(m_reader.m_contact, &COlmItemReader::ReadGroupElements, &CMainFrame::FillGroupMembers,
+        ShowWithProperties(element, m_reader.m_contact, &COlmItemReader::ReadGroupElements, &CMainFrame::FillGroupMembers,
                            &COlmItemReader::FreeContactRecord, &ContactRecord::notes, &ContactRecord::notesPlain,
                            [](const ContactRecord&) {});
     }
 
-    void ShowNote()
+    void ShowNote(const TiXmlElement* element)
     {
         m_viewer->ShowNotes(true);
         m_viewer->SetNotesText({});
         m_viewer->ShowProperties(false);
-        const TiXmlElement* element = FindElement();
         if (element == nullptr) return;
         MessageRecord& note = m_reader.m_message;
         COlmItemReader::FreeMessageRecord(&note);
@@ -208,7 +216,6 @@ private:
     CCorvaneStaticViewer* m_viewer;
     COlmItemReader& m_reader;
     int m_rowId;
-    std::uint32_t m_ordinal = 0;
 };
 
 } // namespace

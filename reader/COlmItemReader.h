@@ -26,11 +26,14 @@
 //      each of these reads: it is after construction and after its release.
 //      A read moves the element's texts into the record (the document keeps
 //      empty ones), so each element is read once.
+//      Instead of steps 2 and 3, ParseItemXmlChildren hands a collection
+//      file's elements over one at a time, holding one at a time.
 //   4. Use the record (copy what is needed; records may also be copied whole).
 //   5. Release it (FreeMessageRecord, FreeContactRecord, FreeCalendarRecord).
 //   6. ClearDocument() once the file is done.
 // Nothing is locked: one thread at a time uses the reader.
-// Every operation reports a failure by its result and lets no exception out.
+// Every operation reports a failure by its result and lets no exception out
+// but those of a caller's own visit.
 class COlmItemReader {
 public:
     COlmItemReader();
@@ -45,6 +48,14 @@ public:
     // (see COlmXmlDocument::LoadFromBuffer). 1, or 0 when the text is not a
     // well-formed document or nested too deep, or when stop gave it up.
     int ParseItemXml(EntryBuffer&& buffer, int length, const reader::StopCheck& stop = {});
+
+    // Parses an extracted collection file one child of its root at a time,
+    // handing each element child to visit (see
+    // COlmXmlDocument::LoadChildByChild). An exception of visit ends the
+    // read and is thrown on; the reader's own failures are results.
+    COlmXmlDocument::ChildRead ParseItemXmlChildren(EntryBuffer&& buffer, int length,
+                                                    const COlmXmlDocument::ChildVisit& visit,
+                                                    const reader::StopCheck& stop = {});
 
     // Empties m_document. 1, or 0 on a failure.
     int ClearDocument();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,25 +37,30 @@ std::size_t NormaliseLineEnds(char* text)
 // text holds and TinyXML's UTF-8 mode never makes of a reference.
 constexpr char kLiftedMark = '\xFF';
 
+// The nodes are the document's own and not const; only their accessors are.
+std::string& Mutable(const std::string& value)
+{
+    return const_cast<std::string&>(value);
+}
+
 // Every value that may stand for a large one, in document order: those of
 // texts (CDATA too), comments and other nodes, and of attributes, an
 // element's before its children's.
+
 template <class Visit>
 void ForEachValue(TiXmlNode* node, Visit&& visit)
 {
-    // The nodes are the document's own and not const; only their accessors are.
-    const auto value = [](const std::string& v) -> std::string& { return const_cast<std::string&>(v); };
     for (TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling()) {
         switch (child->Type()) {
         case TiXmlNode::TINYXML_ELEMENT:
             for (TiXmlAttribute* a = child->ToElement()->FirstAttribute(); a != nullptr; a = a->Next())
-                visit(value(a->ValueStr()));
+                visit(Mutable(a->ValueStr()));
             ForEachValue(child, visit);
             break;
         case TiXmlNode::TINYXML_TEXT:
         case TiXmlNode::TINYXML_COMMENT:
         case TiXmlNode::TINYXML_UNKNOWN:
-            visit(value(child->ValueTStr()));
+            visit(Mutable(child->ValueTStr()));
             break;
         default:
             break;
@@ -122,21 +128,36 @@ std::vector<COlmXmlDocument::LiftedValue> COlmXmlDocument::LiftLargeValues(
     return lifted;
 }
 
-// Puts the lifted values in place of their marks; false when the marks
-// found are not the values lifted (the parse then counts as failed).
-bool COlmXmlDocument::RestoreLargeValues(std::vector<LiftedValue>& lifted)
+// Nothing lifted, no mark in the text: a text holding the mark's byte
+// itself is never lifted from.
+void COlmXmlDocument::LiftedValues::Restore(std::string& value)
 {
-    std::size_t next = 0;
-    bool match = true;
-    reader::ForEachValue(this, [&](std::string& value) {
-        if (value.find(reader::kLiftedMark) == std::string::npos) return;
-        if (next >= lifted.size() || value.size() != lifted[next].placeholder || value.back() != reader::kLiftedMark) {
-            match = false;
-            return;
-        }
-        value.swap(lifted[next++].value);
-    });
-    return match && next == lifted.size();
+    if (m_values.empty() || value.find(reader::kLiftedMark) == std::string::npos) return;
+    if (m_next >= m_values.size() || value.size() != m_values[m_next].placeholder ||
+        value.back() != reader::kLiftedMark) {
+        m_match = false;
+        return;
+    }
+    value.swap(m_values[m_next++].value);
+}
+
+void COlmXmlDocument::LiftedValues::RestoreIn(TiXmlNode& node)
+{
+    if (m_values.empty()) return;
+    switch (node.Type()) {
+    case TiXmlNode::TINYXML_ELEMENT:
+        for (TiXmlAttribute* a = node.ToElement()->FirstAttribute(); a != nullptr; a = a->Next())
+            Restore(reader::Mutable(a->ValueStr()));
+        break;
+    case TiXmlNode::TINYXML_TEXT:
+    case TiXmlNode::TINYXML_COMMENT:
+    case TiXmlNode::TINYXML_UNKNOWN:
+        Restore(reader::Mutable(node.ValueTStr()));
+        break;
+    default:
+        break;
+    }
+    reader::ForEachValue(&node, [this](std::string& value) { Restore(value); });
 }
 
 // Nothing reads the nodes' row and column; without a tab size the parser
@@ -146,10 +167,12 @@ COlmXmlDocument::COlmXmlDocument()
     SetTabSize(0);
 }
 
-bool COlmXmlDocument::LoadFromBuffer(EntryBuffer&& buffer, int length, const reader::StopCheck& stop,
-                                     std::size_t largeTextBytes)
+COlmXmlDocument::PreparedText COlmXmlDocument::Prepare(EntryBuffer&& buffer, int length,
+                                                       const reader::StopCheck& stop, std::size_t largeTextBytes)
 {
-    EntryBuffer text = std::move(buffer);  // freed on return
+    PreparedText prepared;
+    EntryBuffer& text = prepared.text;
+    text = std::move(buffer);
     Clear();
     ClearError();
 
@@ -169,22 +192,202 @@ bool COlmXmlDocument::LoadFromBuffer(EntryBuffer&& buffer, int length, const rea
     std::vector<reader::TextSpan> largeValues;
     // Hostile nesting, attributes and node counts must not reach the parser,
     // which recurses once per level, compares each attribute with the ones
-    // before it and makes an object of every node. It cannot be interrupted
-    // either: the last chance to give up is before it starts.
-    const auto refuse = [this] {
-        SetError(TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
-        return false;
-    };
-    if (reader::StopWanted(stop)) return refuse();
+    // before it and makes an object of every node. Within one node it cannot
+    // be interrupted either: the last chance to give up is before it starts.
+    if (reader::StopWanted(stop)) return Refused(std::move(prepared));
     const reader::XmlBounds bounds = reader::ItemXmlBounds(end);
     const reader::XmlShape shape =
         reader::MeasureXml(text.data(), utf8, bounds, stop, canLift ? &largeValues : nullptr, largeTextBytes);
-    if (!reader::Fits(shape, bounds) || reader::StopWanted(stop)) return refuse();
+    if (!reader::Fits(shape, bounds) || reader::StopWanted(stop)) return Refused(std::move(prepared));
 
     std::size_t parsedEnd = end;
-    std::vector<LiftedValue> lifted;
-    if (!largeValues.empty()) lifted = LiftLargeValues(text, parsedEnd, largeValues);
-    Parse(text.data(), nullptr, utf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY);
-    if (!Error() && !lifted.empty() && !RestoreLargeValues(lifted)) return refuse();
-    return !Error();
+    if (!largeValues.empty()) prepared.lifted = LiftLargeValues(text, parsedEnd, largeValues);
+    prepared.encoding = utf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
+    prepared.ok = true;
+    return prepared;
+}
+
+COlmXmlDocument::PreparedText COlmXmlDocument::Refused(PreparedText prepared)
+{
+    SetError(TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+    prepared.ok = false;
+    return prepared;
+}
+
+bool COlmXmlDocument::LoadFromBuffer(EntryBuffer&& buffer, int length, const reader::StopCheck& stop,
+                                     std::size_t largeTextBytes)
+{
+    PreparedText prepared = Prepare(std::move(buffer), length, stop, largeTextBytes);  // freed on return
+    if (!prepared.ok) return false;
+    Parse(prepared.text.data(), nullptr, prepared.encoding);
+    if (Error() || prepared.lifted.empty()) return !Error();
+    LiftedValues lifted(std::move(prepared.lifted));
+    lifted.RestoreIn(*this);
+    if (lifted.AllRestored()) return true;
+    SetError(TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+    return false;
+}
+
+// What a child-by-child parse carries from node to node.
+struct COlmXmlDocument::ChildWalk {
+    TiXmlEncoding encoding;
+    LiftedValues& lifted;
+    const ChildVisit& visit;
+    const reader::StopCheck& stop;
+    bool beforeRoot = true;     // no top-level element met yet: the next one is the root
+    bool inRoot = false;        // the children in hand are the root's
+    std::uint32_t ordinal = 0;  // of the last element child of the root
+    bool ended = false;         // by a visit
+    bool stopped = false;       // by stop
+    bool Done() const { return ended || stopped; }
+};
+
+COlmXmlDocument::ChildRead COlmXmlDocument::LoadChildByChild(EntryBuffer&& buffer, int length,
+                                                             const ChildVisit& visit, const reader::StopCheck& stop,
+                                                             std::size_t largeTextBytes)
+{
+    PreparedText prepared = Prepare(std::move(buffer), length, stop, largeTextBytes);  // freed on return
+    if (!prepared.ok) return ChildRead::Failed;
+    LiftedValues lifted(std::move(prepared.lifted));
+    ChildWalk walk{prepared.encoding, lifted, visit, stop};
+    const ChildRead read = ParseChildByChild(prepared.text.data(), walk);
+    Clear();
+    return read;
+}
+
+// TiXmlDocument::Parse for a known encoding, each top-level element parsed
+// by ParseTopElement and every node deleted once parsed.
+COlmXmlDocument::ChildRead COlmXmlDocument::ParseChildByChild(const char* p, ChildWalk& walk)
+{
+    const TiXmlEncoding encoding = walk.encoding;
+    ClearError();
+    if (p != nullptr && *p != 0) p = SkipWhiteSpace(p, encoding);
+    if (p == nullptr || *p == 0) {
+        SetError(TIXML_ERROR_DOCUMENT_EMPTY, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+        return ChildRead::Failed;
+    }
+    bool any = false;
+    while (p != nullptr && *p != 0) {
+        const std::unique_ptr<TiXmlNode> node(Identify(p, encoding));
+        if (node == nullptr) break;
+        any = true;
+        if (node->ToElement() != nullptr) {
+            p = ParseTopElement(p, walk);
+        } else {
+            p = node->Parse(p, nullptr, encoding);
+            walk.lifted.RestoreIn(*node);
+            walk.stopped = p != nullptr && reader::StopWanted(walk.stop);
+        }
+        if (walk.ended) return ChildRead::Ended;
+        if (walk.stopped) break;
+        p = SkipWhiteSpace(p, encoding);
+    }
+    if (!any) SetError(TIXML_ERROR_DOCUMENT_EMPTY, nullptr, nullptr, encoding);
+    if (walk.stopped || !walk.lifted.AllRestored()) SetError(TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, encoding);
+    return Error() ? ChildRead::Failed : ChildRead::Whole;
+}
+
+// TiXmlElement::Parse, its attributes kept only as long as the check for
+// a repeated name needs them, its children parsed by ParseChildren.
+const char* COlmXmlDocument::ParseTopElement(const char* p, ChildWalk& walk)
+{
+    const TiXmlEncoding encoding = walk.encoding;
+    const bool root = walk.beforeRoot;
+    walk.beforeRoot = false;
+    p = SkipWhiteSpace(p, encoding);
+    if (p == nullptr || *p == 0) {
+        SetError(TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, encoding);
+        return nullptr;
+    }
+    if (*p != '<') {
+        SetError(TIXML_ERROR_PARSING_ELEMENT, p, nullptr, encoding);
+        return nullptr;
+    }
+    p = SkipWhiteSpace(p + 1, encoding);
+    std::string name;
+    p = ReadName(p, &name, encoding);
+    if (p == nullptr || *p == 0) {
+        SetError(TIXML_ERROR_FAILED_TO_READ_ELEMENT_NAME, nullptr, nullptr, encoding);
+        return nullptr;
+    }
+    const std::string endTag = "</" + name;
+    std::vector<std::string> attributeNames;
+    while (p != nullptr && *p != 0) {
+        p = SkipWhiteSpace(p, encoding);
+        if (p == nullptr || *p == 0) {
+            SetError(TIXML_ERROR_READING_ATTRIBUTES, nullptr, nullptr, encoding);
+            return nullptr;
+        }
+        if (*p == '/') {
+            ++p;
+            if (*p != '>') {
+                SetError(TIXML_ERROR_PARSING_EMPTY, nullptr, nullptr, encoding);
+                return nullptr;
+            }
+            return p + 1;
+        }
+        if (*p == '>') {
+            walk.inRoot = root;
+            p = ParseChildren(p + 1, walk);
+            walk.inRoot = false;
+            if (walk.Done()) return p;
+            if (p == nullptr || *p == 0 || !StringEqual(p, endTag.c_str(), false, encoding)) {
+                SetError(TIXML_ERROR_READING_END_TAG, nullptr, nullptr, encoding);
+                return nullptr;
+            }
+            p = SkipWhiteSpace(p + endTag.size(), encoding);
+            if (p != nullptr && *p == '>') return p + 1;
+            SetError(TIXML_ERROR_READING_END_TAG, nullptr, nullptr, encoding);
+            return nullptr;
+        }
+        TiXmlAttribute attribute;
+        attribute.SetDocument(this);
+        p = attribute.Parse(p, nullptr, encoding);
+        if (p == nullptr || *p == 0 ||
+            std::find(attributeNames.begin(), attributeNames.end(), attribute.NameTStr()) != attributeNames.end()) {
+            SetError(TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, encoding);
+            return nullptr;
+        }
+        walk.lifted.Restore(reader::Mutable(attribute.ValueStr()));
+        attributeNames.push_back(attribute.NameTStr());
+    }
+    return p;
+}
+
+// TiXmlElement::ReadValue: each child parsed by the parser's own code,
+// handed over when it is an element of the root, then deleted.
+const char* COlmXmlDocument::ParseChildren(const char* p, ChildWalk& walk)
+{
+    const TiXmlEncoding encoding = walk.encoding;
+    const char* withWhiteSpace = p;
+    p = SkipWhiteSpace(p, encoding);
+    while (p != nullptr && *p != 0) {
+        if (*p != '<') {
+            TiXmlText text("");
+            p = text.Parse(IsWhiteSpaceCondensed() ? p : withWhiteSpace, nullptr, encoding);
+            // The parser keeps only texts that are not blank.
+            const std::string& value = text.ValueTStr();
+            if (!std::all_of(value.begin(), value.end(), [](char c) { return IsWhiteSpace(c); }))
+                walk.lifted.Restore(reader::Mutable(value));
+        } else {
+            if (StringEqual(p, "</", false, encoding)) return p;
+            const std::unique_ptr<TiXmlNode> node(Identify(p, encoding));
+            if (node == nullptr) return nullptr;
+            p = node->Parse(p, nullptr, encoding);
+            walk.lifted.RestoreIn(*node);
+            if (p != nullptr && walk.inRoot && node->ToElement() != nullptr &&
+                !walk.visit(*node->ToElement(), ++walk.ordinal)) {
+                walk.ended = true;
+                return p;
+            }
+            if (p != nullptr && reader::StopWanted(walk.stop)) {
+                walk.stopped = true;
+                return nullptr;
+            }
+        }
+        withWhiteSpace = p;
+        p = SkipWhiteSpace(p, encoding);
+    }
+    if (p == nullptr) SetError(TIXML_ERROR_READING_ELEMENT_VALUE, nullptr, nullptr, encoding);
+    return p;
 }

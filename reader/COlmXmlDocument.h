@@ -7,6 +7,8 @@
 
 #include <tinyxml.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,26 @@ public:
     bool LoadFromBuffer(EntryBuffer&& buffer, int length, const reader::StopCheck& stop = {},
                         std::size_t largeTextBytes = reader::kLargeTextBytes);
 
+    // An element child of the root, with its place among them (from 1);
+    // false ends the read there.
+    using ChildVisit = std::function<bool(const TiXmlElement& child, std::uint32_t ordinal)>;
+    enum class ChildRead {
+        Whole,   // every child visited and the text is what LoadFromBuffer accepts
+        Ended,   // a visit said so; what follows was not read
+        Failed,  // LoadFromBuffer would fail; children before the fault may have been visited
+    };
+
+    // Reads the text as LoadFromBuffer does, but holds one child of a
+    // top-level element at a time: each is parsed, handed to visit when it
+    // is an element of the root, and deleted, so a collection of a million
+    // items costs its text and one item, not a node object per byte or so.
+    // Every node goes through the parser's own code in the same order, so
+    // success, failure and each child are those of the whole parse. stop is
+    // also asked between children. The document is left empty.
+    ChildRead LoadChildByChild(EntryBuffer&& buffer, int length, const ChildVisit& visit,
+                               const reader::StopCheck& stop = {},
+                               std::size_t largeTextBytes = reader::kLargeTextBytes);
+
 private:
     // A large value parsed apart, and the size of what stands for it in the
     // document until it is put back: its first `placeholder - 1` bytes and
@@ -40,7 +62,37 @@ private:
         std::string value;
         std::size_t placeholder;
     };
+    // The lifted values put back in document order, node after node.
+    class LiftedValues {
+    public:
+        explicit LiftedValues(std::vector<LiftedValue> values) : m_values(std::move(values)) {}
+        void Restore(std::string& value);
+        void RestoreIn(TiXmlNode& node);  // the node's own values, then those of its children
+        bool AllRestored() const { return m_match && m_next == m_values.size(); }
+
+    private:
+        std::vector<LiftedValue> m_values;
+        std::size_t m_next = 0;
+        bool m_match = true;
+    };
+
+    // The text ready for the parser: refused (stop, a bound) when ok is false.
+    struct PreparedText {
+        EntryBuffer text;
+        TiXmlEncoding encoding = TIXML_ENCODING_UTF8;
+        std::vector<LiftedValue> lifted;
+        bool ok = false;
+    };
+    PreparedText Prepare(EntryBuffer&& buffer, int length, const reader::StopCheck& stop,
+                         std::size_t largeTextBytes);
+    PreparedText Refused(PreparedText prepared);
     std::vector<LiftedValue> LiftLargeValues(EntryBuffer& text, std::size_t& end,
                                              const std::vector<reader::TextSpan>& spans);
-    bool RestoreLargeValues(std::vector<LiftedValue>& lifted);
+
+    // The parser's document and element loops, with the children of each
+    // top-level element parsed one at a time.
+    struct ChildWalk;
+    ChildRead ParseChildByChild(const char* p, ChildWalk& walk);
+    const char* ParseTopElement(const char* p, ChildWalk& walk);
+    const char* ParseChildren(const char* p, ChildWalk& walk);
 };

@@ -502,6 +502,41 @@ private slots:
         QCOMPARE(theApp().IsBusy(), 0);
     }
 
+    // Stop ends a contacts file the listing has reached wherever its read
+    // is, here between its extraction and its parse: nothing more of it is
+    // read and it gives no rows, on a decode thread or on the listing's own.
+    void stopEndsAReachedContactsFileWhereItsReadIs_data()
+    {
+        QTest::addColumn<QByteArray>("threads");
+        QTest::newRow("decode thread") << QByteArray("8");
+        QTest::newRow("one thread, decoding itself") << QByteArray("1");
+    }
+
+    void stopEndsAReachedContactsFileWhereItsReadIs()
+    {
+        QFETCH(QByteArray, threads);
+        OpenCrowd();
+        constexpr std::uint64_t kContacts = 2;  // entry index of Contacts.xml
+        qputenv("LUMERIS_LISTING_THREADS", threads);
+        std::atomic<bool> parsed{false};
+        app::g_workerFault = [&](app::WorkerStep step, std::uint64_t index) {
+            if (index != kContacts) return;
+            if (step == app::WorkerStep::FileParsed) parsed = true;
+            if (step != app::WorkerStep::ParseFile) return;
+            QMetaObject::invokeMethod(
+                Frame(), [this] { Frame()->GetCommand(app::ID_RIBBON_STOP)->trigger(); }, Qt::QueuedConnection);
+            for (int i = 0; theApp().IsBusy() != 0 && i < 5000; ++i) QThread::msleep(1);
+        };
+        apptest::Shell().answer = QMessageBox::Yes;
+        List({"Local", "Crowd"});
+        app::g_workerFault = nullptr;
+        qunsetenv("LUMERIS_LISTING_THREADS");
+        QVERIFY(!parsed);
+        QCOMPARE(Grid()->GetRowCount(), 0);
+        QCOMPARE(theApp().IsBusy(), 0);
+        QVERIFY(Progress()->isHidden());
+    }
+
 private:
     static constexpr int kCrowd = 3000;
 

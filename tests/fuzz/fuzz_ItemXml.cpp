@@ -38,6 +38,36 @@ void CompareWithValuesApart(const std::uint8_t* data, std::size_t size, const st
     apart.Clear();
 }
 
+// Read child by child, a collection must succeed and fail where the whole
+// parse does and hand over the children it makes, in order.
+void CompareChildByChild(const std::uint8_t* data, std::size_t size)
+{
+    static COlmXmlDocument whole;
+    static COlmXmlDocument each;
+    EntryBuffer buffer(data, data + size);
+    buffer.push_back('\0');
+    EntryBuffer copy = buffer;
+    const bool parsed = whole.LoadFromBuffer(std::move(buffer), static_cast<int>(size), {}, 3);
+    const TiXmlElement* root = whole.RootElement();
+    const TiXmlElement* next = root != nullptr ? root->FirstChildElement() : nullptr;
+    std::uint32_t count = 0;
+    const auto read = each.LoadChildByChild(
+        std::move(copy), static_cast<int>(size),
+        [&](const TiXmlElement& child, std::uint32_t ordinal) {
+            if (ordinal != ++count) __builtin_trap();
+            if (parsed) {
+                if (next == nullptr || Printed(child) != Printed(*next)) __builtin_trap();
+                next = next->NextSiblingElement();
+            }
+            return true;
+        },
+        {}, 3);
+    if (read == COlmXmlDocument::ChildRead::Ended || (read == COlmXmlDocument::ChildRead::Whole) != parsed)
+        __builtin_trap();
+    if (parsed && next != nullptr) __builtin_trap();
+    whole.Clear();
+}
+
 // The text as the parse sees it: up to the first zero byte, line ends made LF,
 // followed by the zero bytes the nesting check may read.
 std::string ParsedText(const std::uint8_t* data, std::size_t size)
@@ -95,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         built.mostAttributes > measured.mostAttributes || !reader::Fits(built))
         __builtin_trap();
     CompareWithValuesApart(data, size, text, utf8);
+    CompareChildByChild(data, size);
 
     if (parsed) ReadEveryWay(reader);
     reader.ClearDocument();

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 using itemtest::Parse;
 
@@ -376,3 +379,143 @@ TEST(ItemXmlParse, ALargeBlankTextLeavesTheFieldAsItWas)
 }
 
 } // namespace
+
+namespace {
+
+// What a read of text gives: whether it parsed, and each element child of
+// the root as the printer writes it.
+struct ChildrenRead {
+    bool parsed = false;
+    std::vector<std::string> children;
+};
+
+std::string Printed(const TiXmlNode& node)
+{
+    TiXmlPrinter printer;
+    node.Accept(&printer);
+    return printer.Str();
+}
+
+ChildrenRead WholeRead(const std::string& text, std::size_t largeBytes)
+{
+    COlmXmlDocument document;
+    ChildrenRead read;
+    read.parsed = document.LoadFromBuffer(itemtest::Entry(text), static_cast<int>(text.size()), {}, largeBytes);
+    if (const TiXmlElement* root = document.RootElement())
+        for (const TiXmlElement* e = root->FirstChildElement(); e != nullptr; e = e->NextSiblingElement())
+            read.children.push_back(Printed(*e));
+    return read;
+}
+
+// The ordinals handed over must count from 1 without a gap.
+ChildrenRead ReadChildByChild(const std::string& text, std::size_t largeBytes, COlmXmlDocument::ChildRead& how)
+{
+    COlmXmlDocument document;
+    ChildrenRead read;
+    how = document.LoadChildByChild(
+        itemtest::Entry(text), static_cast<int>(text.size()),
+        [&read](const TiXmlElement& child, std::uint32_t ordinal) {
+            EXPECT_EQ(ordinal, read.children.size() + 1);
+            read.children.push_back(Printed(child));
+            return true;
+        },
+        {}, largeBytes);
+    read.parsed = how == COlmXmlDocument::ChildRead::Whole;
+    EXPECT_EQ(document.FirstChild(), nullptr);
+    return read;
+}
+
+} // namespace
+
+// A collection read child by child succeeds and fails where the whole parse
+// does and hands over the children the whole parse makes, also with every
+// value of a few bytes read apart.
+TEST(ItemXmlParse, ChildByChildReadsWhatTheWholeParseReads)
+{
+    const std::string cases[] = {
+        "<r><c a='1'>x</c><c><d>y</d><d/></c></r>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE r><!-- before --><r>\r\n<c>one</c>\r\n</r>",
+        "\xEF\xBB\xBF  <r><c>bom</c></r>",
+        "<r>t1<c/><!--k--><![CDATA[z]]><?p?><!x><c>w</c>tail &amp; more</r>",
+        "<r a='1' b=\"&lt;2\"><c/></r>",
+        "<r a='1' a='2'><c/></r>",
+        "<r a><c/></r>",
+        "<r/>",
+        "<r></r>",
+        "<!-- only a comment -->",
+        "",
+        "   \n ",
+        "text",
+        "<r><c/></r><s><c/></s>",
+        "<r><c/></r><s><c></s>",
+        "<r/><s a='1' a='1'/>",
+        "<r><c/></r><!-- after -->trailing text",
+        "<r><c/></x>",
+        "<r><c/></r",
+        "<r><c/>",
+        "<r><c/></r  >",
+        "<r><c/></ r>",
+        "<r><c><d></c></r>",
+        "<r><c>1</c><c>2</c><c>&#xZZ;</c></r>",
+        "<r>&#1<c/>2;</r>",
+        "<r>\xE3<c/>x</r>",
+        "<r>\xE3\x81\x82<c>\xC3\xA9</c></r>",
+        "<r><1/><c/></r>",
+        "<r>< c/><c/></r>",
+        "<r><c/><c/",
+        "<?xml version='1.0' encoding='ISO-8859-1'?><r><c>\xE9\xE3<d/></c></r>",
+        "<r><c x='1' y='&lt;' z=unquoted/><c x='1' x='2'/></r>",
+        "<r><c>a</c>\n  <c>b</c>\n</r>\n\n",
+        "<r><c><![CDATA[unfinished</c></r>",
+        "<r><c/><!--unfinished",
+        "<r><c/>&#x",
+        "<r><c>a raw \xFF byte</c><c a='\xFF'>x</c></r>",
+    };
+    for (const std::size_t largeBytes : {reader::kLargeTextBytes, std::size_t{3}}) {
+        for (const std::string& text : cases) {
+            SCOPED_TRACE(testing::Message() << "values apart from " << largeBytes << " bytes: " << text);
+            const ChildrenRead whole = WholeRead(text, largeBytes);
+            COlmXmlDocument::ChildRead how{};
+            const ChildrenRead each = ReadChildByChild(text, largeBytes, how);
+            EXPECT_EQ(each.parsed, whole.parsed);
+            if (whole.parsed) EXPECT_EQ(each.children, whole.children);
+            else EXPECT_EQ(how, COlmXmlDocument::ChildRead::Failed);
+        }
+    }
+}
+
+// A visit that says so ends the read there: nothing after it is parsed,
+// so a fault further on does not count.
+TEST(ItemXmlParse, AVisitEndsTheReadThere)
+{
+    const std::string text = "<r><c>1</c><c>2</c><c>3</c><broken></r>";
+    COlmXmlDocument document;
+    std::vector<std::uint32_t> seen;
+    const auto how = document.LoadChildByChild(itemtest::Entry(text), static_cast<int>(text.size()),
+                                               [&seen](const TiXmlElement& child, std::uint32_t ordinal) {
+                                                   seen.push_back(ordinal);
+                                                   EXPECT_STREQ(child.GetText(), std::to_string(ordinal).c_str());
+                                                   return ordinal < 2;
+                                               });
+    EXPECT_EQ(how, COlmXmlDocument::ChildRead::Ended);
+    EXPECT_EQ(seen, (std::vector<std::uint32_t>{1, 2}));
+}
+
+// The visit's own exception ends the read and comes out to its caller; the
+// reader reads the next file as usual.
+TEST(ItemXmlParse, AVisitsExceptionComesOut)
+{
+    const std::string text = "<r><c>1</c><c>2</c></r>";
+    COlmItemReader reader;
+    int visits = 0;
+    EXPECT_THROW(reader.ParseItemXmlChildren(itemtest::Entry(text), static_cast<int>(text.size()),
+                                             [&visits](const TiXmlElement&, std::uint32_t) -> bool {
+                                                 ++visits;
+                                                 throw std::runtime_error("the caller's own");
+                                             }),
+                 std::runtime_error);
+    EXPECT_EQ(visits, 1);
+    EXPECT_EQ(reader.ParseItemXmlChildren(itemtest::Entry(text), static_cast<int>(text.size()),
+                                          [](const TiXmlElement&, std::uint32_t) { return true; }),
+              COlmXmlDocument::ChildRead::Whole);
+}

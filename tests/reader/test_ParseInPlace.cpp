@@ -5,6 +5,7 @@
 #include "reader/ItemValues.h"
 #include "reader/XmlPrescan.h"
 #include "tests/reader/ScanFixture.h"
+#include "tests/support/OlmSampleXml.h"
 #include "tests/support/ZipWriter.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,18 @@ void operator delete(void* p) noexcept { Free(p); }
 void operator delete[](void* p) noexcept { Free(p); }
 void operator delete(void* p, std::size_t) noexcept { Free(p); }
 void operator delete[](void* p, std::size_t) noexcept { Free(p); }
+// The library's temporary buffers ask without exceptions.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return Allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { Free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { Free(p); }
 
 namespace {
 
@@ -287,6 +300,35 @@ TEST(ParseInPlace, ADateIsReadFromItsFirstBytes)
     const Watched read = Watch([&] { reader.ReadMail(); });
     EXPECT_LT(read.largest, std::size_t{4096});
     EXPECT_EQ(reader.m_message.modDate, std::nullopt) << "digits after the seconds";
+}
+
+// A folder's contacts all live in one file. Read child by child, its parse
+// holds one contact at a time beside the text, whatever their number: the
+// whole document would hold an object of every node, several times the text.
+TEST(ParseInPlace, ACollectionIsReadHoldingOneChildAtATime)
+{
+    testsupport::SampleRandom random(11);
+    const std::string item = testsupport::ContactsXml(testsupport::MakeSampleContacts(random, 4'000));
+    ASSERT_GT(item.size(), std::size_t{10} << 20);
+    COlmItemReader reader;
+    EntryBuffer buffer = BufferOf(item);
+    std::uint32_t read = 0;
+    std::optional<std::string> lastName;
+    auto how = COlmXmlDocument::ChildRead::Failed;
+    const Watched parse = Watch([&] {
+        how = reader.ParseItemXmlChildren(std::move(buffer), static_cast<int>(item.size()),
+                                          [&](const TiXmlElement& contact, std::uint32_t ordinal) {
+                                              read = ordinal;
+                                              reader.ReadContactElements(&contact);
+                                              lastName = reader.m_contact.lastName;
+                                              COlmItemReader::FreeContactRecord(&reader.m_contact);
+                                              return true;
+                                          });
+    });
+    EXPECT_EQ(how, COlmXmlDocument::ChildRead::Whole);
+    EXPECT_EQ(read, 4'000u);
+    EXPECT_TRUE(lastName.has_value());
+    EXPECT_LT(parse.mostAdded, std::int64_t{256} << 10);
 }
 
 } // namespace

@@ -158,33 +158,66 @@ private:
     bool m_firstKey = true;
 };
 
+int NotWellFormed(const std::string& index)
+{
+    return inspect::Fail("entry " + index + " is not a well-formed item file");
+}
+
+int EntryLength(const COlmItemReader& reader, std::size_t index)
+{
+    return static_cast<int>(reader.m_scanner.m_entries[index].uncompressedSize & 0xFFFFFFFFu);
+}
+
+// Scans archive args[0] and finds entry args[1] in it.
+bool FindItemFile(const std::vector<std::string>& args, COlmItemReader& reader, std::size_t& index)
+{
+    return inspect::ScanArchive(args[0], reader.m_scanner) && inspect::ParseIndex(args[1], reader.m_scanner, index);
+}
+
+// Extracts and parses entry index, args[1], into reader.
+bool ParseItemFile(const std::vector<std::string>& args, COlmItemReader& reader, std::size_t index)
+{
+    auto buffer = inspect::Extract(reader.m_scanner, index);
+    if (!buffer) return false;
+    if (reader.ParseItemXml(std::move(*buffer), EntryLength(reader, index)) == 1) return true;
+    NotWellFormed(args[1]);
+    return false;
+}
+
 // Scans, extracts and parses entry args[1] of archive args[0] into reader.
 bool LoadItemFile(const std::vector<std::string>& args, COlmItemReader& reader, std::size_t& index)
 {
-    if (!inspect::ScanArchive(args[0], reader.m_scanner) || !inspect::ParseIndex(args[1], reader.m_scanner, index))
-        return false;
-    auto buffer = inspect::Extract(reader.m_scanner, index);
-    if (!buffer) return false;
-    const auto length = static_cast<int>(reader.m_scanner.m_entries[index].uncompressedSize & 0xFFFFFFFFu);
-    if (reader.ParseItemXml(std::move(*buffer), length) == 0) {
-        inspect::Fail("entry " + args[1] + " is not a well-formed item file");
-        return false;
-    }
-    return true;
+    return FindItemFile(args, reader, index) && ParseItemFile(args, reader, index);
 }
 
-// Reads every element of a collection file into record with read, printing each.
+// Prints every element of a collection file as a record. The file is read
+// child by child, as the listing reads it, and twice: nothing is printed of
+// a file that is not well formed, and only one element is held at a time.
 template <class Record>
-void ReadCollection(COlmItemReader& reader, Record& record, int (COlmItemReader::*read)(const TiXmlElement*),
-                    int (*release)(Record*), JsonRecord& json)
+int ReadCollection(const std::vector<std::string>& args, COlmItemReader& reader, std::size_t index, Record& record,
+                   int (COlmItemReader::*read)(const TiXmlElement*), int (*release)(Record*))
 {
-    const TiXmlElement* root = reader.m_document.RootElement();
-    for (const TiXmlElement* e = root != nullptr ? root->FirstChildElement() : nullptr; e != nullptr;
-         e = e->NextSiblingElement()) {
-        (reader.*read)(e);
+    const auto readAll = [&](const COlmXmlDocument::ChildVisit& visit) {
+        auto buffer = inspect::Extract(reader.m_scanner, index);
+        if (!buffer) return false;
+        if (reader.ParseItemXmlChildren(std::move(*buffer), EntryLength(reader, index), visit) ==
+            COlmXmlDocument::ChildRead::Whole)
+            return true;
+        NotWellFormed(args[1]);
+        return false;
+    };
+    if (!readAll([](const TiXmlElement&, std::uint32_t) { return true; })) return 1;
+    inspect::Output out("records");
+    JsonRecord json(out);
+    const bool printed = readAll([&](const TiXmlElement& element, std::uint32_t) {
+        (reader.*read)(&element);
         json(record);
         release(&record);
-    }
+        return true;
+    });
+    if (!printed) return 1;
+    out.Finish();
+    return 0;
 }
 
 int RunItems(const std::vector<std::string>& args)
@@ -192,31 +225,27 @@ int RunItems(const std::vector<std::string>& args)
     if (args.size() != 2) return inspect::Usage("items");
     COlmItemReader reader;
     std::size_t index = 0;
-    if (!LoadItemFile(args, reader, index)) return 1;
+    if (!FindItemFile(args, reader, index)) return 1;
+    switch (KindOf(reader.m_scanner.m_entries[index].name)) {
+    case ItemFile::Mail: break;
+    case ItemFile::Contacts:
+        return ReadCollection(args, reader, index, reader.m_contact, &COlmItemReader::ReadContactElements,
+                              &COlmItemReader::FreeContactRecord);
+    case ItemFile::Groups:
+        return ReadCollection(args, reader, index, reader.m_contact, &COlmItemReader::ReadGroupElements,
+                              &COlmItemReader::FreeContactRecord);
+    case ItemFile::Notes:
+        return ReadCollection(args, reader, index, reader.m_message, &COlmItemReader::ReadNoteElements,
+                              &COlmItemReader::FreeMessageRecord);
+    case ItemFile::Calendar:
+        return ReadCollection(args, reader, index, reader.m_calendar, &COlmItemReader::ReadCalendarElements,
+                              &COlmItemReader::FreeCalendarRecord);
+    }
+    if (!ParseItemFile(args, reader, index)) return 1;
     inspect::Output out("records");
     JsonRecord json(out);
-    switch (KindOf(reader.m_scanner.m_entries[index].name)) {
-    case ItemFile::Mail:
-        json(*reader.ReadMail());
-        COlmItemReader::FreeMessageRecord(&reader.m_message);
-        break;
-    case ItemFile::Contacts:
-        ReadCollection(reader, reader.m_contact, &COlmItemReader::ReadContactElements,
-                       &COlmItemReader::FreeContactRecord, json);
-        break;
-    case ItemFile::Groups:
-        ReadCollection(reader, reader.m_contact, &COlmItemReader::ReadGroupElements,
-                       &COlmItemReader::FreeContactRecord, json);
-        break;
-    case ItemFile::Notes:
-        ReadCollection(reader, reader.m_message, &COlmItemReader::ReadNoteElements,
-                       &COlmItemReader::FreeMessageRecord, json);
-        break;
-    case ItemFile::Calendar:
-        ReadCollection(reader, reader.m_calendar, &COlmItemReader::ReadCalendarElements,
-                       &COlmItemReader::FreeCalendarRecord, json);
-        break;
-    }
+    json(*reader.ReadMail());
+    COlmItemReader::FreeMessageRecord(&reader.m_message);
     reader.ClearDocument();
     out.Finish();
     return 0;
