@@ -2,10 +2,11 @@
 // program: listing 1,000,000 contacts of one file and 1,000,000 mails, with
 // the grid unsorted and sorted by Subject first; a Subject header click on
 // 100,000 mails whose subjects share their first 4,000 characters, and
-// listing those into a grid already sorted by Subject; exporting 1,000,000
-// rows as HTML. For each: the total time, the longest stall of the window
-// (10 ms heartbeat), for the listings the delay of a Stop clicked 2 s after
-// the click, and for the export the memory it added.
+// listing those into a grid already sorted by Subject; letters typed in the
+// Subject filter of each listing; exporting 1,000,000 rows as HTML. For
+// each: the total time, the longest stall of the window (10 ms heartbeat),
+// for the listings the delay of a Stop clicked 2 s after the click, and for
+// the export the memory it added.
 // Usage: bench_ListingStalls [DATA_DIR [PARTS]]   PARTS: any of c (contacts),
 // m (mails), x (export, after m), s (long shared subjects); all by default.
 // Offscreen unless QT_QPA_PLATFORM is set.
@@ -161,6 +162,22 @@ void Print(const char* what, const Watched& w)
     std::fflush(stdout);
 }
 
+// Two letters typed in the Subject filter one after the other, until the
+// rows shown are those that pass; then the filter emptied.
+void TypeInTheFilter(CTessalyApp& app, CCorvaneGridCtrl* grid)
+{
+    const auto* proxy = qobject_cast<const controls::GridFilterProxy*>(grid->model());
+    const auto type = [&](const QString& text) {
+        return [grid, proxy, text] {
+            grid->SetFilterText(CCorvaneGridCtrl::ColSubject, text);
+            bench::RunUntil([proxy] { return !proxy->IsFiltering(); });
+        };
+    };
+    Print("\"e\" typed in the Subject filter", Watch(app, type(QStringLiteral("e"))));
+    Print("then \"z\"", Watch(app, type(QStringLiteral("ez"))));
+    Print("the filter emptied", Watch(app, type(QString())));
+}
+
 // Lists folder three ways: unsorted, sorted by Subject first, and stopped.
 void ListThreeWays(CTessalyApp& app, HTREEITEM folder)
 {
@@ -170,6 +187,7 @@ void ListThreeWays(CTessalyApp& app, HTREEITEM folder)
     grid->RemoveAll();
     grid->sortByColumn(-1, Qt::AscendingOrder);
     Print("listed", Watch(app, click));
+    TypeInTheFilter(app, grid);
     Print("listed, Stop clicked", Watch(app, click, true));
     grid->RemoveAll();
     grid->sortByColumn(CCorvaneGridCtrl::ColSubject, Qt::AscendingOrder);
@@ -244,6 +262,7 @@ int main(int argc, char** argv)
         Print("Subject header clicked",
               Watch(app, [&] { grid->sortByColumn(CCorvaneGridCtrl::ColSubject, Qt::AscendingOrder); }, false, true));
         Print("listed into the grid sorted by Subject", Watch(app, click));
+        TypeInTheFilter(app, grid);
     }
     return 0;
 }

@@ -2,9 +2,13 @@
 #include "controls/GridFilterProxy.h"
 
 #include "controls/GridItemModel.h"
+#include "platform/qt/HandOver.h"
+
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <numeric>
 #include <thread>
 
@@ -78,7 +82,45 @@ void GridFilterProxy::SetFilterText(int column, const QString& text)
     QString& filter = m_filters[static_cast<std::size_t>(column)];
     if (filter == text) return;
     filter = text;
-    for (int id = 0; id < m_known; ++id) m_accepted[static_cast<std::size_t>(id)] = Accepts(id);
+    BeginFilter();
+}
+
+void GridFilterProxy::BeginFilter()
+{
+    const unsigned generation = ++m_filterGeneration;
+    m_filterTried = {};
+    m_filterNext = 0;
+    const bool filtering = std::any_of(m_filters.begin(), m_filters.end(), [](const QString& f) { return !f.isEmpty(); });
+    if (m_known <= kFilterHereRows || !filtering) {
+        for (int id = 0; id < m_known; ++id) m_accepted[static_cast<std::size_t>(id)] = Accepts(id);
+        Show(Filtered(m_all));
+        return;
+    }
+    // Until all are tried the rows shown stay as they were. The first step
+    // comes after the window's waiting events, the typed letter's among them.
+    m_filterTried.assign(static_cast<std::size_t>(m_known), 0);
+    QTimer::singleShot(0, this, [this, generation] { FilterStep(generation); });
+}
+
+void GridFilterProxy::FilterStep(unsigned generation)
+{
+    if (generation != m_filterGeneration || !IsFiltering()) return;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + ui::kHandOverInterval;
+    constexpr std::size_t kRowsPerLook = 64;  // at the clock
+    do {
+        const std::size_t end = std::min(m_filterTried.size(), m_filterNext + kRowsPerLook);
+        for (; m_filterNext < end; ++m_filterNext)
+            m_filterTried[m_filterNext] = Accepts(static_cast<int>(m_filterNext));
+    } while (IsFiltering() && Clock::now() < until);
+    if (IsFiltering()) {
+        QTimer::singleShot(0, this, [this, generation] { FilterStep(generation); });
+        return;
+    }
+    // Rows added since were tried as they came.
+    std::copy(m_filterTried.begin(), m_filterTried.end(), m_accepted.begin());
+    m_filterTried = {};
+    m_filterNext = 0;
     Show(Filtered(m_all));
 }
 
@@ -238,9 +280,12 @@ void GridFilterProxy::OnAboutToReset()
 
 void GridFilterProxy::OnReset()
 {
-    // An empty grid is sorted as asked at once.
+    // An empty grid is sorted and filtered as asked at once.
     StopSorting();
     ++m_generation;
+    ++m_filterGeneration;
+    m_filterTried = {};
+    m_filterNext = 0;
     m_column = m_wantedColumn;
     m_order = m_wantedOrder;
     m_known = 0;
@@ -273,6 +318,9 @@ void GridFilterProxy::OnDataChanged(const QModelIndex& topLeft, const QModelInde
         // A sort on its way took the former value: it starts again.
         if (m_sorting != nullptr && m_wantedColumn >= topLeft.column() && m_wantedColumn <= bottomRight.column())
             BeginSort(m_wantedColumn, m_wantedOrder);
+        // A row a filter on its way tried already is tried again.
+        for (int id = topLeft.row(); id <= bottomRight.row() && static_cast<std::size_t>(id) < m_filterNext; ++id)
+            m_filterTried[static_cast<std::size_t>(id)] = m_accepted[static_cast<std::size_t>(id)];
     }
     for (int id = topLeft.row(); id <= bottomRight.row(); ++id) {
         const int row = RowOf(id);

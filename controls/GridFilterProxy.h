@@ -26,11 +26,15 @@ class GridItemModel;
 // one insertion each. A sort of more than kSortHereRows rows is made on a
 // thread of its own from copies of the column's values and shown in one step
 // when made; until then the rows keep their former order, and rows added
-// meanwhile join the new order when it comes.
+// meanwhile join the new order when it comes. A filter text changed over
+// more than kFilterHereRows rows is tried in steps of the window's time,
+// with the window's events between them, and shown in one step when all are
+// tried: rows added meanwhile are tried as they come.
 class GridFilterProxy : public QAbstractProxyModel {
     Q_OBJECT
 public:
     static constexpr int kSortHereRows = 2000;
+    static constexpr int kFilterHereRows = 2000;
 
     explicit GridFilterProxy(GridItemModel* source, QObject* parent = nullptr);
     // Ends a sort on its way first (it stops at its next check).
@@ -41,6 +45,8 @@ public:
     // Sets one column's filter text (ignored for other columns).
     void SetFilterText(int column, const QString& text);
     QString FilterText(int column) const;
+    // Whether rows are still being tried against changed filter texts.
+    bool IsFiltering() const { return m_filterNext < m_filterTried.size(); }
 
     // Column -1: the order of addition.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
@@ -78,6 +84,9 @@ private:
     void OnDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles);
     void BeginSort(int column, Qt::SortOrder order);
     void StopSorting();
+    void BeginFilter();
+    // Tries rows for the window's time, then comes again, or shows them all.
+    void FilterStep(unsigned generation);
     // Shows a sort made here or on its thread; rows added since it began join it.
     void ApplySorted(Sorted sorted);
     // Changes the shown rows to shown with the fewest signals: the rows that
@@ -103,6 +112,9 @@ private:
     GridSortWork m_work;
     std::unique_ptr<Sorting> m_sorting;
     unsigned m_generation = 0;  // of sorts begun; a sort of an earlier one is dropped
+    std::vector<char> m_filterTried;  // by id, of the rows there when the filter changed
+    std::size_t m_filterNext = 0;     // the next of those to try
+    unsigned m_filterGeneration = 0;  // of filters begun; a step of an earlier one is dropped
 };
 
 } // namespace controls

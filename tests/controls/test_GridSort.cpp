@@ -294,6 +294,49 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(grid.ShownRowIds(), (std::vector<int>{1, 0}));
     }
+
+    // A filter text changed over many rows is tried in steps between the
+    // window's events: the rows shown stay until it is done, rows added
+    // meanwhile are tried as they come, a newer text drops it, and an
+    // emptied filter shows every row at once.
+    void aLargeFilterIsTriedBetweenTheWindowsEvents()
+    {
+        constexpr int kRows = controls::GridFilterProxy::kFilterHereRows + 500;
+        std::vector<GridValue> subjects;
+        for (int i = 0; i < kRows; ++i) subjects.push_back(QStringLiteral("Subject %1").arg(i));
+        CCorvaneGridCtrl grid;
+        QAbstractItemModelTester tester(grid.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        grid.AddRows(SubjectRows(subjects));
+        const auto containing = [&subjects](const QString& part) {
+            std::vector<int> ids;
+            for (std::size_t i = 0; i < subjects.size(); ++i)
+                if (std::get<QString>(subjects[i]).contains(part, Qt::CaseInsensitive)) ids.push_back(int(i));
+            return ids;
+        };
+        const std::vector<int> all = containing({});
+
+        grid.SetFilterText(CCorvaneGridCtrl::ColSubject, "7");
+        QVERIFY(Proxy(grid)->IsFiltering());
+        QCOMPARE(grid.ShownRowIds(), all);
+        const std::vector<GridValue> later = {QString("SUBJECT 7 late"), QString("none")};
+        grid.AddRows(SubjectRows(later));
+        subjects.insert(subjects.end(), later.begin(), later.end());
+        std::vector<int> meanwhile = all;
+        meanwhile.push_back(kRows);
+        QCOMPARE(grid.ShownRowIds(), meanwhile);
+        QTRY_VERIFY(!Proxy(grid)->IsFiltering());
+        QCOMPARE(grid.ShownRowIds(), containing("7"));
+
+        grid.SetFilterText(CCorvaneGridCtrl::ColSubject, "12");
+        grid.SetFilterText(CCorvaneGridCtrl::ColSubject, "99");
+        QTRY_VERIFY(!Proxy(grid)->IsFiltering());
+        QTest::qWait(50);
+        QCOMPARE(grid.ShownRowIds(), containing("99"));
+
+        grid.SetFilterText(CCorvaneGridCtrl::ColSubject, {});
+        QVERIFY(!Proxy(grid)->IsFiltering());
+        QCOMPARE(grid.ShownRowIds(), containing({}));
+    }
 };
 
 QTEST_MAIN(GridSortTest)
