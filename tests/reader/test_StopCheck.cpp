@@ -24,18 +24,23 @@ struct CountingStop {
     int asked = 0;
 };
 
+// An archive of two entries: deflated, then stored.
+std::string DeflatedThenStored(const std::string& deflatedContent, const std::string& storedContent)
+{
+    testsupport::ZipEntryOptions deflated;
+    deflated.method = testsupport::ZipMethod::Deflated;
+    testsupport::ZipWriter zip;
+    zip.Add("deflated.xml", deflatedContent, deflated);
+    zip.Add("stored.xml", storedContent);
+    return zip.Finish();
+}
+
 TEST(StopCheck, ExtractionGivesUpBetweenItsSteps)
 {
     // 64 MiB of one letter deflates to some 64 KB: thousands of output
     // windows from a handful of input steps. 8 MiB stored: eight reads.
-    const std::string large(std::size_t{64} << 20, 'a');
-    const std::string stored(std::size_t{8} << 20, 'b');
-    testsupport::ZipEntryOptions deflated;
-    deflated.method = testsupport::ZipMethod::Deflated;
-    testsupport::ZipWriter zip;
-    zip.Add("large.xml", large, deflated);
-    zip.Add("stored.xml", stored);
-    readertest::ScannedBytes scan(zip.Finish());
+    readertest::ScannedBytes scan(
+        DeflatedThenStored(std::string(std::size_t{64} << 20, 'a'), std::string(std::size_t{8} << 20, 'b')));
     ASSERT_TRUE(scan.ok);
     ASSERT_EQ(scan.Entries().size(), 2u);
 
@@ -77,12 +82,7 @@ TEST(StopCheck, AStoppedExtractionHasTouchedLittleOfItsBlock)
     GTEST_SKIP() << "the sanitizers' allocator touches blocks of its own";
 #else
     const std::string content(std::size_t{64} << 20, 'c');  // 16,384 pages
-    testsupport::ZipEntryOptions deflated;
-    deflated.method = testsupport::ZipMethod::Deflated;
-    testsupport::ZipWriter zip;
-    zip.Add("deflated.xml", content, deflated);
-    zip.Add("stored.xml", content);
-    readertest::ScannedBytes scan(zip.Finish());
+    readertest::ScannedBytes scan(DeflatedThenStored(content, content));
     ASSERT_TRUE(scan.ok);
     for (const std::size_t entry : {0, 1}) {
         SCOPED_TRACE(entry);
