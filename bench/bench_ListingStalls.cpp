@@ -3,10 +3,11 @@
 // the grid unsorted and sorted by Subject first; a Subject header click on
 // 100,000 mails whose subjects share their first 4,000 characters, and
 // listing those into a grid already sorted by Subject; letters typed in the
-// Subject filter of each listing; exporting 1,000,000 rows as HTML. For
-// each: the total time, the longest stall of the window (10 ms heartbeat),
-// for the listings the delay of a Stop clicked 2 s after the click, and for
-// the export the memory it added.
+// Subject filter of each listing; previewing the last of the contacts;
+// exporting 1,000,000 rows as HTML. For each: the total time, the longest
+// stall of the window (10 ms heartbeat), for the listings the delay of a Stop
+// clicked 2 s after the click, and for the preview and the export the memory
+// they added.
 // Usage: bench_ListingStalls [DATA_DIR [PARTS]]   PARTS: any of c (contacts),
 // m (mails), x (export, after m), s (long shared subjects); all by default.
 // Offscreen unless QT_QPA_PLATFORM is set.
@@ -236,6 +237,13 @@ int main(int argc, char** argv)
         std::printf("%d contacts in one file:\n", kContacts);
         if (!Load(app, frame, ContactsArchive(dir))) return 1;
         ListThreeWays(app, bench::LocalFolder(frame, u"Contacts"));
+        // The file is read up to the row's contact, one contact held at a time.
+        Watch(app, [&] { frame->OnFolderClicked(bench::LocalFolder(frame, u"Contacts"), CCheckTreeCtrl::TVHT_ONITEMLABEL); });
+        bench::ResetPeak();
+        const long before = bench::StatusKiB("VmRSS");
+        Print("the last contact previewed", Watch(app, [&] { frame->OnItemClicked(kContacts - 1); }));
+        std::printf("  %-44s %8.1f MiB\n", "memory the preview added", static_cast<double>(bench::StatusKiB("VmHWM") - before) / 1024);
+        frame->GetGrid()->RemoveAll();
     }
     if (parts.find('m') != std::string::npos) {
         std::printf("%d mails:\n", kMails);
