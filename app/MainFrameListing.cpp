@@ -187,7 +187,6 @@ void ReadElements(COlmItemReader& reader, EntryBuffer&& buffer, int length, cons
     case COlmXmlDocument::ChildRead::Ended: file.state = DecodedFile::State::Stopped; break;
     case COlmXmlDocument::ChildRead::Failed: break;  // DecodeFile tells why
     }
-    release(&record);
 }
 
 // Extracts the entry at index from archive, parses it with reader and reads

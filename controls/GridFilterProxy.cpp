@@ -85,13 +85,22 @@ void GridFilterProxy::SetFilterText(int column, const QString& text)
     BeginFilter();
 }
 
-void GridFilterProxy::BeginFilter()
+bool GridFilterProxy::AnyFilter() const
 {
-    const unsigned generation = ++m_filterGeneration;
+    return std::any_of(m_filters.begin(), m_filters.end(), [](const QString& f) { return !f.isEmpty(); });
+}
+
+unsigned GridFilterProxy::DropFilterSteps()
+{
     m_filterTried = {};
     m_filterNext = 0;
-    const bool filtering = std::any_of(m_filters.begin(), m_filters.end(), [](const QString& f) { return !f.isEmpty(); });
-    if (m_known <= kFilterHereRows || !filtering) {
+    return ++m_filterGeneration;
+}
+
+void GridFilterProxy::BeginFilter()
+{
+    const unsigned generation = DropFilterSteps();
+    if (m_known <= kFilterHereRows || !AnyFilter()) {
         for (int id = 0; id < m_known; ++id) m_accepted[static_cast<std::size_t>(id)] = Accepts(id);
         Show(Filtered(m_all));
         return;
@@ -119,8 +128,7 @@ void GridFilterProxy::FilterStep(unsigned generation)
     }
     // Rows added since were tried as they came.
     std::copy(m_filterTried.begin(), m_filterTried.end(), m_accepted.begin());
-    m_filterTried = {};
-    m_filterNext = 0;
+    DropFilterSteps();
     Show(Filtered(m_all));
 }
 
@@ -144,8 +152,7 @@ bool GridFilterProxy::Accepts(int id) const
 
 std::vector<int> GridFilterProxy::Filtered(const std::vector<int>& ids) const
 {
-    const bool filtering = std::any_of(m_filters.begin(), m_filters.end(), [](const QString& f) { return !f.isEmpty(); });
-    if (!filtering) return ids;
+    if (!AnyFilter()) return ids;
     std::vector<int> kept;
     kept.reserve(ids.size());
     for (const int id : ids)
@@ -283,9 +290,7 @@ void GridFilterProxy::OnReset()
     // An empty grid is sorted and filtered as asked at once.
     StopSorting();
     ++m_generation;
-    ++m_filterGeneration;
-    m_filterTried = {};
-    m_filterNext = 0;
+    DropFilterSteps();
     m_column = m_wantedColumn;
     m_order = m_wantedOrder;
     m_known = 0;

@@ -84,6 +84,9 @@ private:
     void OnDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles);
     void BeginSort(int column, Qt::SortOrder order);
     void StopSorting();
+    bool AnyFilter() const;
+    // Ends a filter on its way: its steps are dropped. The new generation.
+    unsigned DropFilterSteps();
     void BeginFilter();
     // Tries rows for the window's time, then comes again, or shows them all.
     void FilterStep(unsigned generation);
