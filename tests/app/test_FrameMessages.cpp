@@ -103,7 +103,9 @@ private slots:
         });
         QVERIFY(!page.empty());
         CCorvaneWebBrowser* browser = Frame()->GetFileViewer()->Browser();
-        QCOMPARE(browser->url(), QUrl::fromLocalFile(QString::fromStdU16String(page)));
+        // The start's blank page may still be committing: the view names it
+        // until the file's own load commits.
+        QTRY_COMPARE(browser->url(), QUrl::fromLocalFile(QString::fromStdU16String(page)));
         QCOMPARE(browser->AllowedFolder(), QString::fromStdU16String(Frame()->GetTempFolder()));
     }
 
