@@ -169,9 +169,12 @@ private:
         if (mail->attachments) ShowAttachmentNames(*mail->attachments);
         // A fresh file of our own in the private subfolder, replaced by the page.
         const std::u16string page = m_frame->CreateBlankPreviewFile();
-        if (!page.empty() && COlmItemReader::WriteHtmlBodyFile(page, mail) == 1) {
+        std::optional<std::size_t> cut;
+        if (!page.empty() && COlmItemReader::WriteHtmlBodyFile(page, mail, &cut) == 1) {
             m_viewer->SetPaneVisibility(true, false);
             m_frame->OnShowPreviewFile(page);
+            // Said outside the page, where nothing in the body can hide it.
+            if (cut) m_viewer->ShowCutNotice(*cut);
         }
         COlmItemReader::FreeMessageRecord(mail);
     }

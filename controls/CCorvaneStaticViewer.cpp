@@ -553,6 +553,11 @@ void CCorvaneStaticViewer::ShowDocument(const QString& pathOrUrl)
     });
 }
 
+void CCorvaneStaticViewer::ShowCutNotice(std::size_t fullLength)
+{
+    ui::Send(this, [this, fullLength] { m_wndBrowser->ShowCutNotice(fullLength); });
+}
+
 void CCorvaneStaticViewer::SetPaneVisibility(bool browserVisible, bool notesAndPropertiesVisible)
 {
     ui::Send(this, [=, this] {

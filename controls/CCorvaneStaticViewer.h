@@ -122,6 +122,11 @@ public:
     // loaded (missing, outside the preview folder) leaves an empty page.
     void ShowDocument(const QString& pathOrUrl);
 
+    // The document just shown holds only the start of a message of
+    // fullLength characters: the browser says so in a line under the page
+    // until it shows another document.
+    void ShowCutNotice(std::size_t fullLength);
+
     // Shows or hides the browser, and the text box with the Name/Value list.
     void SetPaneVisibility(bool browserVisible, bool notesAndPropertiesVisible);
 

@@ -2,11 +2,14 @@
 #include "controls/CCorvaneWebBrowser.h"
 
 #include "controls/PlainTip.h"
+#include "platform/qt/QtText.h"
+#include "reader/PreviewPage.h"
 
 #include <QChildEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QMutex>
 #include <QMutexLocker>
@@ -215,6 +218,19 @@ bool KeepFromPage(QEvent* event)
     return false;
 }
 
+// A label of the view's own, over or beside the page: plain text, wrapped,
+// on a background of its own, hidden until needed.
+QLabel* NewViewLabel(const char* name, const QString& text, QPalette::ColorRole background)
+{
+    auto* label = AsPlainText(new QLabel(text));
+    label->setObjectName(QString::fromLatin1(name));
+    label->setWordWrap(true);
+    label->setAutoFillBackground(true);
+    label->setBackgroundRole(background);
+    label->hide();
+    return label;
+}
+
 } // namespace
 } // namespace controls
 
@@ -264,16 +280,15 @@ CCorvaneWebBrowser::CCorvaneWebBrowser(QWidget* parent)
     profile->setParent(this);
     m_profile = profile;
 
-    // Known before it becomes a child: it is no drawing surface.
-    m_failure = controls::AsPlainText(new QLabel(tr(kFailedText)));
-    m_failure->setObjectName("pageFailed");
+    // Both known before they become children: they are no drawing surface.
+    m_failure = controls::NewViewLabel("pageFailed", tr(kFailedText), QPalette::Base);
     m_failure->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_failure->setWordWrap(true);
     m_failure->setMargin(12);
-    m_failure->setAutoFillBackground(true);
-    m_failure->setBackgroundRole(QPalette::Base);
-    m_failure->hide();
+    m_cutNotice = controls::NewViewLabel("cutNotice", QString(), QPalette::Window);
+    m_cutNotice->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_cutNotice->setMargin(6);
     m_failure->setParent(this);
+    m_cutNotice->setParent(this);
     for (QObject* child : children()) WatchChild(child);
 }
 
@@ -282,6 +297,11 @@ CCorvaneWebBrowser::~CCorvaneWebBrowser() = default;
 void CCorvaneWebBrowser::Navigate(const QUrl& url)
 {
     m_failure->hide();
+    if (!m_cutNotice->isHidden()) {
+        m_cutNotice->hide();
+        m_cutNotice->clear();
+        PlaceChildren();
+    }
     m_requested = url;
     m_page->ExpectLoad(url);
     setUrl(url);
@@ -290,7 +310,12 @@ void CCorvaneWebBrowser::Navigate(const QUrl& url)
 bool CCorvaneWebBrowser::HasSurface() const
 {
     const QList<QWidget*> children = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-    return std::any_of(children.begin(), children.end(), [this](const QWidget* child) { return child != m_failure; });
+    return std::any_of(children.begin(), children.end(), [this](const QWidget* child) { return !IsOwnLabel(child); });
+}
+
+bool CCorvaneWebBrowser::IsOwnLabel(const QObject* child) const
+{
+    return child == m_failure || child == m_cutNotice;
 }
 
 void CCorvaneWebBrowser::PrepareSurface()
@@ -322,6 +347,37 @@ bool CCorvaneWebBrowser::PageFailed() const
     return !m_failure->isHidden();
 }
 
+void CCorvaneWebBrowser::ShowCutNotice(std::size_t fullLength)
+{
+    m_cutNotice->setText(ui::ToQString(reader::PageCutNote(fullLength)));
+    m_cutNotice->show();
+    PlaceChildren();
+}
+
+bool CCorvaneWebBrowser::CutNoticeShown() const
+{
+    return !m_cutNotice->isHidden();
+}
+
+QString CCorvaneWebBrowser::CutNoticeText() const
+{
+    return m_cutNotice->text();
+}
+
+void CCorvaneWebBrowser::PlaceChildren()
+{
+    // The cut line takes the bottom of the view, as high as its text wraps
+    // to, and the page the rest: the view's layout places the drawing child
+    // inside its contents margins. The failure sentence covers both.
+    const int line = m_cutNotice->isHidden() ? 0 : std::min(height(), m_cutNotice->heightForWidth(width()));
+    m_cutNotice->setGeometry(0, height() - line, width(), line);
+    m_cutNotice->raise();
+    setContentsMargins(0, 0, 0, line);
+    if (layout() != nullptr) layout()->activate();
+    m_failure->setGeometry(rect());
+    m_failure->raise();
+}
+
 bool CCorvaneWebBrowser::event(QEvent* event)
 {
     // The page is drawn by a child widget that the view creates (and may
@@ -329,9 +385,9 @@ bool CCorvaneWebBrowser::event(QEvent* event)
     if (event->type() == QEvent::ChildAdded) {
         QObject* child = static_cast<QChildEvent*>(event)->child();
         WatchChild(child);
-        if (child->isWidgetType() && child != m_failure) emit surfaceReady();
+        if (child->isWidgetType() && !IsOwnLabel(child)) emit surfaceReady();
     }
-    if (event->type() == QEvent::Resize && m_failure != nullptr) m_failure->setGeometry(rect());
+    if (event->type() == QEvent::Resize && m_cutNotice != nullptr) PlaceChildren();
     if (controls::KeepFromPage(event)) return true;
     return QWebEngineView::event(event);
 }

@@ -6,6 +6,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <cstddef>
+
 class QLabel;
 class QWebEngineProfile;
 
@@ -26,7 +28,9 @@ class PreviewRequestFilter;
 // Alt+Left history navigation).
 // When the process that draws the page ends abnormally (a page too large
 // for it, a crash), the view says so in a plain sentence until the next
-// Navigate, instead of staying blank.
+// Navigate, instead of staying blank. A page that holds only the start of a
+// message says so in a line under the page (ShowCutNotice), outside it, so
+// that nothing in the page can hide that line.
 // All members run on the user-interface thread unless marked otherwise.
 class CCorvaneWebBrowser : public QWebEngineView {
     Q_OBJECT
@@ -62,6 +66,14 @@ public:
     bool PageFailed() const;
     static const char kFailedText[];
 
+    // The page shown holds only the start of a message of fullLength
+    // characters: a line under the page says so (reader::PageCutNote) until
+    // the next Navigate. The page gives up the line's height.
+    void ShowCutNotice(std::size_t fullLength);
+    // Whether that line shows, and its text (empty when it does not).
+    bool CutNoticeShown() const;
+    QString CutNoticeText() const;
+
 signals:
     // A navigation the page asked for (any frame) was refused; the page stays as it is.
     void navigationRefused(const QUrl& url);
@@ -78,10 +90,16 @@ protected:
 
 private:
     void WatchChild(QObject* child);
+    // The page's drawing child, the cut line and the failure sentence in
+    // their places.
+    void PlaceChildren();
+    // One of the view's own labels, not a drawing surface.
+    bool IsOwnLabel(const QObject* child) const;
 
     controls::PreviewRequestFilter* m_filter = nullptr; // owned by m_profile
     QWebEngineProfile* m_profile = nullptr;             // child, deleted after m_page
     controls::PreviewPage* m_page = nullptr;            // child
     QUrl m_requested;                                   // the last url given to Navigate
     QLabel* m_failure = nullptr;                        // child: the sentence shown when the page failed
+    QLabel* m_cutNotice = nullptr;                      // child: the line under a cut page
 };

@@ -8,7 +8,9 @@
 #include "reader/ContactRecord.h"
 #include "reader/MessageRecord.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // Owns the archive scanner with its entry list, the parsed document of the
@@ -83,11 +85,13 @@ public:
     // reader::WritePreviewPage as UTF-16LE, piece by piece (the HTML body
     // decoded with Utf8ToCString; a mail without HTML body but with a plain
     // body gets that body HTML-escaped in a <pre> block that wraps long
-    // lines; a body past reader::kPageTextMax shows its start and a line
-    // saying it was cut); a mail with neither gets the mark only. An
-    // existing file is replaced. 1 when written, 0 when the file cannot be
-    // created or a write fails (a partial file may stay).
-    static int WriteHtmlBodyFile(const std::u16string& path, const MessageRecord* record);
+    // lines; a body past reader::kPageTextMax shows its start only); a mail
+    // with neither gets the mark only. An existing file is replaced. 1 when
+    // written, 0 when the file cannot be created or a write fails (a partial
+    // file may stay). When given, cutBodyLength gets the whole body's length
+    // if the written page holds only its start, and nothing otherwise.
+    static int WriteHtmlBodyFile(const std::u16string& path, const MessageRecord* record,
+                                 std::optional<std::size_t>* cutBodyLength = nullptr);
 
     std::int32_t m_openFlag = 0;
     COlmArchiveScanner m_scanner;

@@ -18,14 +18,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListView>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTimer>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
 
 #include <fstream>
 #include <stdexcept>
@@ -54,21 +53,6 @@ std::pair<std::string, std::string> LongList(bool group, int count)
     XmlNode& list = email.Add("OPFMessageCopyAttachmentList");
     for (int i = 0; i < count; ++i) list.Add("messageAttachment").Attr("OPFAttachmentName", "Member " + std::to_string(i));
     return {"Local/Long/m1.xml", MailDocument(std::move(email))};
-}
-
-// The text a page shows, read in the application's own script world (the
-// page's scripts are off); empty when it does not answer.
-QString PageText(QWebEnginePage* page)
-{
-    QString text;
-    bool done = false;
-    page->runJavaScript(QStringLiteral("document.body ? document.body.innerText : ''"),
-                        QWebEngineScript::ApplicationWorld, [&](const QVariant& value) {
-                            text = value.toString();
-                            done = true;
-                        });
-    if (!QTest::qWaitFor([&] { return done; }, 10000)) qWarning("the page did not answer");
-    return text;
 }
 
 // A page as the program writes it: FF FE, then UTF-16LE.
@@ -551,37 +535,54 @@ private slots:
         QCOMPARE(rows.front().value, ui::ToLine(whole));
     }
 
-    // A body past the page's bound shows its start and, whatever the cut
-    // left open, the line that says it was cut, as text of the page. Opens
-    // its own archive.
-    void aLongBodyShowsItsStartAndSaysItWasCut_data()
+    // A body past the page's bound: whatever the body leaves open where the
+    // page is cut, a line under the page, outside it, says that the message
+    // was cut and how long it is. An uncut mail has no such line, and the
+    // next item's preview takes it away. Opens its own archive.
+    void aCutMailSaysSoUnderThePage()
     {
-        QTest::addColumn<QString>("opening");  // open where the cut falls
-        QTest::addColumn<QString>("closing");
-        QTest::newRow("comment") << "<!--" << "-->";
-        QTest::newRow("attribute value") << "<p title='" << "'>x</p>";
-        QTest::newRow("raw text") << "<script>" << "</script>";
-    }
-
-    void aLongBodyShowsItsStartAndSaysItWasCut()
-    {
-        QFETCH(QString, opening);
-        QFETCH(QString, closing);
-        const std::string body = "<html><body><p>Start</p>" + opening.toStdString() +
-                                 std::string(reader::kPageTextMax, 'x') + closing.toStdString() + "<p>End</p></body></html>";
-        XmlNode email("email");
-        email.Add("OPFMessageCopyHTMLBody", body);
-        OpenOwnArchive("long-body.olm", {{"Local/", ""}, {"Local/Inbox/", ""}, {"Local/Inbox/m1.xml", MailDocument(std::move(email))}});
+        const std::vector<std::string> openings = {
+            "<!--", "<p title='", "<script>",
+            // Shapes a model of the browser's reading would have to know:
+            // CDATA in foreign content, a double-escaped script, a comment
+            // ended by "--!>", an attribute named ="x.
+            "<svg><![CDATA[", "<script><!--<script>", "<!-- a --!>", "<p =\"x",
+            // Ancestors that would hide a line in the page.
+            "<div style=\"display:none\">", "<details><p>"};
+        std::vector<std::pair<std::string, std::string>> entries = {{"Local/", ""}, {"Local/Inbox/", ""}};
+        std::vector<std::size_t> lengths;
+        for (std::size_t i = 0; i < openings.size(); ++i) {
+            const std::string body = "<html><body><p>Start</p>" + openings[i] +
+                                     std::string(reader::kPageTextMax, 'x') + "<p>End</p></body></html>";
+            lengths.push_back(body.size());
+            XmlNode email("email");
+            email.Add("OPFMessageCopyHTMLBody", body);
+            entries.emplace_back("Local/Inbox/m" + std::to_string(i) + ".xml", MailDocument(std::move(email)));
+        }
+        XmlNode whole("email");
+        whole.Add("OPFMessageCopyHTMLBody", "<html><body><p>Whole</p></body></html>");
+        entries.emplace_back("Local/Inbox/whole.xml", MailDocument(std::move(whole)));
+        OpenOwnArchive("cut-bodies.olm", entries);
         List({"Local", "Inbox"});
-        Preview(0);
+        const int wholeRow = static_cast<int>(openings.size());
+
         CCorvaneWebBrowser* browser = Viewer()->Browser();
-        QTRY_VERIFY_WITH_TIMEOUT(browser->url().toLocalFile().endsWith(".html") && !browser->url().toLocalFile().isEmpty(), 10000);
-        // The page is read as it arrives: its text is whole once the line shows.
-        const QString note = ui::ToQString(reader::PageCutNote(body.size()));
-        QString text;
-        QTRY_VERIFY_WITH_TIMEOUT((text = PageText(browser->page())).trimmed().endsWith(note), 30000);
-        QVERIFY(text.startsWith("Start"));
-        QVERIFY(!text.contains("End"));
+        auto* notice = browser->findChild<QLabel*>("cutNotice");
+        QVERIFY(notice != nullptr);
+        for (int row = 0; row < wholeRow; ++row) {
+            const char* opening = openings[static_cast<std::size_t>(row)].c_str();
+            Preview(row);
+            QVERIFY2(notice->isVisible(), opening);
+            QCOMPARE(notice->text(), ui::ToQString(reader::PageCutNote(lengths[static_cast<std::size_t>(row)])));
+            // In the browser's view, beside the page's drawing child, not over it.
+            QVERIFY2(browser->rect().contains(notice->geometry()) && notice->height() > 0, opening);
+            QVERIFY(browser->focusProxy() != nullptr);
+            QVERIFY2(!notice->geometry().intersects(browser->focusProxy()->geometry()), opening);
+
+            Preview(wholeRow);
+            QVERIFY2(!notice->isVisible(), opening);
+            QVERIFY(!browser->CutNoticeShown());
+        }
     }
 
 private:

@@ -128,6 +128,7 @@ private slots:
     void innerFramesShowNothing_data();
     void innerFramesShowNothing();
     void aFailedRenderProcessIsSaidInWords();
+    void aCutPageIsSaidUnderIt();
 
 private:
     QString Page(const QString& name, const QString& body);
@@ -478,6 +479,53 @@ void TestPreviewBrowser::aFailedRenderProcessIsSaidInWords()
     QVERIFY(!browser.PageFailed());
     emit browser.page()->renderProcessTerminated(QWebEnginePage::CrashedTerminationStatus, 5);
     QVERIFY(browser.PageFailed());
+}
+
+// A page that holds only a message's start: a line under it says so, where
+// nothing the page draws reaches (the page fills itself and a fixed bar at
+// its bottom with red), until the next page.
+void TestPreviewBrowser::aCutPageIsSaidUnderIt()
+{
+    const QString page = Page("cut.html", "<style>body { margin: 0; background: #ff0000 }</style>"
+                                          "<div style='position: fixed; left: 0; right: 0; bottom: 0; height: 80px;"
+                                          " background: #ff0000; z-index: 2147483647'></div>");
+    CCorvaneWebBrowser browser;
+    browser.SetAllowedFolder(m_allowed.path());
+    ShowActive(browser);
+    QVERIFY(LoadAndWait(browser, QUrl::fromLocalFile(page)));
+    auto* line = browser.findChild<QLabel*>("cutNotice");
+    QVERIFY(line != nullptr);
+    QVERIFY(!browser.CutNoticeShown());
+    QVERIFY(line->isHidden());
+
+    browser.ShowCutNotice(123'456'789);
+    QVERIFY(browser.CutNoticeShown());
+    QVERIFY(line->isVisible());
+    QCOMPARE(line->text(), QStringLiteral("[The message is cut here: it is 123,456,789 characters long.]"));
+    QCOMPARE(browser.CutNoticeText(), line->text());
+    const QRect surface = browser.focusProxy()->geometry();
+    QVERIFY(line->height() > 0);
+    QCOMPARE(line->geometry(), QRect(0, browser.height() - line->height(), browser.width(), line->height()));
+    QCOMPARE(surface, QRect(0, 0, browser.width(), browser.height() - line->height()));
+
+    // The page draws its red right down to the line, never on it.
+    QImage shown;
+    QTRY_VERIFY((shown = browser.grab().toImage()).pixelColor(10, surface.bottom() - 2) == QColor(Qt::red));
+    for (int y = line->y(); y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); x += 5) QVERIFY(shown.pixelColor(x, y) != QColor(Qt::red));
+
+    // A narrower view wraps the line; it stays under the page.
+    const int oneLine = line->height();
+    browser.resize(160, 300);
+    QVERIFY(line->height() > oneLine);
+    QCOMPARE(line->geometry().bottom(), browser.rect().bottom());
+    QCOMPARE(browser.focusProxy()->geometry().bottom() + 1, line->y());
+
+    QVERIFY(LoadAndWait(browser, QUrl::fromLocalFile(page)));
+    QVERIFY(!browser.CutNoticeShown());
+    QVERIFY(line->isHidden());
+    QCOMPARE(browser.CutNoticeText(), QString());
+    QCOMPARE(browser.focusProxy()->geometry(), browser.rect());
 }
 
 QTEST_MAIN(TestPreviewBrowser)

@@ -1,6 +1,6 @@
 // The mail preview page is written in pieces, never holding a body decoded
-// or escaped whole; a body past the page's bound shows its start, what the
-// cut left open closed, and a last line that says it was cut.
+// or escaped whole; a body past the page's bound shows its start and nothing
+// after it, and the writer tells the body's whole length.
 #include "reader/COlmItemReader.h"
 #include "reader/PreviewPage.h"
 #include "tests/support/LargestAllocation.h"
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@ using reader::kPageTextMax;
 
 struct Written {
     std::u16string page;
+    std::optional<std::size_t> cut;  // the whole length of a cut body
     std::size_t pieces = 0;
     std::size_t largestPiece = 0;
     std::size_t largestBlock = 0;  // bytes
@@ -32,12 +34,14 @@ Written Write(const MessageRecord& record)
     // The page grows in its own block, made before the watch.
     w.page.reserve(kPageTextMax + 4 * kPagePieceUnits);
     w.largestBlock = testsupport::LargestAllocationOf([&] {
-        EXPECT_TRUE(reader::WritePreviewPage(record, [&w](std::u16string_view piece) {
+        const reader::PageWritten written = reader::WritePreviewPage(record, [&w](std::u16string_view piece) {
             ++w.pieces;
             w.largestPiece = std::max(w.largestPiece, piece.size());
             w.page += piece;
             return true;
-        }));
+        });
+        EXPECT_TRUE(written.ok);
+        w.cut = written.cutBodyLength;
     });
     return w;
 }
@@ -51,16 +55,6 @@ std::u16string Repeated(std::u16string_view text, std::size_t times)
 }
 
 constexpr char16_t kPlainStart[] = u"<pre style=\"white-space: pre-wrap; overflow-wrap: anywhere;\">";
-
-// The page of a body past the bound: its start, whatever closes what is open,
-// and the cut line naming the whole length, and nothing after it.
-void ExpectCutLine(const std::u16string& page, std::size_t fullLength)
-{
-    const std::u16string note = reader::PageCutNote(fullLength);
-    const std::size_t at = page.rfind(note);
-    ASSERT_NE(at, std::u16string::npos);
-    EXPECT_EQ(page.substr(at + note.size()), u"</div>");
-}
 
 // Bodies of several megabytes, plain and HTML, UTF-8 and legacy: the pieces
 // stay small, no block near the body's size is made, and what shows is the
@@ -77,9 +71,8 @@ TEST(PreviewPage, LargeBodiesGoOutInPiecesAndAreCutAtTheBound)
     EXPECT_GT(w.pieces, kPageTextMax / kPagePieceUnits);
     EXPECT_LT(w.largestBlock, largeBlock);
     EXPECT_EQ(w.page.substr(0, std::size(kPlainStart) - 1), kPlainStart);
-    const std::u16string shown = Repeated(u"&gt;", kPageTextMax / 4) + u"</pre>";
-    EXPECT_EQ(w.page.compare(std::size(kPlainStart) - 1, shown.size(), shown), 0);
-    ExpectCutLine(w.page, plain.body->size());
+    EXPECT_EQ(w.page, kPlainStart + Repeated(u"&gt;", kPageTextMax / 4) + u"</pre>");
+    EXPECT_EQ(w.cut, plain.body->size());
 
     // HTML in UTF-8 (two bytes, one unit for each "é"), a little past the bound.
     MessageRecord html;
@@ -90,16 +83,16 @@ TEST(PreviewPage, LargeBodiesGoOutInPiecesAndAreCutAtTheBound)
     w = Write(html);
     EXPECT_LE(w.largestPiece, kPagePieceUnits);
     EXPECT_LT(w.largestBlock, largeBlock);
-    EXPECT_EQ(w.page.compare(0, kPageTextMax, whole, 0, kPageTextMax), 0);
-    ExpectCutLine(w.page, whole.size());
+    EXPECT_EQ(w.page, whole.substr(0, kPageTextMax));
+    EXPECT_EQ(w.cut, whole.size());
 
     // A legacy body (no UTF-8 sequence) goes through the ANSI code page.
     MessageRecord legacy;
     legacy.htmlBody = std::string(kPageTextMax + 10, '\xE9');
     w = Write(legacy);
     EXPECT_LT(w.largestBlock, largeBlock);
-    EXPECT_EQ(w.page.substr(0, kPageTextMax), std::u16string(kPageTextMax, u'\u00E9'));
-    ExpectCutLine(w.page, kPageTextMax + 10);
+    EXPECT_EQ(w.page, std::u16string(kPageTextMax, u'\u00E9'));
+    EXPECT_EQ(w.cut, kPageTextMax + 10);
 }
 
 // A body of exactly the bound is whole; one unit more is cut, a surrogate
@@ -108,67 +101,43 @@ TEST(PreviewPage, TheCutKeepsCharactersWhole)
 {
     MessageRecord html;
     html.htmlBody = std::string(kPageTextMax, 'a');
-    EXPECT_EQ(Write(html).page, std::u16string(kPageTextMax, u'a'));
+    Written w = Write(html);
+    EXPECT_EQ(w.page, std::u16string(kPageTextMax, u'a'));
+    EXPECT_EQ(w.cut, std::nullopt);
 
     html.htmlBody = std::string(kPageTextMax - 1, 'a') + "\xF0\x9F\x98\x80";  // a pair across the bound
-    Written w = Write(html);
-    EXPECT_EQ(w.page.substr(0, kPageTextMax - 1), std::u16string(kPageTextMax - 1, u'a'));
-    EXPECT_EQ(w.page[kPageTextMax - 1], u'<');  // what follows the cut, not half a pair
-    ExpectCutLine(w.page, kPageTextMax + 1);
+    w = Write(html);
+    EXPECT_EQ(w.page, std::u16string(kPageTextMax - 1, u'a'));  // not half a pair
+    EXPECT_EQ(w.cut, kPageTextMax + 1);
 
     MessageRecord plain;
     plain.body = std::string(kPageTextMax - 2, 'a') + "&b";  // "&amp;" does not fit in the last two
     w = Write(plain);
-    const std::size_t start = std::size(kPlainStart) - 1;
-    EXPECT_EQ(w.page.substr(start, kPageTextMax - 2 + 6), std::u16string(kPageTextMax - 2, u'a') + u"</pre>");
-    ExpectCutLine(w.page, kPageTextMax);
+    EXPECT_EQ(w.page, kPlainStart + std::u16string(kPageTextMax - 2, u'a') + u"</pre>");
+    EXPECT_EQ(w.cut, kPageTextMax);
 
     plain.body = std::string(kPageTextMax - 5, 'a') + "&";  // exactly fits
-    EXPECT_EQ(Write(plain).page,
-              kPlainStart + std::u16string(kPageTextMax - 5, u'a') + u"&amp;</pre>");
+    w = Write(plain);
+    EXPECT_EQ(w.page, kPlainStart + std::u16string(kPageTextMax - 5, u'a') + u"&amp;</pre>");
+    EXPECT_EQ(w.cut, std::nullopt);
 }
 
-// What a page cut after the given HTML must add so that a line after it is
-// read as text.
-TEST(PreviewPage, TheCutClosesWhatItLeftOpen)
+// Whatever the cut leaves open (CDATA in foreign content, a double-escaped
+// script, a comment a browser reads differently, an odd attribute, a hidden
+// ancestor), the page holds the body's start and nothing more: no line of
+// ours goes where the body's markup would take it in.
+TEST(PreviewPage, ACutPageEndsAtTheCut)
 {
-    const struct {
-        const char16_t* html;
-        const char16_t* closing;
-    } cases[] = {
-        {u"<p>Text", u""},
-        {u"<p class=\"a", u"\">"},
-        {u"<p class='a", u"'>"},
-        {u"<p class=a", u">"},
-        {u"<p title=\"x>y\" id", u">"},
-        {u"<p title=it's", u">"},  // a quote inside an unquoted value opens nothing
-        {u"<", u"!>"},
-        {u"</", u">"},
-        {u"</di", u">"},
-        {u"<!", u">"},
-        {u"<!-", u">"},
-        {u"<!-- a comment", u"-->"},
-        {u"<!-- a -- b -", u"-->"},
-        {u"<!--> after", u""},
-        {u"<!--a--> after", u""},
-        {u"<?xml version", u">"},
-        {u"<!DOCTYPE html", u">"},
-        {u"<script>if (a < b) x = '</scr", u"</script>"},
-        {u"<SCRIPT type=\"text/javascript", u"\"></script>"},
-        {u"<style>p { color: red }</style><p>x", u""},
-        {u"<title>Subject", u"</title>"},
-        {u"<textarea>a</textarea><textarea>b</textare", u"</textarea>"},
-        {u"<xmp>x</xmp ", u">"},
-        {u"<noscript><p>shown", u""},
-        {u"<plaintext>nothing ends this", u""},
+    const char* const openings[] = {
+        "<svg><![CDATA[", "<script><!--<script>", "<!-- a --!>", "<p =\"x", "<div style=\"display:none\">",
+        "<details><p>",
     };
-    for (const auto& c : cases) {
-        reader::HtmlCutState state;
-        // In two pieces: the state carries over.
-        const std::u16string_view html(c.html);
-        state.Feed(html.substr(0, html.size() / 2));
-        state.Feed(html.substr(html.size() / 2));
-        EXPECT_EQ(state.Closing(), c.closing) << platform::Utf16ToUtf8(html);
+    for (const char* opening : openings) {
+        MessageRecord html;
+        html.htmlBody = std::string("<p>Start</p>") + opening + std::string(kPageTextMax, 'x') + "<p>End</p>";
+        const Written w = Write(html);
+        EXPECT_EQ(w.page, platform::Utf8ToUtf16(html.htmlBody->substr(0, kPageTextMax))) << opening;
+        EXPECT_EQ(w.cut, html.htmlBody->size()) << opening;
     }
 }
 
@@ -188,12 +157,22 @@ TEST(PreviewPage, TheFileHoldsTheCutPage)
     MessageRecord mail;
     mail.body = std::string(4 * kPageTextMax, '<');
     const std::filesystem::path file = dir / "mail.html";
+    std::optional<std::size_t> cut;
     std::size_t largest = testsupport::LargestAllocationOf(
-        [&] { EXPECT_EQ(COlmItemReader::WriteHtmlBodyFile(platform::FromPath(file), &mail), 1); });
+        [&] { EXPECT_EQ(COlmItemReader::WriteHtmlBodyFile(platform::FromPath(file), &mail, &cut), 1); });
     EXPECT_LT(largest, 8 * kPagePieceUnits);
+    EXPECT_EQ(cut, 4 * kPageTextMax);
     const auto size = std::filesystem::file_size(file);
     EXPECT_GT(size, 2 * kPageTextMax);
     EXPECT_LT(size, 2 * kPageTextMax + 4096);
+
+    // A whole body, or a file that cannot be made, tells no cut.
+    mail.body = "short";
+    EXPECT_EQ(COlmItemReader::WriteHtmlBodyFile(platform::FromPath(file), &mail, &cut), 1);
+    EXPECT_EQ(cut, std::nullopt);
+    mail.body = std::string(4 * kPageTextMax, 'a');
+    EXPECT_EQ(COlmItemReader::WriteHtmlBodyFile(platform::FromPath(dir / "missing" / "mail.html"), &mail, &cut), 0);
+    EXPECT_EQ(cut, std::nullopt);
     std::filesystem::remove_all(dir);
 }
 
