@@ -432,9 +432,7 @@ QSize WidestNameDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
 // says where it was cut.
 QString BoxText(const QString& start, qsizetype fullLength)
 {
-    const std::u16string_view units(reinterpret_cast<const char16_t*>(start.utf16()),
-                                    static_cast<std::size_t>(start.size()));
-    const auto keep = static_cast<qsizetype>(platform::BoxKeepLength(units));
+    const auto keep = static_cast<qsizetype>(platform::BoxKeepLength(ui::View(start)));
     if (keep == start.size() && fullLength <= start.size()) return start;
     QString text = start.left(keep);
     if (!text.endsWith(u'\n')) text += u'\n';
@@ -589,19 +587,10 @@ void CCorvaneStaticViewer::AddAttachment(const QString& name)
     AddAttachments({name});
 }
 
-namespace {
-
-std::u16string_view View(const QString& text)
-{
-    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
-}
-
-} // namespace
-
 void CCorvaneStaticViewer::AddAttachments(const QStringList& names)
 {
     controls::LineTexts texts;
-    for (const QString& name : names) texts.Append({View(name)});
+    for (const QString& name : names) texts.Append({ui::View(name)});
     ui::Send(this, [this, &texts] {
         const ui::HandOverBudget unbounded(std::chrono::hours(1));
         for (std::size_t next = 0; next < texts.size();) next = TakeAttachments(texts, next, unbounded);
@@ -650,7 +639,7 @@ void CCorvaneStaticViewer::DeleteAllProperties()
 int CCorvaneStaticViewer::InsertProperty(const QString& name)
 {
     controls::PropertyTexts row;
-    row.Append(View(name), {});
+    row.Append(ui::View(name), {});
     return ui::Send(this, [this, &row] {
         const int index = m_propertyModel->rowCount();
         AppendProperties(row);
@@ -662,14 +651,14 @@ void CCorvaneStaticViewer::SetPropertyValue(int row, const QString& value)
 {
     ui::Send(this, [this, row, &value] {
         if (row < 0 || row >= m_propertyModel->rowCount()) return;
-        m_propertyModel->SetValue(static_cast<std::size_t>(row), View(value));
+        m_propertyModel->SetValue(static_cast<std::size_t>(row), ui::View(value));
     });
 }
 
 void CCorvaneStaticViewer::AppendProperties(const QList<PropertyRow>& rows)
 {
     controls::PropertyTexts texts;
-    for (const PropertyRow& row : rows) texts.Append(View(row.name), {View(row.value)});
+    for (const PropertyRow& row : rows) texts.Append(ui::View(row.name), {ui::View(row.value)});
     ui::Send(this, [this, &texts] { AppendProperties(texts); });
 }
 

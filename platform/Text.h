@@ -81,4 +81,16 @@ std::size_t BoxKeepLength(std::u16string_view text);
 std::u16string Utf8ToUtf16Box(std::string_view bytes);
 std::u16string AnsiToWideBox(std::string_view bytes);
 
+// The HTML markup written for c in text that must stay text ("&lt;", "&gt;",
+// "&amp;"); empty when c stands for itself.
+constexpr std::u16string_view HtmlEscape(char16_t c)
+{
+    switch (c) {
+    case u'&': return u"&amp;";
+    case u'<': return u"&lt;";
+    case u'>': return u"&gt;";
+    default: return {};
+    }
+}
+
 } // namespace platform

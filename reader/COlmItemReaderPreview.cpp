@@ -22,16 +22,6 @@ bool IsHighSurrogate(char16_t c)
 constexpr char16_t kPlainStart[] = u"<pre style=\"white-space: pre-wrap; overflow-wrap: anywhere;\">";
 constexpr char16_t kPlainEnd[] = u"</pre>";
 
-std::u16string_view Escape(char16_t c)
-{
-    switch (c) {
-    case u'&': return u"&amp;";
-    case u'<': return u"&lt;";
-    case u'>': return u"&gt;";
-    default: return {};
-    }
-}
-
 // Collects the page and hands it to write in pieces of about
 // kPagePieceUnits; counts the body's units against kPageTextMax.
 class PageWriter {
@@ -109,7 +99,7 @@ std::optional<std::size_t> WritePlain(PageWriter& page, const std::string& body)
         fullLength += piece.size();
         for (std::size_t i = 0; i < piece.size() && !cut; ++i) {
             const char16_t c = piece[i];
-            std::u16string_view out = Escape(c);
+            std::u16string_view out = platform::HtmlEscape(c);
             // Pieces hold whole characters: a pair goes whole or not at all.
             if (out.empty()) out = piece.substr(i, IsHighSurrogate(c) && i + 1 < piece.size() ? 2 : 1);
             if (out.size() > page.Room()) {

@@ -10,6 +10,12 @@
 
 namespace ui {
 
+// The units of text as they stand, without a copy; valid while text lives unchanged.
+inline std::u16string_view View(const QString& text)
+{
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
 inline QString ToQString(std::u16string_view text)
 {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
@@ -19,8 +25,7 @@ inline QString ToQString(std::u16string_view text)
 // shows it, whole when it fits.
 inline QString ToLine(const QString& text)
 {
-    const std::u16string_view units(reinterpret_cast<const char16_t*>(text.utf16()),
-                                    static_cast<std::size_t>(text.size()));
+    const std::u16string_view units = View(text);
     const std::size_t keep = platform::LineKeepLength(units);
     if (keep == units.size()) return text;
     return text.left(static_cast<qsizetype>(keep)) + QChar(platform::kLineEllipsis);
@@ -28,8 +33,7 @@ inline QString ToLine(const QString& text)
 
 inline std::u16string FromQString(const QString& text)
 {
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
-                          static_cast<std::size_t>(text.size()));
+    return std::u16string(View(text));
 }
 
 } // namespace ui
