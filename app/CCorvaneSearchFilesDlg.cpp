@@ -339,9 +339,8 @@ std::size_t CCorvaneSearchFilesDlg::AddFoundWithin(const std::vector<QString>& f
         const std::size_t end = std::min(found.size(), taken + kRowsPerChunk);
         QStringList rows;
         for (; taken < end; ++taken) {
-            QString key = ListedKey(found[taken]);
-            if (m_listed.contains(key)) continue;
-            m_listed.insert(std::move(key));
+            if (!IsNotListed(found[taken])) continue;
+            m_listed.insert(ListedKey(found[taken]));
             rows << found[taken];
         }
         if (rows.isEmpty()) continue;
