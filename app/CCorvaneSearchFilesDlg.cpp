@@ -6,6 +6,7 @@
 #include "controls/CImageButton.h"
 #include "controls/PlainTip.h"
 #include "platform/File.h"
+#include "platform/qt/HandOver.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/UiThread.h"
 
@@ -17,10 +18,12 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStringList>
 #include <QTableWidget>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <mutex>
 
 namespace fs = std::filesystem;
@@ -41,12 +44,21 @@ constexpr char kNoneFound[] = "No olm file found. Please select another path to 
 constexpr char kSearchFirst[] = "Please search OLM file to continue the process.";
 constexpr char kSelectFirst[] = "Please select OLM file to continue the process.";
 constexpr int kProgressEnd = 1000;
+// Rows go into the list this many at a time: the view answers each insertion.
+constexpr std::size_t kRowsPerChunk = 256;
 
 // The text after the last "." of a file name equals extension, any case.
 bool HasExtension(const QString& name, const QString& extension)
 {
     const qsizetype dot = name.lastIndexOf(u'.');
     return dot >= 0 && QStringView(name).mid(dot + 1).compare(extension, Qt::CaseInsensitive) == 0;
+}
+
+// The form in which two paths are one exactly when they compare equal with
+// Qt::CaseInsensitive: both fold each character alone (simple case folding).
+QString ListedKey(const QString& path)
+{
+    return path.toCaseFolded();
 }
 
 } // namespace
@@ -79,6 +91,43 @@ struct CCorvaneSearchFilesDlg::SearchState {
         const std::lock_guard lock(mutex);
         return std::exchange(visiting, QString());
     }
+};
+
+// The worker's side of one walk: the archives found go to the dialog in
+// paced hand-overs, each bounded by the window's time.
+struct CCorvaneSearchFilesDlg::Walk {
+    explicit Walk(SearchState& shared) : state(shared), handOver(&theApp()) {}
+
+    void Found(QString path) { found.push_back(std::move(path)); }
+    // Before each entry: what was found reaches the list while the walk goes on.
+    void HandOverDue()
+    {
+        if (next < found.size() && handOver.Due()) HandOverSome();
+    }
+    // Whatever was found, also after Stop: Stop keeps what the walk found.
+    void HandOverAll()
+    {
+        while (next < found.size()) HandOverSome();
+    }
+
+    SearchState& state;
+
+private:
+    void HandOverSome()
+    {
+        handOver.Send([this](const ui::HandOverBudget& budget) {
+            const QPointer<CCorvaneSearchFilesDlg>& dialog = state.dialog;
+            next = dialog.isNull() ? found.size() : dialog->AddFoundWithin(found, next, budget);
+        });
+        if (next == found.size()) {
+            found.clear();
+            next = 0;
+        }
+    }
+
+    ui::PacedHandOver handOver;
+    std::vector<QString> found;  // worker; read by a hand-over while the worker waits
+    std::size_t next = 0;        // the first of found not handed over
 };
 
 CCorvaneSearchFilesDlg::CCorvaneSearchFilesDlg(QWidget* parent)
@@ -168,6 +217,7 @@ bool CCorvaneSearchFilesDlg::OnInitDialog()
     m_lblStatus->setText(kInitialStatus);
     m_editFolder->clear();
     m_listFound->setRowCount(0);
+    m_listed.clear();
     m_progress->setRange(0, kProgressEnd);
     m_progress->setValue(0);
     m_btnSearch->AssignIcons(":/images/app-search.svg", CImageButton::NormalIcon::Darker);
@@ -223,25 +273,27 @@ void CCorvaneSearchFilesDlg::OnSearch()
 int CCorvaneSearchFilesDlg::SearchThreadProc(std::shared_ptr<SearchState> state)
 {
     std::u16string folder;
-    bool walk = false;
+    bool walkable = false;
     state->OnDialog([&](CCorvaneSearchFilesDlg& dialog) {
         folder = ui::FromQString(dialog.m_editFolder->text());
         // Cancelled meanwhile, or not a folder: nothing to walk.
-        walk = dialog.isVisible() && platform::IsFolder(folder);
-        if (!walk) dialog.StopProgress();
+        walkable = dialog.isVisible() && platform::IsFolder(folder);
+        if (!walkable) dialog.StopProgress();
     });
-    if (!walk) return 0;
+    if (!walkable) return 0;
 
     theApp().SetBusy(1);
     if (!state->OnDialog([](CCorvaneSearchFilesDlg& dialog) { dialog.SetSearching(true); })) {
         theApp().SetBusy(0);
         return 0;
     }
+    Walk walk(*state);
     try {
-        SearchFolder(*state, platform::ToPath(folder), u"olm");
+        SearchFolder(walk, platform::ToPath(folder), u"olm");
     } catch (...) {
         // The walk ends; the controls are restored below.
     }
+    walk.HandOverAll();
     theApp().SetBusy(0);
     state->OnDialog([](CCorvaneSearchFilesDlg& dialog) {
         dialog.SetSearching(false);
@@ -253,54 +305,63 @@ int CCorvaneSearchFilesDlg::SearchThreadProc(std::shared_ptr<SearchState> state)
     return 1;
 }
 
-void CCorvaneSearchFilesDlg::SearchFolder(SearchState& state, const fs::path& folder,
-                                          const std::u16string& extension)
+void CCorvaneSearchFilesDlg::SearchFolder(Walk& walk, const fs::path& folder, const std::u16string& extension)
 {
     try {
         const QString wanted = ui::ToQString(extension);
         std::error_code error;
         fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
         for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+            walk.HandOverDue();
             if (theApp().IsBusy() == 0) return;
             const fs::directory_entry& entry = *it;
             const QString path = ui::ToQString(platform::FromPath(entry.path()));
-            state.Visit(path);
+            walk.state.Visit(path);
             std::error_code ignored;
             if (entry.is_directory(ignored)) {
                 // A linked folder may lead back up the tree: never followed.
-                if (!entry.is_symlink(ignored)) SearchFolder(state, entry.path(), extension);
+                if (!entry.is_symlink(ignored)) SearchFolder(walk, entry.path(), extension);
                 continue;
             }
             const QString name = ui::ToQString(platform::FromPath(entry.path().filename()));
-            if (HasExtension(name, wanted)) {
-                state.OnDialog([&](CCorvaneSearchFilesDlg& dialog) { dialog.AddFound(path); });
-            }
+            if (HasExtension(name, wanted)) walk.Found(path);
         }
     } catch (...) {
         // This level ends; the caller's goes on.
     }
 }
 
-void CCorvaneSearchFilesDlg::AddFound(const QString& path)
+std::size_t CCorvaneSearchFilesDlg::AddFoundWithin(const std::vector<QString>& found, std::size_t next,
+                                                   const ui::HandOverBudget& budget)
 {
-    if (IsNotListed(path)) {
-        const int row = m_listFound->rowCount();
-        m_listFound->insertRow(row);
-        auto* item = new QTableWidgetItem(path);
-        item->setToolTip(path);
-        m_listFound->setItem(row, 0, item);
+    std::size_t taken = next;
+    do {
+        const std::size_t end = std::min(found.size(), taken + kRowsPerChunk);
+        QStringList rows;
+        for (; taken < end; ++taken) {
+            if (!IsNotListed(found[taken])) continue;
+            m_listed.insert(ListedKey(found[taken]));
+            rows << found[taken];
+        }
+        if (rows.isEmpty()) continue;
+        const int first = m_listFound->rowCount();
+        m_listFound->setRowCount(first + static_cast<int>(rows.size()));
+        for (int i = 0; i < rows.size(); ++i) {
+            auto* item = new QTableWidgetItem(rows[i]);
+            item->setToolTip(rows[i]);
+            m_listFound->setItem(first + i, 0, item);
+        }
+    } while (taken < found.size() && budget.Fits());
+    if (taken > next) {
+        m_listFound->scrollToBottom();
+        m_lblStatus->setText(found[taken - 1]);
     }
-    m_listFound->scrollToBottom();
-    m_lblStatus->setText(path);
+    return taken;
 }
 
 bool CCorvaneSearchFilesDlg::IsNotListed(const QString& path) const
 {
-    for (int row = 0; row < m_listFound->rowCount(); ++row) {
-        const QTableWidgetItem* item = m_listFound->item(row, 0);
-        if (item != nullptr && item->text().compare(path, Qt::CaseInsensitive) == 0) return false;
-    }
-    return true;
+    return !m_listed.contains(ListedKey(path));
 }
 
 void CCorvaneSearchFilesDlg::OnStop()

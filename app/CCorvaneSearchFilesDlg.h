@@ -3,9 +3,13 @@
 
 #include "app/CCorvaneDialog.h"
 
+#include <QSet>
+#include <QString>
+
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CImageButton;
 class QLabel;
@@ -13,12 +17,15 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
+namespace ui {
+class HandOverBudget;
+}
 
 // OK stores the path of the row at the selection mark in
 // CTessalyApp::m_strOlmPath; Cancel empties it. The walk runs on a worker and
 // uses the application's busy flag as its running mark and its stop signal;
-// it reaches the dialog only through hand-overs to the user-interface thread,
-// and ends quietly should the dialog be gone.
+// it reaches the dialog only through hand-overs to the user-interface thread
+// (the archives found in paced ones), and ends quietly should the dialog be gone.
 class CCorvaneSearchFilesDlg : public CCorvaneDialog {
     Q_OBJECT
 public:
@@ -36,7 +43,8 @@ public:
     void OnCancel();
     // Timer IDT_PROGRESS: one step of the progress bar, and the path being visited.
     void OnTimer();
-    // true when no row of the list equals path, compared without regard to case.
+    // true when no row of the list equals path, compared without regard to
+    // case (as QString compares with Qt::CaseInsensitive).
     bool IsNotListed(const QString& path) const;
 
     // The controls, for the tests.
@@ -59,6 +67,7 @@ protected:
 
 private:
     struct SearchState;
+    struct Walk;
 
     // The worker: checks the folder, marks the dialog busy, walks, restores
     // the controls and reports the count. 1 when it walked, 0 otherwise.
@@ -66,9 +75,12 @@ private:
     // Walks folder depth first for files whose extension equals extension
     // (any case); ends each level when the busy flag is clear. Folder links
     // are not followed; unreadable folders yield nothing.
-    static void SearchFolder(SearchState& state, const std::filesystem::path& folder,
-                             const std::u16string& extension);
-    void AddFound(const QString& path);
+    static void SearchFolder(Walk& walk, const std::filesystem::path& folder, const std::u16string& extension);
+    // One hand-over of the walk: the paths of found from next on, each
+    // appended as a row unless listed already, as many as fit budget (one at
+    // least); the last one taken goes to the status line. Returns the first
+    // path not taken.
+    std::size_t AddFoundWithin(const std::vector<QString>& found, std::size_t next, const ui::HandOverBudget& budget);
     void SetSearching(bool searching);
     void StopProgress();
     int SelectionMark() const;
@@ -84,4 +96,7 @@ private:
     CImageButton* m_btnSearch = nullptr;
     QLineEdit* m_editFolder = nullptr;
     QLabel* m_lblStatus = nullptr;
+    // The rows' paths case-folded: a path is listed when its folded form is
+    // here, which holds exactly when it equals a row without regard to case.
+    QSet<QString> m_listed;
 };

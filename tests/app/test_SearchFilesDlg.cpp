@@ -1,12 +1,14 @@
 // The dialog "Search OLM files": the walk finding ".olm" files in a temporary
-// tree, a second search, Stop, the refusals of Search and OK, Cancel, the close
-// box while searching, Enter and Esc.
+// tree, a second search, paths told apart as the list compares them, many
+// archives listed in few insertions, Stop, the refusals of Search and OK,
+// Cancel, the close box while searching, Enter and Esc.
 #include "AppTestHarness.h"
 #include "DialogDriver.h"
 
 #include "app/AppTexts.h"
 #include "app/CCorvaneSearchFilesDlg.h"
 #include "controls/CImageButton.h"
+#include "platform/qt/HandOver.h"
 #include "tests/support/ZipWriter.h"
 
 #include <QDir>
@@ -15,7 +17,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QThread>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -23,6 +27,9 @@ namespace {
 constexpr char kInitialStatus[] =
     "Click Browse button to select path for OLM file. After selecting path for OLM file, "
     "click search button to find OLM file.";
+// The folder "many" holds this many archives, "many/part" kPartArchives of them.
+constexpr int kManyArchives = 1000;
+constexpr int kPartArchives = 300;
 
 } // namespace
 
@@ -31,6 +38,8 @@ class SearchFilesDlgTest : public QObject {
 
     QString m_root;             // the tree searched
     QStringList m_expected;     // the archives in it, sorted
+    QString m_many;             // a folder of many archives
+    QStringList m_manyExpected; // the archives in it, sorted
 
     static void Touch(const QString& path)
     {
@@ -50,7 +59,11 @@ class SearchFilesDlgTest : public QObject {
     static void Search(CCorvaneSearchFilesDlg* dialog, const QString& folder)
     {
         dialog->FolderEdit()->clear();
-        QTest::keyClicks(dialog->FolderEdit(), folder);
+        // Typed as a user would; a name the test's keys cannot type is pasted.
+        if (std::all_of(folder.begin(), folder.end(), [](QChar c) { return c.unicode() < 0x80; }))
+            QTest::keyClicks(dialog->FolderEdit(), folder);
+        else
+            dialog->FolderEdit()->setText(folder);
         apptest::Click(dialog->SearchButton());
         WaitIdle(dialog);
     }
@@ -93,6 +106,14 @@ private slots:
         QDir().mkpath(m_root + "/d.olm");
         // A link back up the tree must not be walked (it would never end).
         std::filesystem::create_directory_symlink(m_root.toStdString(), (m_root + "/a/loop").toStdString());
+
+        m_many = apptest::TempBase().filePath("many");
+        for (int i = 0; i < kManyArchives; ++i) {
+            const QString folder = i < kPartArchives ? m_many + "/part" : m_many;
+            m_manyExpected << folder + QString("/mailbox-%1.olm").arg(i);
+            Touch(m_manyExpected.back());
+        }
+        m_manyExpected.sort();
     }
 
     void init()
@@ -140,6 +161,93 @@ private slots:
         QCOMPARE(firstStatus, QString("Number of files found: 4"));
         QCOMPARE(secondStatus, QString("Number of files found: 4"));
         QVERIFY(apptest::Shell().boxes.empty());
+    }
+
+    // A path is listed once for all the paths that equal it without regard
+    // to case, as QString compares them: each character folded alone.
+    void pathsEqualWithoutRegardToCaseAreListedOnce_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("ascii") << "Mail" << "mAIL" << true;
+        QTest::newRow("accented") << QStringLiteral("\u00e9t\u00e9") << QStringLiteral("\u00c9T\u00c9") << true;
+        QTest::newRow("kelvin sign") << "k" << QStringLiteral("\u212a") << true;
+        QTest::newRow("long s") << "s" << QStringLiteral("\u017f") << true;
+        QTest::newRow("final sigma") << QStringLiteral("\u03c3") << QStringLiteral("\u03c2") << true;
+        QTest::newRow("outside the BMP") << QStringLiteral("\U00010428") << QStringLiteral("\U00010400") << true;
+        QTest::newRow("sharp s") << "ss" << QStringLiteral("\u00df") << false;
+        QTest::newRow("dotted capital I") << "i" << QStringLiteral("\u0130") << false;
+        QTest::newRow("decomposed") << QStringLiteral("\u00e9") << QStringLiteral("e\u0301") << false;
+        QTest::newRow("other letter") << "mail" << "maim" << false;
+    }
+
+    void pathsEqualWithoutRegardToCaseAreListedOnce()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, same);
+        const QString base = apptest::TempBase().filePath(QString("case/") + QTest::currentDataTag());
+        const QString firstArchive = base + '/' + first + "/x.olm";
+        const QString secondArchive = base + '/' + second + "/x.olm";
+        Touch(firstArchive);
+        Touch(secondArchive);
+        QCOMPARE(firstArchive.compare(secondArchive, Qt::CaseInsensitive) == 0, same);
+        QStringList rows;
+        QString status;
+        Run([&](CCorvaneSearchFilesDlg* dialog) {
+            Search(dialog, base + '/' + first);
+            Search(dialog, base + '/' + second);
+            rows = Rows(dialog);
+            status = dialog->StatusLine()->text();
+            apptest::Click(dialog->CancelButton());
+        });
+        QCOMPARE(rows, (same ? QStringList{firstArchive} : QStringList{firstArchive, secondArchive}));
+        QCOMPARE(status, QString("Number of files found: %1").arg(rows.size()));
+    }
+
+    // The archives found reach the list in batches, not one insertion each.
+    void manyArchivesAreListedOnceEachInFewInsertions()
+    {
+        QStringList rows;
+        int insertions = 0;
+        Run([&](CCorvaneSearchFilesDlg* dialog) {
+            connect(dialog->FoundList()->model(), &QAbstractItemModel::rowsInserted, dialog, [&] { ++insertions; });
+            Search(dialog, m_many);
+            rows = Rows(dialog);
+            apptest::Click(dialog->CancelButton());
+        });
+        rows.sort();
+        QCOMPARE(rows, m_manyExpected);
+        QVERIFY2(insertions * 20 <= kManyArchives, qPrintable(QString("%1 insertions").arg(insertions)));
+    }
+
+    // Stop while found archives wait for the list: they are listed all the same.
+    void stopKeepsTheArchivesFound()
+    {
+        QStringList rows;
+        QString status;
+        Run([&](CCorvaneSearchFilesDlg* dialog) {
+            int insertions = 0;
+            connect(dialog->FoundList()->model(), &QAbstractItemModel::rowsInserted, dialog, [&, dialog] {
+                // The first archive goes over at once; the rest, found by
+                // then, goes over once the walk has ended. Stop comes in the
+                // middle of that, and the window is slow: the hand-over ends
+                // with archives still waiting.
+                if (++insertions != 2) return;
+                apptest::Shell().answer = QMessageBox::Yes;
+                apptest::Click(dialog->StopButton());
+                QThread::msleep(static_cast<unsigned long>((ui::kHandOverBudget + std::chrono::milliseconds(10)).count()));
+            });
+            Search(dialog, m_many + "/part");
+            rows = Rows(dialog);
+            status = dialog->StatusLine()->text();
+            apptest::Click(dialog->CancelButton());
+        });
+        QCOMPARE(apptest::Shell().Texts(), QStringList{app::text::kAskStop});
+        rows.sort();
+        QCOMPARE(rows, m_manyExpected.filter("/part/"));
+        QCOMPARE(status, QString("Number of files found: %1").arg(kPartArchives));
     }
 
     void stopEndsTheWalkWithTheRowsFoundSoFar()
