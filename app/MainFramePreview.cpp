@@ -113,7 +113,8 @@ private:
         void operator()(const ContactRecord& record, int read) const
         {
             const bool group = kind == reader::ItemFileKind::Groups;
-            if (read == 1) (self->m_frame->*(group ? &CMainFrame::FillGroupMembers : &CMainFrame::FillContactProperties))();
+            if (read == 1 && group) self->m_frame->FillGroupMembers();
+            if (read == 1 && !group) self->m_frame->FillContactProperties();
             self->ShowNotesText(record.notes ? record.notes : record.notesPlain, record.notesPlain);
             if (!group && record.addPicture) self->m_viewer->AddAttachment(kContactPicture);
         }

@@ -560,7 +560,8 @@ private slots:
         List({"Local", "Crowd"});
         QCOMPARE(Grid()->GetRowCount(), kStopAt);
         for (int id : {0, kStopAt - 1}) {
-            QCOMPARE(Grid()->GetCellText(id, CCorvaneGridCtrl::ColSubject), QStringLiteral("Name %1").arg(id, 5, 10, QChar('0')));
+            QCOMPARE(Grid()->GetCellText(id, CCorvaneGridCtrl::ColSubject),
+                     QStringLiteral("Name %1").arg(id, 5, 10, QChar('0')));
             QCOMPARE(Grid()->FindRowById(id)->locator.ordinal, std::uint32_t(id + 1));
         }
         const QString found = QStringLiteral("Crowd [%1] Items found. ").arg(kStopAt);
