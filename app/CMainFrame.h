@@ -84,9 +84,6 @@ public:
     int FillContactProperties();
     int FillCalendarProperties();
     int FillGroupMembers();
-    // The mail record read last (the reader's own record).
-    MessageRecord* m_pCurrentMessage = nullptr;
-
     // The grid rows hold their locators by value, so nothing is left to free;
     // the callers' order of steps stays. Always TRUE.
     bool FreeRowLocators() { return true; }

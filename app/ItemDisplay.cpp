@@ -1,5 +1,5 @@
-// How the listing and the preview show an item file: its kind by name, its
-// texts and its dates.
+// How the listing and the preview show an item file: its texts and its
+// dates.
 #include "app/ItemDisplay.h"
 
 #include "platform/Text.h"
@@ -11,17 +11,6 @@
 
 namespace app {
 namespace {
-
-bool FoundPastStart(std::u16string_view name, std::u16string_view what)
-{
-    const auto at = name.find(what);
-    return at != std::u16string_view::npos && at > 0;
-}
-
-bool Found(std::u16string_view name, std::u16string_view what)
-{
-    return name.find(what) != std::u16string_view::npos;
-}
 
 // The start of a record text decoded by the one rule (Utf8ToCString): its
 // first `units` units, or all of it when shorter; only that start is decoded.
@@ -47,24 +36,6 @@ QString LocalDateText(platform::FILETIME date, const char* format)
 }
 
 } // namespace
-
-ItemFileKind ListingKind(std::u16string_view name)
-{
-    if (FoundPastStart(name, u"Contacts.xml")) return ItemFileKind::Contacts;
-    if (FoundPastStart(name, u"Groups.xml")) return ItemFileKind::Groups;
-    if (Found(name, u"Notes.xml")) return ItemFileKind::Notes;
-    if (FoundPastStart(name, u"Calendar.xml")) return ItemFileKind::Calendar;
-    return ItemFileKind::Mail;
-}
-
-ItemFileKind PreviewKind(std::u16string_view name)
-{
-    if (FoundPastStart(name, u"Contacts.xml")) return ItemFileKind::Contacts;
-    if (FoundPastStart(name, u"Calendar.xml")) return ItemFileKind::Calendar;
-    if (FoundPastStart(name, u"Groups.xml")) return ItemFileKind::Groups;
-    if (Found(name, u"Notes.xml")) return ItemFileKind::Notes;
-    return ItemFileKind::Mail;
-}
 
 QString DisplayText(const std::optional<std::string>& text)
 {

@@ -1,5 +1,5 @@
-// How the listing and the preview show an item file: its kind by name, its
-// texts and its dates.
+// How the listing and the preview show an item file: its texts and its
+// dates.
 #pragma once
 
 #include "controls/GridRow.h"
@@ -10,19 +10,8 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace app {
-
-// The kind of an item XML file, told by case-sensitive substrings of its
-// entry name: "Contacts.xml", "Groups.xml" and "Calendar.xml" count only
-// past position 0, "Notes.xml" anywhere; any other item file is one mail.
-enum class ItemFileKind { Contacts, Groups, Notes, Calendar, Mail };
-
-// The listing tests contacts, groups, notes, calendar in that order.
-ItemFileKind ListingKind(std::u16string_view name);
-// The preview tests contacts, calendar, groups, notes in that order.
-ItemFileKind PreviewKind(std::u16string_view name);
 
 // A record text for display, by the one rule of Utf8ToCString (UTF-8 when
 // the text holds a well-formed multi-byte sequence, else the ANSI code

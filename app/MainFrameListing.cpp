@@ -13,6 +13,7 @@
 #include "platform/qt/HandOver.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/UiThread.h"
+#include "reader/ItemFiles.h"
 #include "reader/OlmText.h"
 #include "reader/StopCheck.h"
 #include "reader/XmlPrescan.h"
@@ -142,93 +143,59 @@ GridRow EventRow(const CalendarRecord& e)
     return ElementRow("IPM.Appointment", kImageCalendar, false, e.summary, e.modDate);
 }
 
-// An item file read into its rows (serial numbers still unset), by the
-// reader of a decode thread or of the listing itself.
-struct DecodedFile {
-    enum class State {
-        NotStarted,  // Stop came first, or made a decode thread give the file up
-        Skipped,     // not extracted or not parsed: no rows, the caption stays
-        Read,        // every row of the file
-        Stopped,     // Stop came before the end of a collection file: the rows before it
+// The row of element, a child of the root of a collection file of kind or a
+// mail file's root, with its locator: made with whatever the reader filled,
+// also when it failed.
+GridRow ItemRow(COlmItemReader& reader, reader::ItemFileKind kind, TiXmlElement* element, std::uint64_t index,
+                std::uint32_t ordinal)
+{
+    using reader::ItemFileKind;
+    struct Build {
+        ItemFileKind kind;
+        GridRow operator()(const ContactRecord& c, int) const
+        {
+            return kind == ItemFileKind::Groups ? GroupRow(c) : ContactRow(c);
+        }
+        GridRow operator()(const MessageRecord& m, int) const { return MessageRow(m); }
+        GridRow operator()(const CalendarRecord& e, int) const { return EventRow(e); }
     };
-    State state = State::NotStarted;
-    bool collection = false;  // Stop is tested before each of its rows
-    std::vector<GridRow> rows;
+    GridRow row = reader::ReadItem(reader, kind, element, Build{kind});
+    switch (kind) {
+    case ItemFileKind::Contacts:
+    case ItemFileKind::Calendar: row.locator = {index, ordinal, ROW_CONTACT_OR_EVENT}; break;
+    case ItemFileKind::Groups: row.locator = {index, ordinal, ROW_GROUP}; break;
+    case ItemFileKind::Notes: row.locator = {index, ordinal, ROW_NOTE}; break;
+    case ItemFileKind::Mail: row.locator = {index, 0, ROW_MAIL}; break;
+    }
+    return row;
+}
+
+// What came of reading an item file.
+enum class FileRead {
+    Ended,    // stop came first: the rows handed on before it stand, the rest was not read
+    Skipped,  // not extracted, or not well formed before its first row: no rows
+    Read,     // every row; of a collection file damaged past its first rows, those before the damage
 };
 
-// Whether the listing has been stopped.
-bool Stopped(const std::stop_token& stop)
-{
-    return theApp().IsBusy() == 0 || stop.stop_requested();
-}
-
-// One row per child element of the root, whatever its name; a row is made
-// with whatever the reader filled, also when it failed. The file is parsed
-// one element at a time, so Stop ends it between two elements; a file found
-// damaged past its first elements gives no rows, as a failed parse does.
-template <typename Record>
-void ReadElements(COlmItemReader& reader, EntryBuffer&& buffer, int length, const reader::StopCheck& check,
-                  DecodedFile& file, std::uint64_t index, RowItemKind kind, Record& record,
-                  int (COlmItemReader::*read)(const TiXmlElement*), int (*release)(Record*),
-                  GridRow (*build)(const Record&), const std::stop_token& stop)
-{
-    const auto visit = [&](const TiXmlElement& element, std::uint32_t ordinal) {
-        if (Stopped(stop)) return false;
-        release(&record);
-        (reader.*read)(&element);
-        GridRow row = build(record);
-        row.locator = {index, ordinal, kind};
-        file.rows.push_back(std::move(row));
-        release(&record);
-        return true;
-    };
-    switch (reader.ParseItemXmlChildren(std::move(buffer), length, visit, check)) {
-    case COlmXmlDocument::ChildRead::Whole: file.state = DecodedFile::State::Read; break;
-    case COlmXmlDocument::ChildRead::Ended: file.state = DecodedFile::State::Stopped; break;
-    case COlmXmlDocument::ChildRead::Failed: break;  // DecodeFile tells why
-    }
-}
-
-// Extracts the entry at index from archive, parses it with reader and reads
-// its rows. giveUp, asked before and during the extraction and the parse,
-// ends a file the listing has not reached (NotStarted); it is empty for a
-// file reached, which is read, as one thread would. Stop ends a collection
-// file wherever it is, with the rows read before it: a mail file reached is
-// still read.
-DecodedFile DecodeFile(const COlmArchiveScanner& archive, const std::u16string& archivePath,
-                       COlmItemReader& reader, std::uint64_t index, const std::stop_token& stop,
-                       const reader::StopCheck& giveUp = {})
+// Extracts the entry at index from archive, parses it with reader and hands
+// each of its rows to onRow (serial number still unset) as it is read: a
+// mail file's one row, or one per child element of a collection file's
+// root, whatever its name. stop is asked before and during the extraction
+// and the parse and before each element; once it has said so, it is not
+// asked again (the answer may change as the listing moves on, and a
+// half-read file must not pass for a skipped one).
+template <class OnRow>
+FileRead ReadItemFile(const COlmArchiveScanner& archive, const std::u16string& archivePath, COlmItemReader& reader,
+                      std::uint64_t index, const reader::StopCheck& stop, OnRow&& onRow)
 {
     app::InjectWorkerFault(app::WorkerStep::DecodeFile, index);
-    DecodedFile file;
     const OlmArchiveEntry& entry = archive.m_entries[index];
-    const app::ItemFileKind kind = app::ListingKind(entry.name);
-    file.collection = kind != app::ItemFileKind::Mail;
-    // Once given up, always: the answer may change as the listing moves on,
-    // and a half-read file must not pass for a skipped one.
-    bool gaveUp = false;
     bool stopped = false;
     reader::StopCheck check;
-    if (giveUp || file.collection) {
-        check = [&] {
-            gaveUp = gaveUp || (giveUp && giveUp());
-            stopped = stopped || (file.collection && Stopped(stop));
-            return gaveUp || stopped;
-        };
-    }
-    // What a file that could not be read gives: nothing when given up, the
-    // rows before Stop, or none and its caption kept.
-    const auto unread = [&file, &gaveUp, &stopped] {
-        if (!stopped || gaveUp) {
-            file.rows.clear();
-            file.rows.shrink_to_fit();
-        }
-        if (gaveUp) file.state = DecodedFile::State::NotStarted;
-        else if (stopped) file.state = DecodedFile::State::Stopped;
-        else file.state = DecodedFile::State::Skipped;
-        return std::move(file);
-    };
-    if (reader::StopWanted(check)) return unread();
+    if (stop) check = [&stopped, &stop] { return stopped = stopped || stop(); };
+    const auto unread = [&stopped] { return stopped ? FileRead::Ended : FileRead::Skipped; };
+
+    if (reader::StopWanted(check)) return FileRead::Ended;
     std::optional<EntryBuffer> buffer;
     try {
         buffer = archive.ExtractEntry(entry, archivePath, check);
@@ -238,41 +205,43 @@ DecodedFile DecodeFile(const COlmArchiveScanner& archive, const std::u16string& 
     if (!buffer) return unread();
     app::InjectWorkerFault(app::WorkerStep::ParseFile, index);
     const auto length = static_cast<int>(static_cast<std::uint32_t>(entry.uncompressedSize));
+    const reader::ItemFileKind kind = reader::ListingKind(entry.name);
 
-    switch (kind) {
-    case app::ItemFileKind::Contacts:
-        ReadElements(reader, std::move(*buffer), length, check, file, index, ROW_CONTACT_OR_EVENT, reader.m_contact,
-                     &COlmItemReader::ReadContactElements, &COlmItemReader::FreeContactRecord, ContactRow, stop);
-        break;
-    case app::ItemFileKind::Groups:
-        ReadElements(reader, std::move(*buffer), length, check, file, index, ROW_GROUP, reader.m_contact,
-                     &COlmItemReader::ReadGroupElements, &COlmItemReader::FreeContactRecord, GroupRow, stop);
-        break;
-    case app::ItemFileKind::Notes:
-        ReadElements(reader, std::move(*buffer), length, check, file, index, ROW_NOTE, reader.m_message,
-                     &COlmItemReader::ReadNoteElements, &COlmItemReader::FreeMessageRecord, MessageRow, stop);
-        break;
-    case app::ItemFileKind::Calendar:
-        ReadElements(reader, std::move(*buffer), length, check, file, index, ROW_CONTACT_OR_EVENT,
-                     reader.m_calendar, &COlmItemReader::ReadCalendarElements, &COlmItemReader::FreeCalendarRecord,
-                     EventRow, stop);
-        break;
-    case app::ItemFileKind::Mail: {
+    if (kind == reader::ItemFileKind::Mail) {
         if (reader.ParseItemXml(std::move(*buffer), length, check) == 0) return unread();
-        file.state = DecodedFile::State::Read;
-        MessageRecord* mail = reader.ReadMail();
-        GridRow row = MessageRow(*mail);
-        row.locator = {index, 0, ROW_MAIL};
-        file.rows.push_back(std::move(row));
-        COlmItemReader::FreeMessageRecord(mail);
+        GridRow row = ItemRow(reader, kind, reader.m_document.RootElement(), index, 0);
         reader.ClearDocument();
-        break;
+        app::InjectWorkerFault(app::WorkerStep::FileParsed, index);
+        onRow(std::move(row));
+        return FileRead::Read;
     }
+    // The file is parsed one element at a time and each row goes on as it
+    // is made, so the first rows come at once and Stop ends the file
+    // between two elements, after the element in hand.
+    bool anyRow = false;
+    const auto visit = [&](TiXmlElement& element, std::uint32_t ordinal) {
+        if (reader::StopWanted(check)) return false;
+        onRow(ItemRow(reader, kind, &element, index, ordinal));
+        anyRow = true;
+        app::InjectWorkerFault(app::WorkerStep::ElementRead, ordinal);
+        return true;
+    };
+    switch (reader.ParseItemXmlChildren(std::move(*buffer), length, visit, check)) {
+    case COlmXmlDocument::ChildRead::Whole:
+        app::InjectWorkerFault(app::WorkerStep::FileParsed, index);
+        return FileRead::Read;
+    case COlmXmlDocument::ChildRead::Ended: return FileRead::Ended;
+    case COlmXmlDocument::ChildRead::Failed: break;
     }
-    if (file.state == DecodedFile::State::NotStarted) return unread();
-    if (file.state == DecodedFile::State::Read) app::InjectWorkerFault(app::WorkerStep::FileParsed, index);
-    return file;
+    if (stopped) return FileRead::Ended;
+    return anyRow ? FileRead::Read : FileRead::Skipped;
 }
+
+// A mail file read ahead on a decode thread.
+struct DecodedMail {
+    FileRead read = FileRead::Ended;  // Ended: not read there, left to the listing
+    std::optional<GridRow> row;
+};
 
 // Threads that decode one listing's files: LUMERIS_LISTING_THREADS when it
 // is set to a number from 1 to 64, else one per core the program may use.
@@ -292,8 +261,9 @@ constexpr std::size_t kFilesAheadPerThread = 16;
 // than one at a time.
 constexpr std::uint64_t kDecodeBudget = std::uint64_t{256} << 20;
 
-// One listing of one folder, on the worker's thread. The folder's item files
-// are read ahead on a pool of decode threads and listed in file order here.
+// One listing of one folder, on the worker's thread. The folder's mail files
+// are read ahead on a pool of decode threads; every file is listed in file
+// order here.
 class FolderListing {
 public:
     FolderListing(CMainFrame* frame, QString label, std::uint64_t start, std::vector<std::u16string> folder)
@@ -367,47 +337,51 @@ private:
         }
     }
 
-    // The files found by the count pass, in order, until Stop. Nothing but
-    // this listing changes the entry list or the archive meanwhile.
+    // The files found by the count pass, in order, until Stop. Mail files
+    // are read ahead on a pool of decode threads; a collection file, which
+    // may hold a million items, is read here, its rows handed over as they
+    // are read. Nothing but this listing changes the entry list or the
+    // archive meanwhile.
     void ListFiles(const std::vector<std::uint64_t>& files)
     {
         const unsigned threads = DecodeThreads();
         if (threads <= 1) {
             // One thread: this one, which spares the hand-over between threads.
-            ListEach(files, [this](std::uint64_t index) {
-                return DecodeFile(m_reader.m_scanner, m_frame->m_strArchivePath, m_reader, index, {});
-            });
+            ListEach(files, [](std::uint64_t) { return DecodedMail{}; });
             return;
         }
         const COlmArchiveScanner& archive = m_reader.m_scanner;
         const std::u16string& path = m_frame->m_strArchivePath;
-        platform::OrderedPool<DecodedFile> pool(
+        const auto isMail = [&archive, &files](std::size_t k) {
+            return reader::ListingKind(archive.m_entries[files[k]].name) == reader::ItemFileKind::Mail;
+        };
+        platform::OrderedPool<DecodedMail> pool(
             files.size(), threads, kFilesAheadPerThread * threads,
-            [&archive, &path, &files, &reached = m_reached] {
-                return [&archive, &path, &files, &reached, reader = std::make_shared<COlmItemReader>()](
+            [&archive, &path, &files, &isMail, &reached = m_reached] {
+                return [&archive, &path, &files, &isMail, &reached, reader = std::make_shared<COlmItemReader>()](
                            std::size_t k, std::stop_token stop) {
-                    // A file the listing has not reached is dropped at once
-                    // on Stop, however large.
-                    return DecodeFile(archive, path, *reader, files[k], stop, [&stop, &reached, k] {
+                    DecodedMail mail;
+                    if (!isMail(k)) return mail;
+                    // A file the listing has not reached is given up at
+                    // once on Stop, however large.
+                    const auto giveUp = [&stop, &reached, k] {
                         return stop.stop_requested() || (theApp().IsBusy() == 0 && reached.load() <= k);
-                    });
+                    };
+                    mail.read = ReadItemFile(archive, path, *reader, files[k], giveUp,
+                                             [&mail](GridRow row) { mail.row = std::move(row); });
+                    return mail;
                 };
             },
-            [&archive, &files](std::size_t k) {
+            [&archive, &files, &isMail](std::size_t k) -> std::uint64_t {
+                if (!isMail(k)) return 0;
                 return reader::EstimatedParseBytes(archive.m_entries[files[k]].uncompressedSize);
             },
             kDecodeBudget);
-        ListEach(files, [this, &pool](std::uint64_t index) {
-            DecodedFile file = pool.Take();
-            // Stop came as this file was reached, and a decode thread gave it
-            // up: it is read here, as if Stop had come a moment later.
-            if (file.state == DecodedFile::State::NotStarted)
-                file = DecodeFile(m_reader.m_scanner, m_frame->m_strArchivePath, m_reader, index, {});
-            return file;
-        });
+        ListEach(files, [&pool](std::uint64_t) { return pool.Take(); });
     }
 
-    // Lists the files in order until Stop, each decoded by decode(index).
+    // Lists the files in order until Stop; decode(index) gives what a
+    // decode thread read of each.
     template <typename Decode>
     void ListEach(const std::vector<std::uint64_t>& files, Decode&& decode)
     {
@@ -420,22 +394,35 @@ private:
                 m_frame->OnProgressPos(static_cast<int>(m_files));
                 m_lastProgress = Clock::now();
             }
-            if (!ListFile(decode(index))) return;
+            if (!ListFile(index, decode(index))) return;
         }
     }
 
-    // false when Stop ended the listing inside the file.
-    bool ListFile(DecodedFile file)
+    // The rows of the file at index: those of a mail read ahead, or read
+    // here. false when Stop ended the listing inside the file.
+    bool ListFile(std::uint64_t index, DecodedMail mail)
     {
-        if (file.state == DecodedFile::State::Skipped) return true;
-        for (GridRow& row : file.rows) {
-            if (file.collection && theApp().IsBusy() == 0) break;
-            AddRow(std::move(row));
+        FileRead read = mail.read;
+        if (read == FileRead::Ended) {
+            // A collection file, or a mail left to this thread: with one
+            // thread, or given up by a decode thread as Stop came when the
+            // listing reached it (read as if Stop had come a moment later).
+            // A mail reached is read; a collection file ends at Stop.
+            const bool collection = reader::ListingKind(m_reader.m_scanner.m_entries[index].name) !=
+                                    reader::ItemFileKind::Mail;
+            reader::StopCheck stop;
+            if (collection) stop = [] { return theApp().IsBusy() == 0; };
+            read = ReadItemFile(m_reader.m_scanner, m_frame->m_strArchivePath, m_reader, index, stop,
+                                [this](GridRow row) { AddRow(std::move(row)); });
+        } else if (mail.row) {
+            AddRow(std::move(*mail.row));
         }
+        if (read == FileRead::Skipped) return true;
+        // Also after Stop: the caption counts the rows the file gave.
         m_captionRows = m_rows;
         m_captionPending = true;
         if (m_handOver.Due()) HandOverSome();
-        return file.state == DecodedFile::State::Read;
+        return read == FileRead::Read;
     }
 
     void AddRow(GridRow row)

@@ -9,6 +9,7 @@
 #include "controls/CTabWnd.h"
 #include "platform/qt/HandOver.h"
 #include "platform/qt/UiThread.h"
+#include "reader/ItemFiles.h"
 #include "reader/OlmText.h"
 
 #include <filesystem>
@@ -58,8 +59,8 @@ public:
         }
         const auto length = static_cast<int>(static_cast<std::uint32_t>(entry.uncompressedSize));
         if (!buffer) return Failed();
-        const app::ItemFileKind kind = app::PreviewKind(entry.name);
-        if (kind == app::ItemFileKind::Mail) {
+        const reader::ItemFileKind kind = reader::PreviewKind(entry.name);
+        if (kind == reader::ItemFileKind::Mail) {
             if (m_reader.ParseItemXml(std::move(*buffer), length) == 0) return Failed();
             ShowMail();
             m_reader.ClearDocument();
@@ -72,7 +73,7 @@ public:
         const std::uint32_t ordinal = row->locator.ordinal;
         bool shown = false;
         const auto read = m_reader.ParseItemXmlChildren(
-            std::move(*buffer), length, [&](const TiXmlElement& element, std::uint32_t at) {
+            std::move(*buffer), length, [&](TiXmlElement& element, std::uint32_t at) {
                 if (at != ordinal) return true;
                 Show(kind, &element);
                 shown = true;
@@ -90,94 +91,65 @@ private:
         return 0;
     }
 
-    void Show(app::ItemFileKind kind, const TiXmlElement* element)
+    // The text box, shown and emptied; the Name/Value list too, but hidden
+    // for a note; then the item of element, when there is one.
+    void Show(reader::ItemFileKind kind, TiXmlElement* element)
     {
-        switch (kind) {
-        case app::ItemFileKind::Contacts: ShowContact(element); break;
-        case app::ItemFileKind::Calendar: ShowEvent(element); break;
-        case app::ItemFileKind::Groups: ShowGroup(element); break;
-        case app::ItemFileKind::Notes: ShowNote(element); break;
-        case app::ItemFileKind::Mail: break;
+        const bool note = kind == reader::ItemFileKind::Notes;
+        m_viewer->ShowNotes(true);
+        m_viewer->SetNotesText({});
+        m_viewer->ShowProperties(!note);
+        if (!note) m_viewer->DeleteAllProperties();
+        if (element != nullptr) reader::ReadItem(m_reader, kind, element, ShowRecord{this, kind});
+    }
+
+    // A record read: the Name/Value list when the read succeeded (a note
+    // has none), and the text box from the record's text or else its plain
+    // twin; a contact's picture is listed as an attachment.
+    struct ShowRecord {
+        ItemPreview* self;
+        reader::ItemFileKind kind;
+
+        void operator()(const ContactRecord& record, int read) const
+        {
+            const bool group = kind == reader::ItemFileKind::Groups;
+            if (read == 1 && group) self->m_frame->FillGroupMembers();
+            if (read == 1 && !group) self->m_frame->FillContactProperties();
+            self->ShowNotesText(record.notes ? record.notes : record.notesPlain, record.notesPlain);
+            if (!group && record.addPicture) self->m_viewer->AddAttachment(kContactPicture);
         }
-    }
 
-    using Text = std::optional<std::string>;
+        void operator()(const CalendarRecord& record, int read) const
+        {
+            if (read == 1) self->m_frame->FillCalendarProperties();
+            self->ShowNotesText(record.description ? record.description : record.descriptionPlain,
+                                record.descriptionPlain);
+            MakeCalendarFolder();
+        }
 
-    // A contact, group or event: the text box and the Name/Value list, shown
-    // and emptied; then, for the row's element, the list (when the read
-    // succeeded), the text box from text or else fallback, and whatever more
-    // adds before the record is released.
-    template <typename Record, typename More>
-    void ShowWithProperties(const TiXmlElement* element, Record& record,
-                            int (COlmItemReader::*read)(const TiXmlElement*),
-                            int (CMainFrame::*fill)(), int (*release)(Record*), Text Record::*text,
-                            Text Record::*fallback, More&& more)
-    {
-        m_viewer->ShowNotes(true);
-        m_viewer->SetNotesText({});
-        m_viewer->ShowProperties(true);
-        m_viewer->DeleteAllProperties();
-        if (element == nullptr) return;
-        release(&record);
-        if ((m_reader.*read)(element) == 1) (m_frame->*fill)();
-        ShowNotesText(record.*text ? record.*text : record.*fallback, record.*fallback);
-        more(record);
-        release(&record);
-    }
-
-    void ShowContact(const TiXmlElement* element)
-    {
-        ShowWithProperties(element, m_reader.m_contact, &COlmItemReader::ReadContactElements, &CMainFrame::FillContactProperties,
-                           &COlmItemReader::FreeContactRecord, &ContactRecord::notes, &ContactRecord::notesPlain,
-                           [this](const ContactRecord& contact) {
-                               if (contact.addPicture) m_viewer->AddAttachment(kContactPicture);
-                           });
-    }
-
-    void ShowEvent(const TiXmlElement* element)
-    {
-        ShowWithProperties(element, m_reader.m_calendar, &COlmItemReader::ReadCalendarElements,
-                           &CMainFrame::FillCalendarProperties, &COlmItemReader::FreeCalendarRecord,
-                           &CalendarRecord::description, &CalendarRecord::descriptionPlain,
-                           [](const CalendarRecord&) { MakeCalendarFolder(); });
-    }
-
-    void ShowGroup(const TiXmlElement* element)
-    {
-        ShowWithProperties(element, m_reader.m_contact, &COlmItemReader::ReadGroupElements, &CMainFrame::FillGroupMembers,
-                           &COlmItemReader::FreeContactRecord, &ContactRecord::notes, &ContactRecord::notesPlain,
-                           [](const ContactRecord&) {});
-    }
-
-    void ShowNote(const TiXmlElement* element)
-    {
-        m_viewer->ShowNotes(true);
-        m_viewer->SetNotesText({});
-        m_viewer->ShowProperties(false);
-        if (element == nullptr) return;
-        MessageRecord& note = m_reader.m_message;
-        COlmItemReader::FreeMessageRecord(&note);
-        m_reader.ReadNoteElements(element);
-        ShowNotesText(note.body ? note.body : note.htmlBody, note.body);
-        COlmItemReader::FreeMessageRecord(&note);
-    }
+        void operator()(const MessageRecord& note, int) const
+        {
+            self->ShowNotesText(note.body ? note.body : note.htmlBody, note.body);
+        }
+    };
 
     void ShowMail()
     {
-        MessageRecord* mail = m_reader.ReadMail();
-        m_frame->m_pCurrentMessage = mail;
-        if (mail->attachments) ShowAttachmentNames(*mail->attachments);
-        // A fresh file of our own in the private subfolder, replaced by the page.
-        const std::u16string page = m_frame->CreateBlankPreviewFile();
-        std::optional<std::size_t> cut;
-        if (!page.empty() && COlmItemReader::WriteHtmlBodyFile(page, mail, &cut) == 1) {
-            m_viewer->SetPaneVisibility(true, false);
-            m_frame->OnShowPreviewFile(page);
-            // Said outside the page, where nothing in the body can hide it.
-            if (cut) m_viewer->ShowCutNotice(*cut);
-        }
-        COlmItemReader::FreeMessageRecord(mail);
+        reader::ReadMailItem(m_reader, [this](const MessageRecord& mail, int) {
+            if (mail.attachments) ShowAttachmentNames(*mail.attachments);
+            // A fresh file of our own in the private subfolder, replaced by the page.
+            const std::u16string page = m_frame->CreateBlankPreviewFile();
+            std::optional<std::size_t> cut;
+            if (!page.empty() && COlmItemReader::WriteHtmlBodyFile(page, &mail, &cut) == 1) {
+                m_viewer->SetPaneVisibility(true, false);
+                m_frame->OnShowPreviewFile(page);
+                // Said outside the page, where nothing in the body can hide it.
+                if (cut) m_viewer->ShowCutNotice(*cut);
+            }
+        });
     }
+
+    using Text = std::optional<std::string>;
 
     // The readable form of chosen, decoded only as far as the text box shows it.
     void ShowNotesText(const Text& chosen, const Text& plainTwin)

@@ -8,11 +8,12 @@
 namespace app {
 
 enum class WorkerStep {
-    ListFile,    // the listing, before it takes an item file's rows (entry index)
-    DecodeFile,  // a decode thread, when it reaches an item file (entry index)
-    ParseFile,   // a decode thread, when it has extracted an item file (entry index)
-    FileParsed,  // a decode thread, when it has parsed an item file (entry index)
-    Preview,     // the preview, before it reads the row's item file (row id)
+    ListFile,     // the listing, before it takes an item file's rows (entry index)
+    DecodeFile,   // the thread that reads an item file, when it reaches it (entry index)
+    ParseFile,    // that thread, when it has extracted the file (entry index)
+    FileParsed,   // that thread, when it has parsed all of the file (entry index)
+    ElementRead,  // the listing, when it has handed on the row of an element of a collection file (ordinal)
+    Preview,      // the preview, before it reads the row's item file (row id)
 };
 
 // Called at each step on the thread that takes it, when set; may throw. Set

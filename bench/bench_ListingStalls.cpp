@@ -4,12 +4,15 @@
 // 100,000 mails whose subjects share their first 4,000 characters, and
 // listing those into a grid already sorted by Subject; letters typed in the
 // Subject filter of each listing; previewing the last of the contacts;
-// exporting 1,000,000 rows as HTML. For each: the total time, the longest
-// stall of the window (10 ms heartbeat), for the listings the delay of a Stop
-// clicked 2 s after the click, and for the preview and the export the memory
-// they added.
+// exporting 1,000,000 rows as HTML; listing 1,500,000 contacts of one file,
+// whole and stopped 2.5 s and 6 s in. For each: the total time, the longest stall of
+// the window (10 ms heartbeat), for the listings the time of the first row
+// shown and the delay of a Stop clicked 2 s (2.5 s) after the click, with
+// the rows it leaves, and for the preview and the export the memory they
+// added.
 // Usage: bench_ListingStalls [DATA_DIR [PARTS]]   PARTS: any of c (contacts),
-// m (mails), x (export, after m), s (long shared subjects); all by default.
+// m (mails), x (export, after m), s (long shared subjects), f (the first rows
+// of 1,500,000 contacts); all by default.
 // Offscreen unless QT_QPA_PLATFORM is set.
 #include "app/AppTexts.h"
 #include "app/CMainFrame.h"
@@ -36,25 +39,30 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kContacts = 1'000'000;
+constexpr int kManyContacts = 1'500'000;
 constexpr int kMails = 1'000'000;
 constexpr int kLongSubjects = 100'000;
 constexpr std::size_t kSharedPrefix = 4'000;
-constexpr auto kStopAfter = std::chrono::seconds(2);
+constexpr auto kStopAfter = std::chrono::milliseconds(2000);
+constexpr auto kEarlyStopAfter = std::chrono::milliseconds(2500);
+constexpr auto kLateStopAfter = std::chrono::milliseconds(6000);
 
-// One contacts file of count contacts, each with its names, address and date.
-std::filesystem::path ContactsArchive(const std::filesystem::path& dir)
+// One contacts file of count contacts, each with its names, address and
+// date; lean: without the address, so that more fit an entry's 1 GiB.
+std::filesystem::path ContactsArchive(const std::filesystem::path& dir, int count, bool lean = false)
 {
-    return bench::MadeOnce(dir / "contacts-1000000.olm", [](const std::filesystem::path& partial) {
+    const std::string name = std::string(lean ? "contacts-lean-" : "contacts-") + std::to_string(count) + ".olm";
+    return bench::MadeOnce(dir / name, [count, lean](const std::filesystem::path& partial) {
         testsupport::SampleRandom random(7);
         std::string xml = "<contacts>";
         constexpr int kChunk = 10'000;
-        for (int done = 0; done < kContacts; done += kChunk) {
+        for (int done = 0; done < count; done += kChunk) {
             std::vector<testsupport::SampleContact> chunk;
             for (const testsupport::SampleContact& full : testsupport::MakeSampleContacts(random, kChunk)) {
                 testsupport::SampleContact c;
                 c.firstName = full.firstName;
                 c.lastName = full.lastName;
-                c.email = full.email;
+                if (!lean) c.email = full.email;
                 c.modDate = full.modDate;
                 chunk.push_back(std::move(c));
             }
@@ -110,19 +118,26 @@ std::filesystem::path MailArchive(const std::filesystem::path& dir)
 struct Watched {
     double seconds = 0;        // start to the end of the work
     double longestStall = 0;   // the heartbeat's longest gap
+    double firstRow = -1;      // start to the first row in the grid; < 0: none came
     double stopDelay = -1;     // Stop to the end of the listing; < 0: no Stop
     int rows = 0;              // rows in the grid at the end
 };
 
 // Runs start with the window's heartbeat until the worker has ended (or,
-// with sorted, until the grid's sort is shown); Stop is clicked
-// kStopAfter after the start when withStop.
-Watched Watch(CTessalyApp& app, const std::function<void()>& start, bool withStop = false, bool sorted = false)
+// with sorted, until the grid's sort is shown); Stop is clicked stopAfter
+// after the start when withStop.
+Watched Watch(CTessalyApp& app, const std::function<void()>& start, bool withStop = false, bool sorted = false,
+              std::chrono::milliseconds stopAfter = kStopAfter)
 {
     CMainFrame* frame = app.GetMainFrame();
     Clock::time_point begun;
     std::optional<Clock::time_point> ended;
     std::optional<Clock::time_point> stoppedAt;
+    std::optional<Clock::time_point> firstRow;
+    const QMetaObject::Connection inserted =
+        QObject::connect(frame->GetGrid()->model(), &QAbstractItemModel::rowsInserted, [&] {
+            if (!firstRow) firstRow = Clock::now();
+        });
     QMetaObject::Connection end;
     if (sorted)
         end = QObject::connect(frame->GetGrid()->model(), &QAbstractItemModel::layoutChanged, [&] { ended = Clock::now(); });
@@ -137,7 +152,7 @@ Watched Watch(CTessalyApp& app, const std::function<void()>& start, bool withSto
     });
     const bench::Measure m = bench::RunMeasured([&] {
         begun = Clock::now();
-        if (withStop) stop.start(std::chrono::duration_cast<std::chrono::milliseconds>(kStopAfter));
+        if (withStop) stop.start(stopAfter);
         start();
         // A sort shown at once, or one that changes no row's place, changes no layout.
         const auto* proxy = qobject_cast<const controls::GridFilterProxy*>(frame->GetGrid()->model());
@@ -147,7 +162,9 @@ Watched Watch(CTessalyApp& app, const std::function<void()>& start, bool withSto
     });
     if (!ended) ended = Clock::now();
     QObject::disconnect(end);
+    QObject::disconnect(inserted);
     Watched w;
+    if (firstRow) w.firstRow = std::chrono::duration<double>(*firstRow - begun).count();
     w.seconds = std::chrono::duration<double>(*ended - begun).count();
     w.longestStall = static_cast<double>(m.longestGapMs) / 1000;
     if (stoppedAt) w.stopDelay = std::chrono::duration<double>(*ended - *stoppedAt).count();
@@ -158,6 +175,7 @@ Watched Watch(CTessalyApp& app, const std::function<void()>& start, bool withSto
 void Print(const char* what, const Watched& w)
 {
     std::printf("  %-44s %8.2f s, longest stall %6.3f s", what, w.seconds, w.longestStall);
+    if (w.firstRow >= 0) std::printf(", first row at %6.3f s", w.firstRow);
     if (w.stopDelay >= 0) std::printf(", Stop took %6.3f s", w.stopDelay);
     std::printf(", %d rows\n", w.rows);
     std::fflush(stdout);
@@ -218,7 +236,7 @@ int main(int argc, char** argv)
 {
     bench::PrepareQtEnvironment();
     const std::filesystem::path dir = bench::DataDir(argc, argv);
-    const std::string parts = argc > 2 ? argv[2] : "cmxs";
+    const std::string parts = argc > 2 ? argv[2] : "cmxsf";
     bench::QuietProgram program(argc, argv, dir);
     if (!program.Started()) return 1;
     CTessalyApp& app = program.App();
@@ -235,7 +253,7 @@ int main(int argc, char** argv)
 
     if (parts.find('c') != std::string::npos) {
         std::printf("%d contacts in one file:\n", kContacts);
-        if (!Load(app, frame, ContactsArchive(dir))) return 1;
+        if (!Load(app, frame, ContactsArchive(dir, kContacts))) return 1;
         ListThreeWays(app, bench::LocalFolder(frame, u"Contacts"));
         // The file is read up to the row's contact, one contact held at a time.
         Watch(app, [&] { frame->OnFolderClicked(bench::LocalFolder(frame, u"Contacts"), CCheckTreeCtrl::TVHT_ONITEMLABEL); });
@@ -258,6 +276,17 @@ int main(int argc, char** argv)
             std::printf("  %-44s %8.1f MiB\n", "memory the export added", static_cast<double>(bench::StatusKiB("VmHWM") - before) / 1024);
             frame->GetGrid()->RemoveAll();
         }
+    }
+    if (parts.find('f') != std::string::npos) {
+        std::printf("%d contacts in one file, the first rows:\n", kManyContacts);
+        if (!Load(app, frame, ContactsArchive(dir, kManyContacts, true))) return 1;
+        const auto click = [&] {
+            frame->OnFolderClicked(bench::LocalFolder(frame, u"Contacts"), CCheckTreeCtrl::TVHT_ONITEMLABEL);
+        };
+        Print("listed", Watch(app, click));
+        Print("listed, Stop clicked 2.5 s in", Watch(app, click, true, false, kEarlyStopAfter));
+        Print("listed, Stop clicked 6 s in", Watch(app, click, true, false, kLateStopAfter));
+        frame->GetGrid()->RemoveAll();
     }
     if (parts.find('s') != std::string::npos) {
         std::printf("%d mails, subjects sharing %zu characters:\n", kLongSubjects, kSharedPrefix);

@@ -32,6 +32,8 @@
 //      file's elements over one at a time, holding one at a time.
 //   4. Use the record (copy what is needed; records may also be copied whole).
 //   5. Release it (FreeMessageRecord, FreeContactRecord, FreeCalendarRecord).
+//   reader::ReadItem (reader/ItemFiles.h) does the reads of steps 3 to 5,
+//   item by item.
 //   6. ClearDocument() once the file is done.
 // Nothing is locked: one thread at a time uses the reader.
 // Every operation reports a failure by its result and lets no exception out
@@ -67,14 +69,15 @@ public:
     // too). Returns &m_message, also when nothing could be read.
     MessageRecord* ReadMail();
 
-    // Fill their record from element's children; 1, or 0 when a failure
-    // stopped the read (the record keeps what was read and is released as
-    // usual). A null element gives 0.
-    int ReadMessageElements(const TiXmlElement* element);    // m_message, mail table
-    int ReadNoteElements(const TiXmlElement* element);       // m_message, one note
-    int ReadContactElements(const TiXmlElement* element);    // m_contact, one contact
-    int ReadGroupElements(const TiXmlElement* element);      // m_contact, one group
-    int ReadCalendarElements(const TiXmlElement* element);   // m_calendar, one event
+    // Fill their record from element's children, moving the texts out of
+    // the element (it keeps empty ones); 1, or 0 when a failure stopped the
+    // read (the record keeps what was read and is released as usual). A
+    // null element gives 0.
+    int ReadMessageElements(TiXmlElement* element);    // m_message, mail table
+    int ReadNoteElements(TiXmlElement* element);       // m_message, one note
+    int ReadContactElements(TiXmlElement* element);    // m_contact, one contact
+    int ReadGroupElements(TiXmlElement* element);      // m_contact, one group
+    int ReadCalendarElements(TiXmlElement* element);   // m_calendar, one event
 
     // Empty the record (every field null, 0 or empty). 1, also for null.
     static int FreeMessageRecord(MessageRecord* record);

@@ -14,7 +14,7 @@ const Row kPatternRows[] = {
     {"OPFRecurrencePatternWeek", IntegerRow<&CalendarRecord::patternWeek>},
 };
 
-void ReadPattern(CalendarRecord& record, const TiXmlElement& element)
+void ReadPattern(CalendarRecord& record, TiXmlElement& element)
 {
     ReadChildElements(element, record, kPatternRows, UnmatchedElements::PassOver);
 }
@@ -29,7 +29,7 @@ const Row kRecurrenceRows[] = {
     {"OPFRecurrencePattern", ReadPattern},
 };
 
-void ReadRecurrence(CalendarRecord& record, const TiXmlElement& element)
+void ReadRecurrence(CalendarRecord& record, TiXmlElement& element)
 {
     ReadChildElements(element, record, kRecurrenceRows, UnmatchedElements::PassOver);
 }
@@ -58,7 +58,7 @@ const Row kEventRows[] = {
 } // namespace
 } // namespace reader
 
-int COlmItemReader::ReadCalendarElements(const TiXmlElement* element)
+int COlmItemReader::ReadCalendarElements(TiXmlElement* element)
 {
     return reader::ReadElement(element, m_calendar, reader::kEventRows, reader::UnmatchedElements::Descend);
 }

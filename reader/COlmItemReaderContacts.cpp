@@ -20,19 +20,19 @@ bool IsMarkedDefault(const TiXmlElement& entry)
     return flag != nullptr && std::strcmp(flag, "1") == 0;
 }
 
-void ReadChildren(ContactRecord& record, const TiXmlElement& element)
+void ReadChildren(ContactRecord& record, TiXmlElement& element)
 {
-    if (const TiXmlElement* first = element.FirstChildElement()) ReadText(*first, record.children);
+    if (TiXmlElement* first = element.FirstChildElement()) ReadText(*first, record.children);
 }
 
 // Only the first entry counts, and only when it is marked default.
-void ReadDefaultEmail(ContactRecord& record, const TiXmlElement& element)
+void ReadDefaultEmail(ContactRecord& record, TiXmlElement& element)
 {
     const TiXmlElement* first = element.FirstChildElement();
     if (first != nullptr && IsMarkedDefault(*first)) CopyAttribute(*first, kAddress, record.defaultEmailAddress);
 }
 
-void ReadDefaultIM(ContactRecord& record, const TiXmlElement& element)
+void ReadDefaultIM(ContactRecord& record, TiXmlElement& element)
 {
     if (const TiXmlElement* first = element.FirstChildElement())
         CopyAttribute(*first, kAddress, record.defaultIMAddress);
@@ -40,7 +40,7 @@ void ReadDefaultIM(ContactRecord& record, const TiXmlElement& element)
 
 // The entries fill the address fields by position; a sixth one and later
 // ones are not read.
-void ReadEmailList(ContactRecord& record, const TiXmlElement& list)
+void ReadEmailList(ContactRecord& record, TiXmlElement& list)
 {
     std::optional<std::string>* const byPosition[] = {
         &record.emailAddress1,
@@ -57,7 +57,7 @@ void ReadEmailList(ContactRecord& record, const TiXmlElement& list)
     }
 }
 
-void ReadMemberList(ContactRecord& record, const TiXmlElement& list)
+void ReadMemberList(ContactRecord& record, TiXmlElement& list)
 {
     auto& members = record.members.emplace();
     for (const TiXmlElement* child = list.FirstChildElement(); child != nullptr;
@@ -142,12 +142,12 @@ const Row kGroupRows[] = {
 } // namespace
 } // namespace reader
 
-int COlmItemReader::ReadContactElements(const TiXmlElement* element)
+int COlmItemReader::ReadContactElements(TiXmlElement* element)
 {
     return reader::ReadElement(element, m_contact, reader::kContactRows, reader::UnmatchedElements::Descend);
 }
 
-int COlmItemReader::ReadGroupElements(const TiXmlElement* element)
+int COlmItemReader::ReadGroupElements(TiXmlElement* element)
 {
     return reader::ReadElement(element, m_contact, reader::kGroupRows, reader::UnmatchedElements::PassOver);
 }

@@ -9,7 +9,7 @@ namespace {
 using Row = ElementRow<MessageRecord>;
 
 // Each child of the list, whatever its name, is one attachment.
-void ReadAttachmentList(MessageRecord& record, const TiXmlElement& list)
+void ReadAttachmentList(MessageRecord& record, TiXmlElement& list)
 {
     auto& entries = record.attachments.emplace();
     for (const TiXmlElement* child = list.FirstChildElement(); child != nullptr;
@@ -64,16 +64,16 @@ const Row kNoteRows[] = {
 MessageRecord* COlmItemReader::ReadMail()
 {
     m_message = MessageRecord{};
-    if (const TiXmlElement* root = m_document.RootElement()) ReadMessageElements(root);
+    if (TiXmlElement* root = m_document.RootElement()) ReadMessageElements(root);
     return &m_message;
 }
 
-int COlmItemReader::ReadMessageElements(const TiXmlElement* element)
+int COlmItemReader::ReadMessageElements(TiXmlElement* element)
 {
     return reader::ReadElement(element, m_message, reader::kMailRows, reader::UnmatchedElements::Descend);
 }
 
-int COlmItemReader::ReadNoteElements(const TiXmlElement* element)
+int COlmItemReader::ReadNoteElements(TiXmlElement* element)
 {
     return reader::ReadElement(element, m_message, reader::kNoteRows, reader::UnmatchedElements::PassOver);
 }

@@ -34,9 +34,10 @@ public:
     bool LoadFromBuffer(EntryBuffer&& buffer, int length, const reader::StopCheck& stop = {},
                         std::size_t largeTextBytes = reader::kLargeTextBytes);
 
-    // An element child of the root, with its place among them (from 1);
-    // false ends the read there.
-    using ChildVisit = std::function<bool(const TiXmlElement& child, std::uint32_t ordinal)>;
+    // An element child of the root, with its place among them (from 1),
+    // the visit's to read and empty (it is deleted after); false ends the
+    // read there.
+    using ChildVisit = std::function<bool(TiXmlElement& child, std::uint32_t ordinal)>;
     enum class ChildRead {
         Whole,   // every child visited and the text is what LoadFromBuffer accepts
         Ended,   // a visit said so; what follows was not read

@@ -46,13 +46,12 @@ const char* ElementText(const TiXmlElement& element)
     return text != nullptr ? text->Value() : nullptr;
 }
 
-std::optional<std::string> TakeElementText(const TiXmlElement& element)
+std::optional<std::string> TakeElementText(TiXmlElement& element)
 {
-    const TiXmlNode* child = element.FirstChild();
-    const TiXmlText* text = child != nullptr ? child->ToText() : nullptr;
+    TiXmlNode* child = element.FirstChild();
+    TiXmlText* text = child != nullptr ? child->ToText() : nullptr;
     if (text == nullptr) return std::nullopt;
-    // The nodes belong to the document and are never const objects; the
-    // readers only see them const.
+    // TinyXML gives a node's value only as const; the node itself is not.
     auto& value = const_cast<std::string&>(text->ValueTStr());
     std::string taken = std::move(value);
     value.clear();
@@ -168,7 +167,7 @@ std::string JoinCategoryList(const TiXmlElement& list)
     });
 }
 
-void ReadText(const TiXmlElement& element, std::optional<std::string>& field)
+void ReadText(TiXmlElement& element, std::optional<std::string>& field)
 {
     if (std::optional<std::string> text = TakeElementText(element)) field = std::move(text);
 }

@@ -22,9 +22,9 @@ namespace reader {
 const char* ElementText(const TiXmlElement& element);
 
 // ElementText for a reader that is the text's last user: moved out of the
-// document, which keeps an empty text in its place, so an item's large text
+// element, which keeps an empty text in its place, so an item's large text
 // is held once, not twice. Cut at its first zero byte, as ElementText is read.
-std::optional<std::string> TakeElementText(const TiXmlElement& element);
+std::optional<std::string> TakeElementText(TiXmlElement& element);
 
 // A decimal number as the exports write it ("12", "-3", "1E0", "2.7E1"):
 // leading white space, an optional sign, digits, then an optional fraction
@@ -49,14 +49,14 @@ std::string JoinCategoryList(const TiXmlElement& list);
 
 // The value kinds. Text, counted text, date and integer leave the field as
 // it is when the element has no text, and otherwise replace it. Texts are
-// taken out of the document (TakeElementText): each element is read once.
+// taken out of the element (TakeElementText): each element is read once.
 // A date is read from the first kDateTextBytes bytes of its text.
-void ReadText(const TiXmlElement& element, std::optional<std::string>& field);
+void ReadText(TiXmlElement& element, std::optional<std::string>& field);
 void ReadDate(const TiXmlElement& element, std::optional<platform::FILETIME>& field);
 void ReadInteger(const TiXmlElement& element, std::int32_t& field);
 
 template <class Length>
-void ReadCountedText(const TiXmlElement& element, std::optional<std::string>& field, Length& length)
+void ReadCountedText(TiXmlElement& element, std::optional<std::string>& field, Length& length)
 {
     if (std::optional<std::string> text = TakeElementText(element)) {
         length = static_cast<Length>(text->size());
@@ -81,11 +81,12 @@ int RunCaught(Body&& body) noexcept
 }
 
 // One row of a reader's table: the child element name it takes and what it
-// does with the element; `applies`, when set, must also hold.
+// does with the element (which may move its texts out); `applies`, when
+// set, must also hold.
 template <class Record>
 struct ElementRow {
     const char* name;
-    void (*read)(Record& record, const TiXmlElement& element);
+    void (*read)(Record& record, TiXmlElement& element);
     bool (*applies)(const Record& record) = nullptr;
 };
 
@@ -97,10 +98,10 @@ enum class UnmatchedElements { Descend, PassOver };
 // child is read as if it were the parent (Descend) or passed over. The
 // descent is as deep as the document, which the parse bounds.
 template <class Record>
-void ReadChildElements(const TiXmlElement& parent, Record& record,
+void ReadChildElements(TiXmlElement& parent, Record& record,
     std::type_identity_t<std::span<const ElementRow<Record>>> rows, UnmatchedElements unmatched)
 {
-    for (const TiXmlElement* child = parent.FirstChildElement(); child != nullptr;
+    for (TiXmlElement* child = parent.FirstChildElement(); child != nullptr;
          child = child->NextSiblingElement()) {
         const char* name = child->Value();
         const ElementRow<Record>* match = nullptr;
@@ -120,7 +121,7 @@ void ReadChildElements(const TiXmlElement& parent, Record& record,
 // A reader operation on one element: its children read into record by the
 // rows; 1, or 0 for a null element or when a failure stopped the read.
 template <class Record>
-int ReadElement(const TiXmlElement* element, Record& record,
+int ReadElement(TiXmlElement* element, Record& record,
     std::type_identity_t<std::span<const ElementRow<Record>>> rows, UnmatchedElements unmatched) noexcept
 {
     if (element == nullptr) return 0;
@@ -139,43 +140,43 @@ template <auto Field>
 using RecordOf = typename MemberOf<decltype(Field)>::RecordType;
 
 template <auto Field>
-void TextRow(RecordOf<Field>& record, const TiXmlElement& element)
+void TextRow(RecordOf<Field>& record, TiXmlElement& element)
 {
     ReadText(element, record.*Field);
 }
 
 template <auto Field, auto Length>
-void CountedTextRow(RecordOf<Field>& record, const TiXmlElement& element)
+void CountedTextRow(RecordOf<Field>& record, TiXmlElement& element)
 {
     ReadCountedText(element, record.*Field, record.*Length);
 }
 
 template <auto Field>
-void DateRow(RecordOf<Field>& record, const TiXmlElement& element)
+void DateRow(RecordOf<Field>& record, TiXmlElement& element)
 {
     ReadDate(element, record.*Field);
 }
 
 template <auto Field>
-void IntegerRow(RecordOf<Field>& record, const TiXmlElement& element)
+void IntegerRow(RecordOf<Field>& record, TiXmlElement& element)
 {
     ReadInteger(element, record.*Field);
 }
 
 template <auto Field>
-void AddressListRow(RecordOf<Field>& record, const TiXmlElement& element)
+void AddressListRow(RecordOf<Field>& record, TiXmlElement& element)
 {
     record.*Field = JoinAddressList(element, "OPFContactEmailAddressName", "OPFContactEmailAddressAddress");
 }
 
 template <auto Field>
-void AttendeeListRow(RecordOf<Field>& record, const TiXmlElement& element)
+void AttendeeListRow(RecordOf<Field>& record, TiXmlElement& element)
 {
     record.*Field = JoinAddressList(element, "OPFCalendarAttendeeName", "OPFCalendarAttendeeAddress");
 }
 
 template <auto Field>
-void CategoryListRow(RecordOf<Field>& record, const TiXmlElement& element)
+void CategoryListRow(RecordOf<Field>& record, TiXmlElement& element)
 {
     record.*Field = JoinCategoryList(element);
 }

@@ -22,6 +22,8 @@
 #include <atomic>
 #include <numeric>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 using namespace listingtest;
 
@@ -325,22 +327,30 @@ private slots:
 
     // An exception on the listing's thread or on a decode thread ends the
     // listing, not the program: the rows before it stay, the flag clears.
+    // Mails are read ahead on decode threads, collection files by the
+    // listing itself.
     void aWorkerExceptionEndsTheListing_data()
     {
         QTest::addColumn<int>("step");
         QTest::addColumn<QByteArray>("threads");
-        QTest::newRow("decode thread") << int(app::WorkerStep::DecodeFile) << QByteArray("8");
-        QTest::newRow("one thread, decoding itself") << int(app::WorkerStep::DecodeFile) << QByteArray("1");
-        QTest::newRow("listing thread") << int(app::WorkerStep::ListFile) << QByteArray("8");
+        QTest::addColumn<int>("file");
+        const int mail = 22;
+        const int notes = 21;
+        QTest::newRow("decode thread") << int(app::WorkerStep::DecodeFile) << QByteArray("8") << mail;
+        QTest::newRow("one thread, decoding itself") << int(app::WorkerStep::DecodeFile) << QByteArray("1") << mail;
+        QTest::newRow("listing thread, reading a collection")
+            << int(app::WorkerStep::DecodeFile) << QByteArray("8") << notes;
+        QTest::newRow("listing thread") << int(app::WorkerStep::ListFile) << QByteArray("8") << notes;
     }
 
     void aWorkerExceptionEndsTheListing()
     {
         QFETCH(int, step);
         QFETCH(QByteArray, threads);
+        QFETCH(int, file);
         const QStringList all = ManyRowsByOneThread();
         Frame()->GetLogList()->DeleteAllItems();
-        const int failing = Layout::kManyFirst + 21;  // a collection file
+        const int failing = Layout::kManyFirst + file;
         app::g_workerFault = [step, failing](app::WorkerStep at, std::uint64_t index) {
             if (int(at) == step && index == std::uint64_t(failing)) throw std::runtime_error("injected");
         };
@@ -504,28 +514,22 @@ private slots:
 
     // Stop ends a contacts file the listing has reached wherever its read
     // is, here between its extraction and its parse: nothing more of it is
-    // read and it gives no rows, on a decode thread or on the listing's own.
+    // read and it gives no rows, with mails read ahead on decode threads or not.
     void stopEndsAReachedContactsFileWhereItsReadIs_data()
     {
-        QTest::addColumn<QByteArray>("threads");
-        QTest::newRow("decode thread") << QByteArray("8");
-        QTest::newRow("one thread, decoding itself") << QByteArray("1");
+        ThreadRows();
     }
 
     void stopEndsAReachedContactsFileWhereItsReadIs()
     {
         QFETCH(QByteArray, threads);
-        OpenCrowd();
+        OpenCrowd(threads);
         constexpr std::uint64_t kContacts = 2;  // entry index of Contacts.xml
-        qputenv("LUMERIS_LISTING_THREADS", threads);
         std::atomic<bool> parsed{false};
         app::g_workerFault = [&](app::WorkerStep step, std::uint64_t index) {
             if (index != kContacts) return;
             if (step == app::WorkerStep::FileParsed) parsed = true;
-            if (step != app::WorkerStep::ParseFile) return;
-            QMetaObject::invokeMethod(
-                Frame(), [this] { Frame()->GetCommand(app::ID_RIBBON_STOP)->trigger(); }, Qt::QueuedConnection);
-            for (int i = 0; theApp().IsBusy() != 0 && i < 5000; ++i) QThread::msleep(1);
+            if (step == app::WorkerStep::ParseFile) StopFromTheWorker();
         };
         apptest::Shell().answer = QMessageBox::Yes;
         List({"Local", "Crowd"});
@@ -537,14 +541,92 @@ private slots:
         QVERIFY(Progress()->isHidden());
     }
 
+    // Stop while a contacts file is read, after its kStopAt-th contact: the
+    // rows of the contacts read before it stay, with the caption's count.
+    void stopInsideAContactsFileKeepsTheRowsReadBeforeIt_data()
+    {
+        ThreadRows();
+    }
+
+    void stopInsideAContactsFileKeepsTheRowsReadBeforeIt()
+    {
+        QFETCH(QByteArray, threads);
+        constexpr int kStopAt = 1000;
+        OpenCrowd(threads);
+        app::g_workerFault = [this](app::WorkerStep step, std::uint64_t ordinal) {
+            if (step == app::WorkerStep::ElementRead && ordinal == kStopAt) StopFromTheWorker();
+        };
+        apptest::Shell().answer = QMessageBox::Yes;
+        List({"Local", "Crowd"});
+        QCOMPARE(Grid()->GetRowCount(), kStopAt);
+        for (int id : {0, kStopAt - 1}) {
+            QCOMPARE(Grid()->GetCellText(id, CCorvaneGridCtrl::ColSubject),
+                     QStringLiteral("Name %1").arg(id, 5, 10, QChar('0')));
+            QCOMPARE(Grid()->FindRowById(id)->locator.ordinal, std::uint32_t(id + 1));
+        }
+        const QString found = QStringLiteral("Crowd [%1] Items found. ").arg(kStopAt);
+        QCOMPARE(Caption(), found);
+        QCOMPARE(LogLines().last(), found + "Click on emails items to see preview.");
+        QCOMPARE(theApp().IsBusy(), 0);
+    }
+
+    // A contacts file's rows reach the grid while it is read: when the
+    // listing has read its n-th contact, the grid shows all but what waits
+    // for the next hand-over (no more than a hand-over's worth or so).
+    void aContactsFileShowsItsRowsAsTheyAreRead_data()
+    {
+        ThreadRows();
+    }
+
+    void aContactsFileShowsItsRowsAsTheyAreRead()
+    {
+        QFETCH(QByteArray, threads);
+        OpenCrowd(threads);
+        std::vector<std::pair<int, int>> shown;  // (contacts read, rows in the grid)
+        app::g_workerFault = [&](app::WorkerStep step, std::uint64_t ordinal) {
+            if (step != app::WorkerStep::ElementRead || (ordinal != 1 && ordinal != kCrowd / 2 && ordinal != kCrowd))
+                return;
+            shown.emplace_back(int(ordinal), ui::Send(Frame(), [this] { return Grid()->GetRowCount(); }));
+        };
+        List({"Local", "Crowd"});
+        QCOMPARE(shown.size(), std::size_t(3));
+        QCOMPARE(shown.front().second, 1);  // the first row goes at once
+        const int waiting = 256 + int(CCorvaneGridCtrl::kRowsPerChunk);
+        for (const auto& [read, rows] : shown)
+            QVERIFY2(rows >= read - waiting && rows <= read, qPrintable(QStringLiteral("%1: %2").arg(read).arg(rows)));
+        QCOMPARE(Grid()->GetRowCount(), kCrowd);
+        QCOMPARE(Caption(), QStringLiteral("Crowd [%1] Items found. ").arg(kCrowd));
+    }
+
 private:
     static constexpr int kCrowd = 3000;
 
+    // The two ways a listing runs: mails read ahead on decode threads, or
+    // everything on the listing's own.
+    static void ThreadRows()
+    {
+        QTest::addColumn<QByteArray>("threads");
+        QTest::newRow("decode threads") << QByteArray("8");
+        QTest::newRow("one thread") << QByteArray("1");
+    }
+
+    // Stop pressed while the listing's thread waits here (in a fault hook)
+    // for the window to handle it; with its question answered Yes, the flag
+    // is clear on return.
+    void StopFromTheWorker()
+    {
+        QMetaObject::invokeMethod(
+            Frame(), [this] { Frame()->GetCommand(app::ID_RIBBON_STOP)->trigger(); }, Qt::QueuedConnection);
+        for (int i = 0; theApp().IsBusy() != 0 && i < 5000; ++i) QThread::msleep(1);
+    }
+
     // An archive of one folder, "Crowd", of one contacts file of kCrowd
     // contacts named in ascending order, opened with a budget too small for
-    // more than a chunk of rows per hand-over (till the test's cleanup).
-    void OpenCrowd()
+    // more than a chunk of rows per hand-over (till the test's cleanup), to
+    // be listed on threads (LUMERIS_LISTING_THREADS) when given.
+    void OpenCrowd(const QByteArray& threads = {})
     {
+        if (!threads.isEmpty()) qputenv("LUMERIS_LISTING_THREADS", threads);
         const auto crowd = std::filesystem::path(apptest::TempBase().path().toStdString()) / "crowd.olm";
         if (!std::filesystem::exists(crowd)) {
             testsupport::XmlNode root("contacts");

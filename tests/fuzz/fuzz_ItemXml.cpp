@@ -89,8 +89,8 @@ void ReadEveryWay(COlmItemReader& reader)
 {
     reader.ReadMail();
     COlmItemReader::FreeMessageRecord(&reader.m_message);
-    const TiXmlElement* root = reader.m_document.RootElement();
-    for (const TiXmlElement* e = root != nullptr ? root->FirstChildElement() : nullptr; e != nullptr;
+    TiXmlElement* root = reader.m_document.RootElement();
+    for (TiXmlElement* e = root != nullptr ? root->FirstChildElement() : nullptr; e != nullptr;
          e = e->NextSiblingElement()) {
         reader.ReadNoteElements(e);
         COlmItemReader::WriteHtmlBodyFile(u"/dev/null", &reader.m_message);

@@ -24,10 +24,10 @@ inline int Parse(COlmItemReader& reader, std::string_view text)
 }
 
 // The n-th (1-based) child element of the parsed document's root, or null.
-inline const TiXmlElement* Item(const COlmItemReader& reader, int n)
+inline TiXmlElement* Item(COlmItemReader& reader, int n)
 {
-    const TiXmlElement* root = reader.m_document.RootElement();
-    const TiXmlElement* e = root != nullptr ? root->FirstChildElement() : nullptr;
+    TiXmlElement* root = reader.m_document.RootElement();
+    TiXmlElement* e = root != nullptr ? root->FirstChildElement() : nullptr;
     for (int i = 1; e != nullptr && i < n; ++i) e = e->NextSiblingElement();
     return e;
 }

@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The first child of <r> in the parsed text.
 class ItemValues : public testing::Test {
 protected:
-    const TiXmlElement& Element(const std::string& xml)
+    TiXmlElement& Element(const std::string& xml)
     {
         EXPECT_EQ(itemtest::Parse(m_reader, "<r>" + xml + "</r>"), 1);
         return *itemtest::Item(m_reader, 1);

@@ -317,7 +317,7 @@ TEST(ParseInPlace, ACollectionIsReadHoldingOneChildAtATime)
     auto how = COlmXmlDocument::ChildRead::Failed;
     const Watched parse = Watch([&] {
         how = reader.ParseItemXmlChildren(std::move(buffer), static_cast<int>(item.size()),
-                                          [&](const TiXmlElement& contact, std::uint32_t ordinal) {
+                                          [&](TiXmlElement& contact, std::uint32_t ordinal) {
                                               read = ordinal;
                                               reader.ReadContactElements(&contact);
                                               lastName = reader.m_contact.lastName;

@@ -5,6 +5,7 @@
 #include "platform/File.h"
 #include "platform/Text.h"
 #include "reader/COlmItemReader.h"
+#include "reader/ItemFiles.h"
 #include "reader/OlmText.h"
 
 #include <cstdio>
@@ -12,22 +13,6 @@
 #include <string_view>
 
 namespace {
-
-enum class ItemFile { Mail, Contacts, Groups, Notes, Calendar };
-
-// By the entry name: the three collection names count only past its start.
-ItemFile KindOf(const std::u16string& name)
-{
-    const auto pastStart = [&](std::u16string_view what) {
-        const auto at = name.find(what);
-        return at != std::u16string::npos && at > 0;
-    };
-    if (pastStart(u"Contacts.xml")) return ItemFile::Contacts;
-    if (pastStart(u"Groups.xml")) return ItemFile::Groups;
-    if (pastStart(u"Calendar.xml")) return ItemFile::Calendar;
-    if (name.find(u"Notes.xml") != std::u16string::npos) return ItemFile::Notes;
-    return ItemFile::Mail;
-}
 
 void AppendJsonString(std::string& out, std::string_view utf8)
 {
@@ -190,12 +175,12 @@ bool LoadItemFile(const std::vector<std::string>& args, COlmItemReader& reader, 
     return FindItemFile(args, reader, index) && ParseItemFile(args, reader, index);
 }
 
-// Prints every element of a collection file as a record. The file is read
-// child by child, as the listing reads it, and twice: nothing is printed of
-// a file that is not well formed, and only one element is held at a time.
-template <class Record>
-int ReadCollection(const std::vector<std::string>& args, COlmItemReader& reader, std::size_t index, Record& record,
-                   int (COlmItemReader::*read)(const TiXmlElement*), int (*release)(Record*))
+// Prints every element of a collection file of kind as a record. The file
+// is read child by child, as the listing reads it, and twice: nothing is
+// printed of a file that is not well formed, and only one element is held
+// at a time.
+int ReadCollection(const std::vector<std::string>& args, COlmItemReader& reader, std::size_t index,
+                   reader::ItemFileKind kind)
 {
     const auto readAll = [&](const COlmXmlDocument::ChildVisit& visit) {
         auto buffer = inspect::Extract(reader.m_scanner, index);
@@ -206,13 +191,11 @@ int ReadCollection(const std::vector<std::string>& args, COlmItemReader& reader,
         NotWellFormed(args[1]);
         return false;
     };
-    if (!readAll([](const TiXmlElement&, std::uint32_t) { return true; })) return 1;
+    if (!readAll([](TiXmlElement&, std::uint32_t) { return true; })) return 1;
     inspect::Output out("records");
     JsonRecord json(out);
-    const bool printed = readAll([&](const TiXmlElement& element, std::uint32_t) {
-        (reader.*read)(&element);
-        json(record);
-        release(&record);
+    const bool printed = readAll([&](TiXmlElement& element, std::uint32_t) {
+        reader::ReadItem(reader, kind, &element, [&json](const auto& record, int) { json(record); });
         return true;
     });
     if (!printed) return 1;
@@ -226,26 +209,12 @@ int RunItems(const std::vector<std::string>& args)
     COlmItemReader reader;
     std::size_t index = 0;
     if (!FindItemFile(args, reader, index)) return 1;
-    switch (KindOf(reader.m_scanner.m_entries[index].name)) {
-    case ItemFile::Mail: break;
-    case ItemFile::Contacts:
-        return ReadCollection(args, reader, index, reader.m_contact, &COlmItemReader::ReadContactElements,
-                              &COlmItemReader::FreeContactRecord);
-    case ItemFile::Groups:
-        return ReadCollection(args, reader, index, reader.m_contact, &COlmItemReader::ReadGroupElements,
-                              &COlmItemReader::FreeContactRecord);
-    case ItemFile::Notes:
-        return ReadCollection(args, reader, index, reader.m_message, &COlmItemReader::ReadNoteElements,
-                              &COlmItemReader::FreeMessageRecord);
-    case ItemFile::Calendar:
-        return ReadCollection(args, reader, index, reader.m_calendar, &COlmItemReader::ReadCalendarElements,
-                              &COlmItemReader::FreeCalendarRecord);
-    }
+    const reader::ItemFileKind kind = reader::ListingKind(reader.m_scanner.m_entries[index].name);
+    if (kind != reader::ItemFileKind::Mail) return ReadCollection(args, reader, index, kind);
     if (!ParseItemFile(args, reader, index)) return 1;
     inspect::Output out("records");
     JsonRecord json(out);
-    json(*reader.ReadMail());
-    COlmItemReader::FreeMessageRecord(&reader.m_message);
+    reader::ReadMailItem(reader, [&json](const MessageRecord& mail, int) { json(mail); });
     reader.ClearDocument();
     out.Finish();
     return 0;
@@ -257,9 +226,10 @@ int RunPreview(const std::vector<std::string>& args)
     COlmItemReader reader;
     std::size_t index = 0;
     if (!LoadItemFile(args, reader, index)) return 1;
-    const MessageRecord* mail = reader.ReadMail();
-    if (COlmItemReader::WriteHtmlBodyFile(platform::FromPath(std::filesystem::path(args[2])), mail) == 0)
-        return inspect::Fail(args[2] + ": cannot write the preview file");
+    const std::u16string path = platform::FromPath(std::filesystem::path(args[2]));
+    const int written = reader::ReadMailItem(
+        reader, [&path](const MessageRecord& mail, int) { return COlmItemReader::WriteHtmlBodyFile(path, &mail); });
+    if (written == 0) return inspect::Fail(args[2] + ": cannot write the preview file");
     return 0;
 }
 
