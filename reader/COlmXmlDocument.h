@@ -21,8 +21,9 @@ public:
     // The text is UTF-8 unless an XML declaration names another encoding.
     // A text that passes one of the bounds of reader::XmlBounds (nesting,
     // attributes on one element, bytes of the parser's objects for the
-    // whole document, name length) is refused before it is parsed. true when the document records no parse error (an empty
-    // text is one). buffer holds length + 1 bytes as ExtractEntry returns
+    // whole document, name length) is refused before it is parsed. true
+    // when the document records no parse error (an empty text is one).
+    // buffer holds length + 1 bytes as ExtractEntry returns
     // them; a shorter one is read to its end. Parsed in place: a buffer with
     // room for reader::kParsePadding more bytes is never moved or copied.
     // stop is asked before and during the checks and before the

@@ -26,9 +26,11 @@ constexpr std::size_t kMaxXmlAttributes = 128;
 // child (XmlUnit). The parser makes an object of 112 to 224 bytes of every
 // node and keeps each longer name and value in a block of its own, so a file
 // of tiny parts costs far more than its size: 2,097,152 "<a/>" (8 MiB) reach
-// the bound. A mail of 1,000,000 attachment names (some 430 MiB of objects)
-// and a contact group of 500,000 members with three attributes each (some
-// 380 MiB) still fit; a group of 1,000,000 such members does not.
+// the bound. With its text and its large values read apart beside it, an
+// item costs at most about twice its size and this much, and its parse a
+// few seconds. A mail of 1,000,000 attachment names (some 430 MiB of
+// objects) and a contact group of 500,000 members with three attributes
+// each (some 380 MiB) still fit; a group of 1,000,000 such members does not.
 constexpr std::uint64_t kMaxXmlUnitBytes = std::uint64_t{448} << 20;
 
 // Longest element or attribute name, and longest value in an XML
