@@ -1,12 +1,16 @@
 // Hostile item shapes, each in an archive of its own: peak memory and time
-// of olm-inspect items and of listing the folder in the program. One element
-// with 100,000 attributes; 5,000,000 empty elements in one mail, alone and
-// eight such mails in one folder; as many nodes as an item may have; a
-// 256 MiB text as element text, as CDATA and as an attribute value; a 100 MB
-// date. And, to show that ordinary large mails still decode side by side,
-// folders of 1,000 mails of 300 KB and of 400 mails of 1 MB, listed with
-// every decode thread and with one. Each run is a process of its own, so
-// that its peak is its own.
+// of olm-inspect items, of listing the folder in the program and of listing
+// and previewing its first row. One element with 100,000 attributes;
+// 5,000,000 empty elements in one mail, alone and eight such mails in one
+// folder; as many as fit the bound on the parser's objects; empty elements
+// of 13 and 14 letters filling 100 MB and 300 MB, in a mail and in one
+// contact; contact groups of 500,000 and 1,000,000 members with three
+// attributes each and a mail of 1,000,000 attachment names; a 256 MiB text
+// as element text, as CDATA and as an attribute value; a 100 MB date. And,
+// to show that ordinary large mails still decode side by side, folders of
+// 1,000 mails of 300 KB and of 400 mails of 1 MB, listed with every decode
+// thread and with one. Each run is a process of its own, so that its peak
+// is its own.
 // Usage: bench_HostileItems [DATA_DIR] [CASE...]  (offscreen unless QT_QPA_PLATFORM is set)
 #include "app/CMainFrame.h"
 #include "app/CTessalyApp.h"
@@ -40,13 +44,64 @@ std::string ManyAttributes(std::size_t count)
     return attributes;
 }
 
-// A category list of `count` empty elements.
-std::string TinyElements(std::size_t count)
+// `piece` repeated `count` times.
+std::string Repeated(const std::string& piece, std::size_t count)
 {
-    std::string list = "<OPFMessageCopyCategoryList>";
-    list.reserve(list.size() + 4 * count + 32);
-    for (std::size_t i = 0; i < count; ++i) list += "<a/>";
-    return list + "</OPFMessageCopyCategoryList>";
+    std::string out;
+    out.reserve(piece.size() * count);
+    for (std::size_t i = 0; i < count; ++i) out += piece;
+    return out;
+}
+
+// A category list of `count` copies of `element`.
+std::string TinyElements(std::size_t count, const std::string& element = "<a/>")
+{
+    return "<OPFMessageCopyCategoryList>" + Repeated(element, count) + "</OPFMessageCopyCategoryList>";
+}
+
+// As many "<a/>" in the category list as the bound on the parser's objects lets a mail hold.
+std::size_t MostTinyElements()
+{
+    const auto objectBytes = [](std::size_t count) {
+        std::string text = Mail(TinyElements(count));
+        text.append(4, '\0');
+        return reader::MeasureXml(text.c_str(), true).heaviest;
+    };
+    return static_cast<std::size_t>((reader::kMaxXmlUnitBytes - objectBytes(0)) / (objectBytes(1) - objectBytes(0)));
+}
+
+// One contact holding `inside` beside its name.
+std::string Contact(const std::string& inside)
+{
+    return "<contacts><contact><OPFContactCopyFirstName>Ann</OPFContactCopyFirstName>" + inside +
+           "</contact></contacts>";
+}
+
+// `element` repeated to fill some `bytes`.
+std::string Filling(const std::string& element, std::size_t bytes)
+{
+    return Repeated(element, bytes / element.size());
+}
+
+// A group of `members` with a name, an address and a type each.
+std::string Group(int members)
+{
+    std::string group = "<groups><group><OPFGroupCopyDisplayName>Everyone</OPFGroupCopyDisplayName>"
+                        "<OPFGroupCopyMemberList>";
+    for (int i = 0; i < members; ++i) {
+        const std::string n = std::to_string(i);
+        group += "<groupMember OPFContactEmailAddressAddress=\"member" + n +
+                 "@example.com\" OPFContactEmailAddressName=\"Member " + n + "\" OPFContactEmailAddressType=\"0\"/>";
+    }
+    return group + "</OPFGroupCopyMemberList></group></groups>";
+}
+
+std::string AttachmentNames(int names)
+{
+    std::string list = "<OPFMessageCopyAttachmentList>";
+    for (int i = 0; i < names; ++i)
+        list += "<messageAttachment OPFAttachmentName=\"scan-" + std::to_string(i) + ".pdf\"/>";
+    return Mail(list + "</OPFMessageCopyAttachmentList>");
 }
 
 // An ordinary mail whose body is some `bytes` of prose.
@@ -63,19 +118,45 @@ struct Case {
     const char* what;
     int mails;  // in the one folder
     std::function<std::string()> item;
-    bool oneThreadToo = false;  // list it also with one decode thread
+    bool oneThreadToo = false;    // list it also with one decode thread
+    const char* file = nullptr;   // a collection file's name, else the mails are m100.xml and on
+    bool preview = false;         // list and preview it too
 };
+
+constexpr std::size_t kMB = 1'000'000;
 
 std::vector<Case> Cases()
 {
-    // The mail's own nodes around the list: emails, email, subject with its
-    // text, the list, the date with its text.
-    const std::size_t fullList = reader::kMaxXmlNodes - 7;
+    const std::string name13 = "<aaaaaaaaaaaaa/>";
+    const std::string name14 = "<abcdefghijklmn/>";
     return {
         {"attrs-100k", "100,000 empty attributes on <email>", 1, [] { return Mail("", ManyAttributes(100'000)); }},
         {"tiny-5m", "5,000,000 <a/> in the category list", 1, [] { return Mail(TinyElements(5'000'000)); }},
         {"tiny-5m-x8", "eight mails of 5,000,000 <a/>", 8, [] { return Mail(TinyElements(5'000'000)); }},
-        {"tiny-bound", "as many <a/> as an item may have nodes", 1, [fullList] { return Mail(TinyElements(fullList)); }},
+        {"tiny-bound", "as many <a/> as fit the bound on the parser's objects", 1,
+         [] { return Mail(TinyElements(MostTinyElements())); }},
+        {"names13-100m", "<aaaaaaaaaaaaa/> filling a 100 MB mail", 1,
+         [=] { return Mail(TinyElements(100 * kMB / name13.size(), name13)); }, false, nullptr, true},
+        {"names13-300m", "<aaaaaaaaaaaaa/> filling a 300 MB mail", 1,
+         [=] { return Mail(TinyElements(300 * kMB / name13.size(), name13)); }, false, nullptr, true},
+        {"names14-100m", "<abcdefghijklmn/> filling a 100 MB mail", 1,
+         [=] { return Mail(TinyElements(100 * kMB / name14.size(), name14)); }, false, nullptr, true},
+        {"names14-300m", "<abcdefghijklmn/> filling a 300 MB mail", 1,
+         [=] { return Mail(TinyElements(300 * kMB / name14.size(), name14)); }, false, nullptr, true},
+        {"contact-names13-100m", "<aaaaaaaaaaaaa/> filling 100 MB of one contact", 1,
+         [=] { return Contact(Filling(name13, 100 * kMB)); }, false, "Contacts.xml", true},
+        {"contact-names13-300m", "<aaaaaaaaaaaaa/> filling 300 MB of one contact", 1,
+         [=] { return Contact(Filling(name13, 300 * kMB)); }, false, "Contacts.xml", true},
+        {"contact-names14-100m", "<abcdefghijklmn/> filling 100 MB of one contact", 1,
+         [=] { return Contact(Filling(name14, 100 * kMB)); }, false, "Contacts.xml", true},
+        {"contact-names14-300m", "<abcdefghijklmn/> filling 300 MB of one contact", 1,
+         [=] { return Contact(Filling(name14, 300 * kMB)); }, false, "Contacts.xml", true},
+        {"group-1m", "a group of 1,000,000 members with three attributes each", 1, [] { return Group(1'000'000); },
+         false, "Groups.xml", true},
+        {"group-500k", "a group of 500,000 members with three attributes each", 1, [] { return Group(500'000); },
+         false, "Groups.xml", true},
+        {"attachments-1m", "a mail of 1,000,000 attachment names", 1, [] { return AttachmentNames(1'000'000); },
+         false, nullptr, true},
         {"text-element", "a 256 MiB body as element text", 1,
          [] { return Mail("<OPFMessageCopyBody>" + std::string(kLargeText, 'b') + "</OPFMessageCopyBody>"); }},
         {"text-cdata", "a 256 MiB body as CDATA", 1,
@@ -109,18 +190,23 @@ std::filesystem::path Archive(const std::filesystem::path& dir, const Case& c, s
         testsupport::ZipWriter zip(partial);
         zip.Add("Local/", "");
         zip.Add("Local/Hostile/", "");
-        for (int i = 0; i < c.mails; ++i) zip.Add("Local/Hostile/m" + std::to_string(100 + i) + ".xml", item, deflated);
+        if (c.file != nullptr) zip.Add(std::string("Local/Hostile/") + c.file, item, deflated);
+        for (int i = 0; c.file == nullptr && i < c.mails; ++i)
+            zip.Add("Local/Hostile/m" + std::to_string(100 + i) + ".xml", item, deflated);
         zip.Finish();
     });
 }
 
-// The program, in this process: lists the archive's one folder.
-int RunProgram(int argc, char** argv, const std::filesystem::path& path)
+// The program, in this process: lists the archive's one folder, and with
+// preview previews its first row.
+int RunProgram(int argc, char** argv, const std::filesystem::path& path, bool preview)
 {
     bench::QuietProgram program(argc, argv, path.parent_path());
     if (!program.Started()) return 1;
     CMainFrame* frame = program.Frame();
-    if (!bench::ListOnlyFolder(program.App(), frame, path)) return 1;
+    if (!preview) return bench::ListOnlyFolder(program.App(), frame, path) ? 0 : 1;
+    if (bench::LoadArchive(program.App(), frame, path) == nullptr) return 1;
+    bench::ListAndPreviewFirst(frame, u"Hostile");
     return 0;
 }
 
@@ -133,9 +219,9 @@ void Print(const char* what, const bench::ChildOutcome& run)
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--program") == 0) {
+    if (argc == 3 && (std::strcmp(argv[1], "--program") == 0 || std::strcmp(argv[1], "--preview") == 0)) {
         bench::PrepareQtEnvironment();
-        return RunProgram(1, argv, argv[2]);
+        return RunProgram(1, argv, argv[2], std::strcmp(argv[1], "--preview") == 0);
     }
     const auto dir = bench::DataDir(argc, argv);
     const std::string self = std::filesystem::canonical("/proc/self/exe").string();
@@ -151,6 +237,7 @@ int main(int argc, char** argv)
         Print("olm-inspect items", bench::RunChild({LUMERIS_OLM_INSPECT, "items", archive.string(), "2"}));
         Print("listing", bench::RunChild({self, "--program", archive.string()}));
         if (c.oneThreadToo) Print("listing, 1 thread", bench::RunChild({self, "--program", archive.string()}, "1"));
+        if (c.preview) Print("listing, preview", bench::RunChild({self, "--preview", archive.string()}));
         std::fflush(stdout);
     }
     return 0;

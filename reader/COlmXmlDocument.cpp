@@ -167,7 +167,7 @@ COlmXmlDocument::COlmXmlDocument()
     SetTabSize(0);
 }
 
-COlmXmlDocument::PreparedText COlmXmlDocument::Prepare(EntryBuffer&& buffer, int length,
+COlmXmlDocument::PreparedText COlmXmlDocument::Prepare(EntryBuffer&& buffer, int length, reader::XmlUnit unit,
                                                        const reader::StopCheck& stop, std::size_t largeTextBytes)
 {
     PreparedText prepared;
@@ -195,7 +195,8 @@ COlmXmlDocument::PreparedText COlmXmlDocument::Prepare(EntryBuffer&& buffer, int
     // before it and makes an object of every node. Within one node it cannot
     // be interrupted either: the last chance to give up is before it starts.
     if (reader::StopWanted(stop)) return Refused(std::move(prepared));
-    const reader::XmlBounds bounds = reader::ItemXmlBounds(end);
+    reader::XmlBounds bounds;
+    bounds.unit = unit;
     const reader::XmlShape shape =
         reader::MeasureXml(text.data(), utf8, bounds, stop, canLift ? &largeValues : nullptr, largeTextBytes);
     if (!reader::Fits(shape, bounds) || reader::StopWanted(stop)) return Refused(std::move(prepared));
@@ -217,7 +218,8 @@ COlmXmlDocument::PreparedText COlmXmlDocument::Refused(PreparedText prepared)
 bool COlmXmlDocument::LoadFromBuffer(EntryBuffer&& buffer, int length, const reader::StopCheck& stop,
                                      std::size_t largeTextBytes)
 {
-    PreparedText prepared = Prepare(std::move(buffer), length, stop, largeTextBytes);  // freed on return
+    PreparedText prepared =
+        Prepare(std::move(buffer), length, reader::XmlUnit::Document, stop, largeTextBytes);  // freed on return
     if (!prepared.ok) return false;
     Parse(prepared.text.data(), nullptr, prepared.encoding);
     if (Error() || prepared.lifted.empty()) return !Error();
@@ -246,7 +248,8 @@ COlmXmlDocument::ChildRead COlmXmlDocument::LoadChildByChild(EntryBuffer&& buffe
                                                              const ChildVisit& visit, const reader::StopCheck& stop,
                                                              std::size_t largeTextBytes)
 {
-    PreparedText prepared = Prepare(std::move(buffer), length, stop, largeTextBytes);  // freed on return
+    PreparedText prepared =
+        Prepare(std::move(buffer), length, reader::XmlUnit::TopChild, stop, largeTextBytes);  // freed on return
     if (!prepared.ok) return ChildRead::Failed;
     LiftedValues lifted(std::move(prepared.lifted));
     ChildWalk walk{prepared.encoding, lifted, visit, stop};

@@ -20,9 +20,10 @@ public:
     // zero byte after turning CR LF and lone CR into LF, and frees the buffer.
     // The text is UTF-8 unless an XML declaration names another encoding.
     // A text that passes one of the bounds of reader::XmlBounds (nesting,
-    // attributes on one element, nodes, name length) is refused before it
-    // is parsed. true when the document records no parse error (an empty
-    // text is one). buffer holds length + 1 bytes as ExtractEntry returns
+    // attributes on one element, bytes of the parser's objects for the
+    // whole document, name length) is refused before it is parsed. true
+    // when the document records no parse error (an empty text is one).
+    // buffer holds length + 1 bytes as ExtractEntry returns
     // them; a shorter one is read to its end. Parsed in place: a buffer with
     // room for reader::kParsePadding more bytes is never moved or copied.
     // stop is asked before and during the checks and before the
@@ -49,8 +50,12 @@ public:
     // is an element of the root, and deleted, so a collection of a million
     // items costs its text and one item, not a node object per byte or so.
     // Every node goes through the parser's own code in the same order, so
-    // success, failure and each child are those of the whole parse. stop is
-    // also asked between children. The document is left empty.
+    // success, failure and each child are those of the whole parse, but for
+    // the bound on the parser's objects, which holds for each child (and
+    // each node at the top) instead of the whole document: a file of any
+    // number of children is read, and one child past the bound fails it
+    // before any is visited. stop is also asked between children. The
+    // document is left empty.
     ChildRead LoadChildByChild(EntryBuffer&& buffer, int length, const ChildVisit& visit,
                                const reader::StopCheck& stop = {},
                                std::size_t largeTextBytes = reader::kLargeTextBytes);
@@ -84,7 +89,7 @@ private:
         std::vector<LiftedValue> lifted;
         bool ok = false;
     };
-    PreparedText Prepare(EntryBuffer&& buffer, int length, const reader::StopCheck& stop,
+    PreparedText Prepare(EntryBuffer&& buffer, int length, reader::XmlUnit unit, const reader::StopCheck& stop,
                          std::size_t largeTextBytes);
     PreparedText Refused(PreparedText prepared);
     std::vector<LiftedValue> LiftLargeValues(EntryBuffer& text, std::size_t& end,

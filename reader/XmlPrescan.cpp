@@ -1,8 +1,11 @@
 // Checks made on an item file's text before the XML parser sees it.
 #include "reader/XmlPrescan.h"
 
+#include <tinyxml.h>
+
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace reader {
 namespace {
@@ -77,6 +80,40 @@ bool StartsWithNoCase(const Byte* p, const char* tag)
     return true;
 }
 
+// What the parser allocates, as glibc's heap holds it: each block takes
+// its request, an 8-byte header and rounding to 16 bytes, 32 at least.
+constexpr std::uint64_t HeapBlock(std::uint64_t bytes)
+{
+    return std::max<std::uint64_t>(32, (bytes + 8 + 15) & ~std::uint64_t{15});
+}
+
+constexpr std::uint64_t kElementBytes = HeapBlock(sizeof(TiXmlElement));
+constexpr std::uint64_t kAttributeBytes = HeapBlock(sizeof(TiXmlAttribute));
+constexpr std::uint64_t kTextBytes = HeapBlock(sizeof(TiXmlText));  // CDATA too
+constexpr std::uint64_t kCommentBytes = HeapBlock(sizeof(TiXmlComment));
+constexpr std::uint64_t kUnknownBytes = HeapBlock(sizeof(TiXmlUnknown));
+constexpr std::uint64_t kDeclarationBytes = HeapBlock(sizeof(TiXmlDeclaration));
+
+// Characters a string holds without a block of its own.
+const std::uint64_t kInlineChars = std::string().capacity();
+
+// A name or declaration value of `length` bytes, copied whole into a
+// string: a first block is at least twice the inline room.
+std::uint64_t CopiedStringBytes(std::uint64_t length)
+{
+    return length <= kInlineChars ? 0 : HeapBlock(std::max(length, 2 * kInlineChars) + 1);
+}
+
+// A value of at most `length` bytes, built a character at a time: its
+// room doubles as it grows.
+std::uint64_t BuiltStringBytes(std::uint64_t length)
+{
+    if (length <= kInlineChars) return 0;
+    std::uint64_t room = 2 * kInlineChars;
+    while (room < length) room *= 2;
+    return HeapBlock(room + 1);
+}
+
 // One pass over the text that moves as TinyXML's recursive parser moves and
 // counts what it would make instead of making it. Each Read function returns
 // false where TinyXML ends its parse (an error or the end of the text), or
@@ -86,7 +123,7 @@ public:
     ShapeScan(const char* text, bool utf8, const XmlBounds& bounds, const StopCheck& stop,
               std::vector<TextSpan>* largeValues, std::size_t largeBytes)
         : m_text(reinterpret_cast<const Byte*>(text)), m_p(m_text), m_utf8(utf8), m_bounds(bounds), m_stop(stop),
-          m_largeValues(largeValues), m_largeBytes(largeBytes)
+          m_largeValues(largeValues), m_largeBytes(largeBytes), m_eachTopChild(bounds.unit == XmlUnit::TopChild)
     {
     }
 
@@ -98,6 +135,9 @@ public:
         unsigned steps = 0;
         while (*m_p != 0) {
             if (++steps % kNodesPerStopCheck == 0 && StopWanted(m_stop)) break;
+            // Read child by child, a node at the top or a child of a
+            // top-level element is parsed alone and deleted.
+            if (m_eachTopChild && m_depth <= 1) m_unitBytes = 0;
             if (*m_p != '<') {
                 // Text outside the root element ends the document parse.
                 if (m_depth == 0 || !ReadText()) break;
@@ -156,10 +196,19 @@ private:
         return nullptr;
     }
 
-    // A counted node; false once there are too many.
-    bool CountNode()
+    // Bytes the parser allocates in the unit in hand; false once they pass the bound.
+    bool CountBytes(std::uint64_t bytes)
     {
-        return ++m_shape.nodes <= m_bounds.nodes;
+        m_unitBytes += bytes;
+        m_shape.heaviest = std::max(m_shape.heaviest, m_unitBytes);
+        return m_unitBytes <= m_bounds.unitBytes;
+    }
+
+    // A node and its object of `bytes`; false once the unit is too costly.
+    bool CountNode(std::uint64_t bytes)
+    {
+        ++m_shape.nodes;
+        return CountBytes(bytes);
     }
 
     // A name the parser copies; false when there is none or it is too long.
@@ -173,16 +222,30 @@ private:
 
     bool NoteName(const Byte* start)
     {
-        m_shape.longestName = std::max(m_shape.longestName, static_cast<std::size_t>(m_p - start));
-        return m_shape.longestName <= m_bounds.nameBytes;
+        const auto length = static_cast<std::size_t>(m_p - start);
+        m_shape.longestName = std::max(m_shape.longestName, length);
+        return CountBytes(CopiedStringBytes(length)) && m_shape.longestName <= m_bounds.nameBytes;
     }
 
-    // Notes the value that started at start and ends here when it is large.
-    void NoteValue(const Byte* start, TextSpan::Kind kind, std::size_t lead = 0)
+    // The value that started at start - lead and ends here, built by the
+    // parser: a string of its own, or one mark when it is large and read
+    // apart (noted in m_largeValues). A large text or quoted value whose
+    // closing byte ends the text is not read apart: the parser builds it
+    // and fails there. false once the unit is too costly.
+    bool NoteValue(const Byte* start, TextSpan::Kind kind, std::size_t lead = 0)
     {
         const auto length = static_cast<std::size_t>(m_p - start);
-        if (m_largeValues != nullptr && length >= m_largeBytes)
-            m_largeValues->push_back({static_cast<std::size_t>(start - m_text), length, kind, lead});
+        if (m_largeValues == nullptr || length < m_largeBytes) return CountValue(start, lead);
+        m_largeValues->push_back({static_cast<std::size_t>(start - m_text), length, kind, lead});
+        const bool apart = kind == TextSpan::Kind::Raw || (m_p[0] != 0 && m_p[1] != 0);
+        return apart || CountValue(start, lead);
+    }
+
+    // What the parser builds of a value from start - lead up to here, also
+    // where the value ends its parse.
+    bool CountValue(const Byte* start, std::size_t lead = 0)
+    {
+        return CountBytes(BuiltStringBytes(lead + static_cast<std::size_t>(m_p - start)));
     }
 
     // Characters of text or of an attribute value up to the byte `end` or
@@ -235,11 +298,13 @@ private:
     // TinyXML condenses, moves it on one byte like any other ASCII byte.
     bool ReadText()
     {
-        if (!CountNode()) return false;
+        if (!CountNode(kTextBytes)) return false;
         const Byte* start = m_p;
-        if (!SkipCharacters('<')) return false;
-        NoteValue(start, TextSpan::Kind::Text);
-        return *m_p != 0 && m_p[1] != 0;
+        if (!SkipCharacters('<')) {
+            CountValue(start);
+            return false;
+        }
+        return NoteValue(start, TextSpan::Kind::Text) && *m_p != 0 && m_p[1] != 0;
     }
 
     // An attribute; in a declaration (inDeclaration) a value that the
@@ -256,18 +321,25 @@ private:
         const bool quoted = *m_p == '\'' || *m_p == '"';
         const Byte quote = quoted ? *m_p++ : 0;
         const Byte* start = m_p;
+        // A value that ends the parse is built up to there all the same.
         if (quoted) {
-            if (!SkipCharacters(quote) || *m_p == 0) return false;
+            if (!SkipCharacters(quote) || *m_p == 0) {
+                CountValue(start);
+                return false;
+            }
         } else {
             while (*m_p != 0 && !IsSpace(*m_p) && *m_p != '/' && *m_p != '>') {
-                if (*m_p == '\'' || *m_p == '"') return false;
+                if (*m_p == '\'' || *m_p == '"') {
+                    CountValue(start);
+                    return false;
+                }
                 ++m_p;
             }
         }
         if (inDeclaration) {
             if (!NoteName(start)) return false;
-        } else {
-            NoteValue(start, quoted ? TextSpan::Kind::Quoted : TextSpan::Kind::Raw);
+        } else if (!NoteValue(start, quoted ? TextSpan::Kind::Quoted : TextSpan::Kind::Raw)) {
+            return false;
         }
         if (!quoted) return true;
         ++m_p;
@@ -278,7 +350,7 @@ private:
     // as attributes; anything else is passed over up to a blank or '>'.
     bool ReadDeclaration()
     {
-        if (!CountNode()) return false;
+        if (!CountNode(kDeclarationBytes)) return false;
         m_p += 5;
         while (*m_p != 0) {
             if (*m_p == '>') {
@@ -301,7 +373,7 @@ private:
     {
         ++m_depth;
         m_shape.deepest = std::max(m_shape.deepest, m_depth);
-        if (m_depth > m_bounds.nesting || !CountNode()) return false;
+        if (m_depth > m_bounds.nesting || !CountNode(kElementBytes)) return false;
         ++m_p;
         SkipSpace();
         if (!SkipName()) return false;
@@ -321,7 +393,7 @@ private:
             }
             ++attributes;
             m_shape.mostAttributes = std::max(m_shape.mostAttributes, attributes);
-            if (attributes > m_bounds.attributes || !CountNode()) return false;
+            if (attributes > m_bounds.attributes || !CountNode(kAttributeBytes)) return false;
             if (!ReadAttribute(false) || *m_p == 0) return false;
         }
     }
@@ -329,14 +401,13 @@ private:
     // A node whose value runs from here to the next `end`, or to the end of
     // the text, where the parser keeps what it has read (an error inside an
     // element, none at the top). false at the end of the text.
-    bool ReadRawNode(std::size_t open, const char* end, std::size_t lead = 0)
+    bool ReadRawNode(std::uint64_t nodeBytes, std::size_t open, const char* end, std::size_t lead = 0)
     {
-        if (!CountNode()) return false;
+        if (!CountNode(nodeBytes)) return false;
         m_p += open + lead;
         const Byte* start = m_p;
         SkipTo(end);
-        NoteValue(start, TextSpan::Kind::Raw, lead);
-        if (*m_p == 0) return false;
+        if (!NoteValue(start, TextSpan::Kind::Raw, lead) || *m_p == 0) return false;
         m_p += std::strlen(end);
         return true;
     }
@@ -345,12 +416,12 @@ private:
     bool ReadNode()
     {
         if (StartsWithNoCase(m_p, "<?xml")) return ReadDeclaration();
-        if (StartsWith(m_p, "<!--")) return ReadRawNode(4, "-->");
-        if (StartsWith(m_p, "<![CDATA[")) return ReadRawNode(9, "]]>") && *m_p != 0;
+        if (StartsWith(m_p, "<!--")) return ReadRawNode(kCommentBytes, 4, "-->");
+        if (StartsWith(m_p, "<![CDATA[")) return ReadRawNode(kTextBytes, 9, "]]>") && *m_p != 0;
         if (IsNameStart(m_p[1])) return ReadStartTag();
         // Anything else is an unknown node that ends at the next '>'. Its
         // first byte tells the parser what it is.
-        return ReadRawNode(1, ">", m_p[1] != 0 && m_p[1] != '>' ? 1 : 0);
+        return ReadRawNode(kUnknownBytes, 1, ">", m_p[1] != 0 && m_p[1] != '>' ? 1 : 0);
     }
 
     const Byte* m_text;
@@ -360,6 +431,8 @@ private:
     const StopCheck& m_stop;
     std::vector<TextSpan>* m_largeValues;
     std::size_t m_largeBytes;
+    bool m_eachTopChild;
+    std::uint64_t m_unitBytes = 0;
     std::size_t m_depth = 0;
     XmlShape m_shape;
 };

@@ -21,15 +21,17 @@ constexpr std::size_t kMaxXmlNesting = 256;
 // compares each new one with every earlier one of its element.
 constexpr std::size_t kMaxXmlAttributes = 128;
 
-// Nodes of one file: elements, attributes, texts, CDATA sections, comments
-// and the rest. The parser makes an object of 110 to 230 bytes of each, so
-// a file of tiny parts costs at most some 470 MB however small it is. A
-// contact group of 500,000 members (four nodes each) still fits.
-constexpr std::size_t kMaxXmlNodes = std::size_t{1} << 21;
-// Beyond those, one node for every this many bytes of a larger file. A
-// folder's contacts all live in one file, some 25 bytes a node, so a large
-// address book still parses; a file of tiny parts (4 bytes a node) does not.
-constexpr std::size_t kTextBytesPerExtraNode = 16;
+// What the parser's objects may cost at once, in bytes: those of a whole
+// document, or of one node at the top of a collection file read child by
+// child (XmlUnit). The parser makes an object of 112 to 224 bytes of every
+// node and keeps each longer name and value in a block of its own, so a file
+// of tiny parts costs far more than its size: 2,097,152 "<a/>" (8 MiB) reach
+// the bound. With its text and its large values read apart beside it, an
+// item costs at most about twice its size and this much, and its parse a
+// few seconds. A mail of 1,000,000 attachment names (some 430 MiB of
+// objects) and a contact group of 500,000 members with three attributes
+// each (some 380 MiB) still fit; a group of 1,000,000 such members does not.
+constexpr std::uint64_t kMaxXmlUnitBytes = std::uint64_t{448} << 20;
 
 // Longest element or attribute name, and longest value in an XML
 // declaration. Real ones are a few dozen bytes; the parser copies an element
@@ -42,47 +44,46 @@ constexpr std::size_t kLargeTextBytes = std::size_t{1} << 20;
 
 // What one parse may cost at most, in bytes, for an item file of
 // `itemBytes`, before it is known what the file holds: its text, its large
-// texts read apart, and the parser's objects for the densest file of tiny
-// parts (an element with one letter of text in every five bytes) up to
-// as many as the file may have.
+// texts read apart, and the parser's objects, at most those of the densest
+// file of tiny parts (an element with one letter of text in every five
+// bytes) and never more than the bound.
 constexpr std::uint64_t EstimatedParseBytes(std::uint64_t itemBytes)
 {
-    constexpr std::uint64_t kNodeBytesPerTextByte = 72;  // 352 bytes for "x<a/>"
-    constexpr std::uint64_t kNodeBytes = 232;            // an element
-    const std::uint64_t mostNodeBytes = (kMaxXmlNodes + itemBytes / kTextBytesPerExtraNode) * kNodeBytes;
-    const std::uint64_t denseBytes = itemBytes < mostNodeBytes / kNodeBytesPerTextByte
-                                         ? itemBytes * kNodeBytesPerTextByte
-                                         : mostNodeBytes;
-    return 2 * itemBytes + denseBytes;
+    constexpr std::uint64_t kObjectBytesPerTextByte = 72;  // 352 bytes for "x<a/>"
+    const std::uint64_t objectBytes = itemBytes < kMaxXmlUnitBytes / kObjectBytesPerTextByte
+                                          ? itemBytes * kObjectBytesPerTextByte
+                                          : kMaxXmlUnitBytes;
+    return 2 * itemBytes + objectBytes;
 }
+
+// Which of the parser's objects live at once, and so count together toward
+// kMaxXmlUnitBytes.
+enum class XmlUnit {
+    Document,  // all of them, until the document is emptied
+    TopChild,  // those of one node at the top level or one child of a top-level element
+};
 
 // How TinyXML would see a text, as far as the checks need it.
 struct XmlShape {
     std::size_t deepest = 0;         // element nesting
     std::size_t mostAttributes = 0;  // on one element
     std::size_t nodes = 0;           // every node and attribute the parser would make
+    std::uint64_t heaviest = 0;      // bytes of the parser's objects in the costliest unit
     std::size_t longestName = 0;     // kMaxXmlNameBytes: names and declaration values
 };
 
 struct XmlBounds {
     std::size_t nesting = kMaxXmlNesting;
     std::size_t attributes = kMaxXmlAttributes;
-    std::size_t nodes = kMaxXmlNodes;
+    std::uint64_t unitBytes = kMaxXmlUnitBytes;
     std::size_t nameBytes = kMaxXmlNameBytes;
+    XmlUnit unit = XmlUnit::Document;  // what unitBytes bounds
 };
-
-// The bounds of an item file of textBytes: the node bound grows with the file.
-constexpr XmlBounds ItemXmlBounds(std::size_t textBytes)
-{
-    XmlBounds bounds;
-    bounds.nodes = kMaxXmlNodes + textBytes / kTextBytesPerExtraNode;
-    return bounds;
-}
 
 inline bool Fits(const XmlShape& shape, const XmlBounds& bounds = {})
 {
     return shape.deepest <= bounds.nesting && shape.mostAttributes <= bounds.attributes &&
-           shape.nodes <= bounds.nodes && shape.longestName <= bounds.nameBytes;
+           shape.heaviest <= bounds.unitBytes && shape.longestName <= bounds.nameBytes;
 }
 
 // A large value found in the text, and how the parser reads it.
@@ -111,7 +112,9 @@ bool XmlTextIsUtf8(const char* text);
 // anything. It follows TinyXML's own tokenising (comments, CDATA, quoted
 // attribute values, character references and the multi-byte steps of its
 // UTF-8 mode) up to the first error, where TinyXML stops too; the counts
-// never fall below what TinyXML makes. Stops early once a count passes its
+// never fall below what TinyXML makes, nor the bytes of its objects below
+// what it allocates (a value appended to largeValues counts as read apart,
+// outside the parser's objects). Stops early once a count passes its
 // bound (the shape then does not fit), and where it is, every few thousand
 // nodes, when stop says so (the caller asks stop again to tell the two
 // apart). When largeValues is given, the values of at least largeBytes that

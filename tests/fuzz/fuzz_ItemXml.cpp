@@ -26,8 +26,7 @@ void CompareWithValuesApart(const std::uint8_t* data, std::size_t size, const st
     EntryBuffer buffer(data, data + size);
     buffer.push_back('\0');
     const bool parsed = apart.LoadFromBuffer(std::move(buffer), static_cast<int>(size), {}, 3);
-    const reader::XmlBounds bounds = reader::ItemXmlBounds(text.size());
-    if (!reader::Fits(reader::MeasureXml(text.c_str(), utf8, bounds), bounds)) {
+    if (!reader::Fits(reader::MeasureXml(text.c_str(), utf8))) {
         if (parsed) __builtin_trap();
         return;
     }

@@ -166,7 +166,7 @@ TEST_P(XmlShape, CountsWhatTheParserMakes)
     const ShapeCase& c = GetParam();
     std::string text = c.text;
     text.append(4, '\0');
-    const reader::XmlShape shape = reader::MeasureXml(text.c_str(), true, {1000, 1000, 1000, 1000});
+    const reader::XmlShape shape = reader::MeasureXml(text.c_str(), true, {1000, 1000, std::uint64_t{1} << 40, 1000});
     EXPECT_EQ(shape.deepest, c.depth);
     EXPECT_EQ(shape.nodes, c.nodes);
     EXPECT_EQ(shape.mostAttributes, c.attributes);
@@ -216,11 +216,6 @@ std::string WithAttributes(std::size_t count)
 }
 
 // A root with `count` nodes in all: itself and count - 1 empty children.
-constexpr std::size_t WithNodesBytes(std::size_t count)
-{
-    return 4 * (count - 1) + 7;
-}
-
 std::string WithNodes(std::size_t count)
 {
     std::string text = "<r>";
@@ -254,40 +249,21 @@ TEST(ItemXmlParse, EachBoundIsKeptAndPassingItIsRefused)
         EXPECT_EQ(reader.m_document.FirstChild(), nullptr) << "the parser saw the text";
     }
 
-    // The parse of as many nodes as a file may have costs some 600 MB: the
-    // scan alone tells that they fit. The bound grows by a node for every 16
-    // bytes of the file, so a file of "<a/>" reaches it at about 4/3 of the floor.
-    const auto mostNodes = [](std::size_t count) {
-        return reader::ItemXmlBounds(WithNodesBytes(count)).nodes;
+    // The parser's objects: "<a/>" fit up to the bound and one more is
+    // refused, whatever the size of the file. Parsed, the most that fit
+    // would cost some 470 MB: the scan alone tells that they fit.
+    const auto objectBytes = [](std::size_t count) {
+        std::string text = WithNodes(count);
+        text.append(4, '\0');
+        return reader::MeasureXml(text.c_str(), true).heaviest;
     };
-    std::size_t most = reader::kMaxXmlNodes;
-    while (most + 1 <= mostNodes(most + 1)) ++most;
-    EXPECT_GT(most, reader::kMaxXmlNodes);
-    std::string full = WithNodes(most);
-    std::string over = WithNodes(most + 1);
-    ASSERT_EQ(full.size(), WithNodesBytes(most));
-    EXPECT_EQ(Parse(reader, over), 0);
+    const std::uint64_t root = objectBytes(1);
+    const std::uint64_t element = objectBytes(2) - root;
+    const std::size_t most = 1 + static_cast<std::size_t>((reader::kMaxXmlUnitBytes - root) / element);
+    EXPECT_LE(objectBytes(most), reader::kMaxXmlUnitBytes);
+    EXPECT_GT(objectBytes(most + 1), reader::kMaxXmlUnitBytes);
+    EXPECT_EQ(Parse(reader, WithNodes(most + 1)), 0);
     EXPECT_EQ(reader.m_document.FirstChild(), nullptr);
-    const reader::XmlBounds fullBounds = reader::ItemXmlBounds(full.size());
-    full.append(4, '\0');
-    EXPECT_TRUE(reader::Fits(reader::MeasureXml(full.c_str(), true, fullBounds), fullBounds));
-
-    // A folder's contacts all live in one file: an address book of 200,000
-    // contacts is far above the floor and still fits.
-    std::string book = "<contacts>";
-    for (int i = 0; i < 200'000; ++i) {
-        book += "<contact><OPFContactCopyFirstName>Ann</OPFContactCopyFirstName>"
-                "<OPFContactCopyLastName>Lee</OPFContactCopyLastName>"
-                "<OPFContactCopyBusinessCompany>Example Ltd</OPFContactCopyBusinessCompany>"
-                "<OPFContactCopyEmailAddressList><contactEmailAddress OPFContactEmailAddressAddress=\"ann@example.com\" "
-                "OPFContactEmailAddressType=\"0\"/></OPFContactCopyEmailAddressList></contact>";
-    }
-    book += "</contacts>";
-    const reader::XmlBounds bookBounds = reader::ItemXmlBounds(book.size());
-    book.append(4, '\0');
-    const reader::XmlShape bookShape = reader::MeasureXml(book.c_str(), true, bookBounds);
-    EXPECT_GT(bookShape.nodes, reader::kMaxXmlNodes);
-    EXPECT_TRUE(reader::Fits(bookShape, bookBounds));
 
     std::string hostile = WithAttributes(100'000);
     EXPECT_EQ(Parse(reader, hostile), 0);
@@ -518,4 +494,58 @@ TEST(ItemXmlParse, AVisitsExceptionComesOut)
     EXPECT_EQ(reader.ParseItemXmlChildren(itemtest::Entry(text), static_cast<int>(text.size()),
                                           [](const TiXmlElement&, std::uint32_t) { return true; }),
               COlmXmlDocument::ChildRead::Whole);
+}
+
+namespace {
+
+// `count` empty elements.
+std::string Empties(std::size_t count)
+{
+    std::string out;
+    out.reserve(4 * count);
+    for (std::size_t i = 0; i < count; ++i) out += "<a/>";
+    return out;
+}
+
+} // namespace
+
+// Read child by child, the parser's objects are bounded for each child of
+// the root: a collection whose whole document would pass the bound reads
+// whole, however many children it has, and one child past the bound fails
+// the file before any child is handed over.
+TEST(ItemXmlParse, EachChildOfACollectionIsBoundedOnItsOwn)
+{
+    const auto heaviest = [](std::string text, reader::XmlUnit unit) {
+        text.append(4, '\0');
+        reader::XmlBounds bounds;
+        bounds.unit = unit;
+        return reader::MeasureXml(text.c_str(), true, bounds).heaviest;
+    };
+    const std::string child = "<c>" + Empties(1000) + "</c>";
+    const std::uint64_t childBytes = heaviest("<r>" + child + "</r>", reader::XmlUnit::TopChild);
+    const std::size_t children = static_cast<std::size_t>(reader::kMaxXmlUnitBytes / childBytes) + 10;
+    std::string many = "<r>";
+    for (std::size_t i = 0; i < children; ++i) many += child;
+    many += "</r>";
+    EXPECT_GT(heaviest(many, reader::XmlUnit::Document), reader::kMaxXmlUnitBytes);
+    EXPECT_EQ(heaviest(many, reader::XmlUnit::TopChild), childBytes);
+
+    COlmXmlDocument document;
+    EXPECT_FALSE(document.LoadFromBuffer(itemtest::Entry(many), static_cast<int>(many.size())));
+    std::uint32_t visited = 0;
+    const auto visit = [&visited](const TiXmlElement&, std::uint32_t ordinal) {
+        visited = ordinal;
+        return true;
+    };
+    EXPECT_EQ(document.LoadChildByChild(itemtest::Entry(many), static_cast<int>(many.size()), visit),
+              COlmXmlDocument::ChildRead::Whole);
+    EXPECT_EQ(visited, children);
+
+    const std::uint64_t elementBytes = heaviest("<r><c/></r>", reader::XmlUnit::TopChild);
+    const std::size_t tooMany = static_cast<std::size_t>(reader::kMaxXmlUnitBytes / elementBytes);
+    const std::string oneTooLarge = "<r><c/><c>" + Empties(tooMany) + "</c><c/></r>";
+    visited = 0;
+    EXPECT_EQ(document.LoadChildByChild(itemtest::Entry(oneTooLarge), static_cast<int>(oneTooLarge.size()), visit),
+              COlmXmlDocument::ChildRead::Failed);
+    EXPECT_EQ(visited, 0u);
 }

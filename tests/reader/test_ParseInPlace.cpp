@@ -23,9 +23,11 @@
 
 namespace {
 
-// The bytes of every block the program holds, and while watching is on, the
+// The bytes of every block the program holds, also as the C library's heap
+// holds them (header and rounding included), and while watching is on, the
 // largest single allocation and the most bytes held at once.
 std::atomic<std::int64_t> g_live{0};
+std::atomic<std::int64_t> g_heap{0};
 std::atomic<bool> g_watching{false};
 std::atomic<std::size_t> g_largest{0};
 std::atomic<std::int64_t> g_mostLive{0};
@@ -37,10 +39,19 @@ void Raise(auto& most, auto value)
     }
 }
 
+// A block's size in glibc's heap; the same figure under a sanitizer's
+// allocator, whose usable size is what was asked for.
+std::int64_t HeapBytes(void* p)
+{
+    const std::size_t usable = ::malloc_usable_size(p);
+    return static_cast<std::int64_t>(std::max<std::size_t>(32, (usable + 8 + 15) & ~std::size_t{15}));
+}
+
 void* Allocate(std::size_t size)
 {
     void* p = std::malloc(size == 0 ? 1 : size);
     if (p == nullptr) throw std::bad_alloc();
+    g_heap += HeapBytes(p);
     const std::int64_t live = g_live += static_cast<std::int64_t>(::malloc_usable_size(p));
     if (g_watching.load()) {
         Raise(g_largest, size);
@@ -51,7 +62,10 @@ void* Allocate(std::size_t size)
 
 void Free(void* p)
 {
-    if (p != nullptr) g_live -= static_cast<std::int64_t>(::malloc_usable_size(p));
+    if (p != nullptr) {
+        g_live -= static_cast<std::int64_t>(::malloc_usable_size(p));
+        g_heap -= HeapBytes(p);
+    }
     std::free(p);
 }
 
@@ -329,6 +343,185 @@ TEST(ParseInPlace, ACollectionIsReadHoldingOneChildAtATime)
     EXPECT_EQ(read, 4'000u);
     EXPECT_TRUE(lastName.has_value());
     EXPECT_LT(parse.mostAdded, std::int64_t{256} << 10);
+}
+
+// `piece` `count` times, made by doubling: tens of megabytes in a moment,
+// also in a sanitizer's build.
+std::string Repeated(const std::string& piece, std::size_t count)
+{
+    const std::size_t total = piece.size() * count;
+    std::string out;
+    out.reserve(total);
+    if (count > 0) out = piece;
+    while (out.size() < total) out.append(out, 0, std::min(out.size(), total - out.size()));
+    return out;
+}
+
+// What the scan finds the parser's objects of text cost, in one unit.
+std::uint64_t ObjectBytes(std::string text, reader::XmlUnit unit = reader::XmlUnit::Document)
+{
+    text.append(4, '\0');
+    reader::XmlBounds bounds;
+    bounds.unit = unit;
+    return reader::MeasureXml(text.c_str(), true, bounds).heaviest;
+}
+
+// The bound on the parser's objects stands on the scan's figure: it must
+// not fall below what the parser allocates, nor be far above it.
+TEST(ParseInPlace, TheScanCountsWhatTheParserAllocates)
+{
+    const std::string shapes[] = {
+        "<a/>",
+        "<aaaaaaaaaaaaa/>",
+        "<abcdefghijklmn/>",
+        "<" + std::string(16, 'n') + "/>",
+        "<" + std::string(40, 'n') + "/>",
+        "<e a='' b='' c=''/>",
+        "<e " + std::string(29, 'n') + "='v'/>",
+        "<e a='" + std::string(24, 'v') + "'/>",
+        "<e a=" + std::string(100, 'v') + "/>",
+        "x<a/>",
+        "<a>" + std::string(16, 't') + "</a>",
+        "<a>" + std::string(1000, 't') + "</a>",
+        "<a>&lt;&#x263A;&amp;</a>",
+        "<!---->",
+        "<!--" + std::string(100, 'c') + "-->",
+        "<?p?>",
+        "<!DOCTYPE " + std::string(100, 'd') + ">",
+        "<![CDATA[]]>",
+        "<![CDATA[" + std::string(100, 'c') + "]]>",
+        "<?xml version='1.0' encoding='UTF-8'?>",
+        "<groupMember OPFContactEmailAddressAddress=\"member123456@example.com\" "
+        "OPFContactEmailAddressName=\"Member 123456\" OPFContactEmailAddressType=\"0\"/>",
+        "<messageAttachment OPFAttachmentName=\"scan-123456.pdf\"/>",
+    };
+    for (const std::string& shape : shapes) {
+        SCOPED_TRACE(shape.substr(0, 40));
+        const std::string text = "<r>" + Repeated(shape, 2'000) + "</r>";
+        const std::uint64_t counted = ObjectBytes(text);
+        TiXmlDocument document;
+        const std::int64_t before = g_heap.load();
+        document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+        const auto held = static_cast<std::uint64_t>(g_heap.load() - before);
+        ASSERT_FALSE(document.Error()) << document.ErrorDesc();
+        // Now and then glibc hands out a block 16 bytes larger than asked,
+        // when the rest of a free one would be too small to keep.
+        EXPECT_GE(counted + counted / 100, held);
+        EXPECT_LE(counted, held + held / 4);
+    }
+}
+
+// Whatever its shape, an item whose parser objects would pass the bound is
+// refused before the parser sees it, as a mail and as one contact of a
+// contacts file, holding little beside its text: the bound is a constant,
+// however many bytes each node takes.
+TEST(ParseInPlace, EveryShapePastTheBoundIsRefusedHoldingItsTextAlone)
+{
+    struct Shape {
+        std::string unit;
+        bool inContactToo;
+    };
+    // Comments, other nodes, CDATA and longer values take more text to pass
+    // the bound; the scan counts them as closely (above).
+    const Shape shapes[] = {
+        {"<a/>", true},
+        {"<aaaaaaaaaaaaa/>", false},
+        {"<abcdefghijklmn/>", true},
+        {"<e a='' b='' c=''/>", false},
+        {"x<a/>", false},
+        {"<p>x<b>y</b>z</p>", false},
+        {"<?p?>", false},
+    };
+    for (const auto& [shape, inContactToo] : shapes) {
+        SCOPED_TRACE(shape);
+        const std::uint64_t unitBytes = ObjectBytes("<r>" + shape + shape + "</r>") - ObjectBytes("<r>" + shape + "</r>");
+        const std::string many = Repeated(shape, static_cast<std::size_t>(reader::kMaxXmlUnitBytes / unitBytes) + 1);
+
+        const std::string mail = "<emails><email>" + many + "</email></emails>";
+        COlmItemReader reader;
+        int parsed = 1;
+        EntryBuffer buffer = BufferOf(mail);
+        const Watched parse =
+            Watch([&] { parsed = reader.ParseItemXml(std::move(buffer), static_cast<int>(mail.size())); });
+        EXPECT_EQ(parsed, 0);
+        EXPECT_LT(parse.mostAdded, std::int64_t{1} << 20);
+        if (!inContactToo) continue;
+
+        const std::string contacts = "<contacts><contact/><contact>" + many + "</contact></contacts>";
+        std::uint32_t visited = 0;
+        auto how = COlmXmlDocument::ChildRead::Whole;
+        buffer = BufferOf(contacts);
+        const Watched read = Watch([&] {
+            how = reader.ParseItemXmlChildren(std::move(buffer), static_cast<int>(contacts.size()),
+                                              [&visited](const TiXmlElement&, std::uint32_t) {
+                                                  ++visited;
+                                                  return true;
+                                              });
+        });
+        EXPECT_EQ(how, COlmXmlDocument::ChildRead::Failed);
+        EXPECT_EQ(visited, 0u);
+        EXPECT_LT(read.mostAdded, std::int64_t{1} << 20);
+    }
+}
+
+// A group of `members` with a name, an address and a type each.
+std::string Groups(int members)
+{
+    std::string group = "<groups><group><OPFGroupCopyDisplayName>Everyone</OPFGroupCopyDisplayName>"
+                        "<OPFGroupCopyMemberList>";
+    group.reserve(group.size() + 145 * static_cast<std::size_t>(members) + 64);
+    for (int i = 0; i < members; ++i) {
+        const std::string n = std::to_string(i);
+        group.append("<groupMember OPFContactEmailAddressAddress=\"member").append(n);
+        group.append("@example.com\" OPFContactEmailAddressName=\"Member ").append(n);
+        group.append("\" OPFContactEmailAddressType=\"0\"/>");
+    }
+    return group + "</OPFGroupCopyMemberList></group></groups>";
+}
+
+// The largest real shapes stay within the bound and parse: a mail of
+// 1,000,000 attachment names and a group of 500,000 members. A group of
+// 1,000,000 members is one element past the bound: refused, as its own
+// failure, before any of it is parsed.
+TEST(ParseInPlace, AMillionAttachmentsAndHalfAMillionMembersStillParse)
+{
+    std::string mail = "<emails><email><OPFMessageCopyAttachmentList>";
+    mail.reserve(std::size_t{56} << 20);
+    for (int i = 0; i < 1'000'000; ++i)
+        mail.append("<messageAttachment OPFAttachmentName=\"scan-").append(std::to_string(i)).append(".pdf\"/>");
+    mail += "</OPFMessageCopyAttachmentList><OPFMessageCopySubject>Scans</OPFMessageCopySubject></email></emails>";
+    COlmItemReader reader;
+    int parsed = 0;
+    EntryBuffer buffer = BufferOf(mail);
+    const auto mailBytes = static_cast<std::int64_t>(buffer.capacity());
+    const Watched parse =
+        Watch([&] { parsed = reader.ParseItemXml(std::move(buffer), static_cast<int>(mail.size())); });
+    ASSERT_EQ(parsed, 1);
+    EXPECT_LE(static_cast<std::uint64_t>(mailBytes + parse.mostAdded), reader::EstimatedParseBytes(mail.size()));
+    const MessageRecord* record = reader.ReadMail();
+    ASSERT_TRUE(record->attachments.has_value());
+    EXPECT_EQ(record->attachments->size(), 1'000'000u);
+    EXPECT_EQ(record->attachments->back().name, "scan-999999.pdf");
+    COlmItemReader::FreeMessageRecord(&reader.m_message);
+    reader.ClearDocument();
+    mail = {};
+
+    for (const int members : {500'000, 1'000'000}) {
+        SCOPED_TRACE(members);
+        const std::string groups = Groups(members);
+        std::size_t read = 0;
+        buffer = BufferOf(groups);
+        const auto how = reader.ParseItemXmlChildren(std::move(buffer), static_cast<int>(groups.size()),
+                                                     [&](auto& group, std::uint32_t) {
+                                                         reader.ReadGroupElements(&group);
+                                                         read = reader.m_contact.members->size();
+                                                         COlmItemReader::FreeContactRecord(&reader.m_contact);
+                                                         return true;
+                                                     });
+        const bool fits = members == 500'000;
+        EXPECT_EQ(how, fits ? COlmXmlDocument::ChildRead::Whole : COlmXmlDocument::ChildRead::Failed);
+        EXPECT_EQ(read, fits ? 500'000u : 0u);
+    }
 }
 
 } // namespace
