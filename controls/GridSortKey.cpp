@@ -72,8 +72,11 @@ int Order(const T& a, const T& b)
 }
 
 // The date's fields packed in order. A field out of its bits is clamped and
-// the fields after it left out, so that keys that differ still order alike;
-// such a key is not whole and equal keys compare the fields themselves.
+// the fields after it packed at their top value when it was above its top,
+// at 0 when below: a date past a field's top then keys after every date
+// whose key holds that top, one below 0 before every date holding 0, as the
+// fields order them. Such a key is not whole, and equal keys compare the
+// fields themselves.
 GridSortKey DateKey(const platform::CivilTime& t)
 {
     GridSortKey key;
@@ -88,12 +91,13 @@ GridSortKey DateKey(const platform::CivilTime& t)
     } fields[] = {{t.month, 0xFF, &key.high, 24},   {t.day, 0xFF, &key.high, 16},
                   {t.hour, 0xFF, &key.high, 8},     {t.minute, 0xFF, &key.high, 0},
                   {t.second, 0xFFFF, &key.low, 48}, {t.millisecond, 0xFFFF, &key.low, 32}};
+    int rest = -1;  // once a field is clamped: what the fields after it are packed as
     for (const auto& field : fields) {
-        const int clamped = std::clamp(field.value, 0, field.top);
+        const int clamped = rest < 0 ? std::clamp(field.value, 0, field.top) : (rest > 0 ? field.top : 0);
         *field.word |= static_cast<std::uint64_t>(clamped) << field.shift;
-        if (clamped != field.value) {
+        if (rest < 0 && clamped != field.value) {
             key.whole = false;
-            break;
+            rest = field.value > field.top ? 1 : 0;
         }
     }
     return key;

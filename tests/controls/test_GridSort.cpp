@@ -169,6 +169,46 @@ private slots:
         }
     }
 
+    // A date whose field lies past what its key holds keeps the order of its
+    // fields against a date whose key holds that field at its top value.
+    void clampedDateKeysOrderAsTheirFields()
+    {
+        const auto at = [](int month, int day, int hour, int minute, int second, int millisecond) {
+            platform::CivilTime t = Date(2020, month, day, hour, minute, second);
+            t.millisecond = millisecond;
+            return t;
+        };
+        const struct {
+            const char* name;
+            platform::CivilTime earlier, later;
+        } cases[] = {
+            {"month 255 day 3, month 300", at(255, 3, 0, 0, 0, 0), at(300, 1, 0, 0, 0, 0)},
+            {"month 255 last fields at top, month 256", at(255, 255, 255, 255, 65535, 65535), at(256, 0, 0, 0, 0, 0)},
+            {"day 255 hour 9, day 400", at(1, 255, 9, 0, 0, 0), at(1, 400, 0, 0, 0, 0)},
+            {"minute 255 second 7, minute 256", at(1, 1, 0, 255, 7, 0), at(1, 1, 0, 256, 0, 0)},
+            {"second 65535 millisecond 1, second 70000", at(1, 1, 0, 0, 65535, 1), at(1, 1, 0, 0, 70000, 0)},
+            {"millisecond 65535, millisecond 65536", at(1, 1, 0, 0, 0, 65535), at(1, 1, 0, 0, 0, 65536)},
+            {"month -5, month -1", at(-5, 9, 0, 0, 0, 0), at(-1, 1, 0, 0, 0, 0)},
+            {"month -1 day 9, month 0 day 0", at(-1, 9, 0, 0, 0, 0), at(0, 0, 0, 0, 0, 0)},
+            {"day -1, day 0 hour 3", at(1, -1, 50, 0, 0, 0), at(1, 0, 3, 0, 0, 0)},
+        };
+        controls::GridSortWork work;
+        for (const auto& c : cases) {
+            const controls::GridSortEntry earlier = controls::MakeSortEntry(c.earlier);
+            const controls::GridSortEntry later = controls::MakeSortEntry(c.later);
+            QVERIFY2(controls::CompareSortEntries(earlier, later, work) < 0, c.name);
+            QVERIFY2(controls::CompareSortEntries(later, earlier, work) > 0, c.name);
+            QCOMPARE(PlainCompare(c.earlier, c.later), -1);
+            // And so in the grid, both ways.
+            CCorvaneGridCtrl grid;
+            grid.AddRows(SubjectRows({c.later, c.earlier}));
+            grid.sortByColumn(CCorvaneGridCtrl::ColSubject, Qt::AscendingOrder);
+            QVERIFY2(grid.ShownRowIds() == (std::vector<int>{1, 0}), c.name);
+            grid.sortByColumn(CCorvaneGridCtrl::ColSubject, Qt::DescendingOrder);
+            QVERIFY2(grid.ShownRowIds() == (std::vector<int>{0, 1}), c.name);
+        }
+    }
+
     // The grid's order, sorted here and made on its own thread, both ways, and
     // with rows joining it in batches.
     void sortsAsThePlainComparisonDoes()
