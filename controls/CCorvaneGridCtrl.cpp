@@ -275,6 +275,7 @@ bool CCorvaneGridCtrl::WriteHtmlTable(ui::PacedHandOver& handOver, const std::fu
 std::vector<int> CCorvaneGridCtrl::ShownRowIds() const
 {
     m_model->Publish();
+    m_proxy->PlaceAll();
     std::vector<int> ids;
     const int shown = m_proxy->rowCount();
     ids.reserve(static_cast<std::size_t>(shown));

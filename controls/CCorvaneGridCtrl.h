@@ -86,7 +86,9 @@ public:
     static void PrepareRow(controls::GridRow& row);
     // Appends rows[from] on, prepared, moving them out: as many as fit budget
     // with showing them foreseen (always a first chunk of kRowsPerChunk or
-    // fewer), and shows them at once, sorted and filtered. Returns how many.
+    // fewer), and shows them at once, sorted and filtered; rows that join a
+    // large sorted grid elsewhere than at its end take their places in the
+    // proxy's steps after. Returns how many.
     std::size_t AppendRowsWithin(std::vector<controls::GridRow>& rows, std::size_t from,
                                  const ui::HandOverBudget& budget);
     static constexpr std::size_t kRowsPerChunk = 64;
@@ -104,7 +106,8 @@ public:
 
     // --- View state (user-interface thread) ---
 
-    // Ids of the shown rows, top to bottom.
+    // Ids of the shown rows, top to bottom; rows that wait for their places
+    // in the sorted grid take them first.
     std::vector<int> ShownRowIds() const;
     // Id of the row under a point of the viewport, -1 for none.
     int RowIdAt(const QPoint& viewportPos) const;

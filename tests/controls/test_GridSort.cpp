@@ -10,6 +10,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 #include <algorithm>
@@ -293,6 +294,70 @@ private slots:
         for (const int id : PlainOrder(subjects, false))
             if (id % 3 != 0) expected.push_back(id);
         QCOMPARE(grid.ShownRowIds(), expected);
+    }
+
+    // Rows joining a sorted grid of more than kPlaceHereRows rows wait
+    // unshown and are placed in steps between the window's events: each step
+    // places what fits its time (with none, one look at kRowsPerLook rows),
+    // however many rows are shown, with one change of layout. The selection
+    // follows its row; reading the whole order places the rest at once; a
+    // new sort takes the waiting rows into its order; emptying drops them.
+    void rowsJoinALargeSortedGridInSteps()
+    {
+        constexpr int kShown = controls::GridFilterProxy::kPlaceHereRows + 500;
+        constexpr int kSteps = 6;
+        constexpr int kAdded = kSteps * int(controls::GridFilterProxy::kRowsPerLook);
+        std::vector<GridValue> subjects;
+        for (int i = 0; i < kShown; ++i) subjects.push_back(QStringLiteral("Subject %1").arg(2 * i, 5, 10, QChar('0')));
+        CCorvaneGridCtrl grid;
+        QAbstractItemModelTester tester(grid.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        grid.sortByColumn(CCorvaneGridCtrl::ColSubject, Qt::AscendingOrder);
+        grid.AddRows(SubjectRows(subjects));
+        QCOMPARE(grid.model()->rowCount(), kShown);
+        QVERIFY(grid.SelectRowById(kShown - 1));
+        Proxy(grid)->SetStepTime({});
+
+        // Odd numbers: each goes between two rows shown.
+        std::vector<GridValue> later;
+        for (int i = 0; i < kAdded; ++i) later.push_back(QStringLiteral("Subject %1").arg(2 * (i * 7 % kShown) + 1, 5, 10, QChar('0')));
+        std::vector<int> shownPerStep;
+        connect(grid.model(), &QAbstractItemModel::layoutChanged, this,
+                [&] { shownPerStep.push_back(grid.model()->rowCount()); });
+        int ticks = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] { ++ticks; });
+        tick.start(0);
+        grid.AddRows(SubjectRows(later));
+        subjects.insert(subjects.end(), later.begin(), later.end());
+        QVERIFY(Proxy(grid)->IsPlacing());
+        QCOMPARE(grid.model()->rowCount(), kShown);
+        QTRY_VERIFY(!Proxy(grid)->IsPlacing());
+        std::vector<int> expected;
+        for (int step = 1; step <= kSteps; ++step) expected.push_back(kShown + step * int(controls::GridFilterProxy::kRowsPerLook));
+        QCOMPARE(shownPerStep, expected);
+        QVERIFY2(ticks >= kSteps - 1, qPrintable(QString::number(ticks)));
+        QCOMPARE(grid.SelectedRowId(), kShown - 1);
+        QCOMPARE(grid.ShownRowIds(), PlainOrder(subjects, false));
+
+        // Read while they wait: placed first.
+        grid.AddRows(SubjectRows({QString("Subject 00001x"), QString("Subject 00003x")}));
+        QVERIFY(Proxy(grid)->IsPlacing());
+        subjects.insert(subjects.end(), {QString("Subject 00001x"), QString("Subject 00003x")});
+        QCOMPARE(grid.ShownRowIds(), PlainOrder(subjects, false));
+        QVERIFY(!Proxy(grid)->IsPlacing());
+
+        // A new sort begun while they wait (on its thread) orders them too.
+        grid.AddRows(SubjectRows({QString("Subject 00005x")}));
+        subjects.push_back(QString("Subject 00005x"));
+        QVERIFY(Proxy(grid)->IsPlacing());
+        grid.sortByColumn(CCorvaneGridCtrl::ColSubject, Qt::DescendingOrder);
+        QTRY_VERIFY(!Proxy(grid)->IsSorting() && !Proxy(grid)->IsPlacing());
+        QCOMPARE(grid.ShownRowIds(), PlainOrder(subjects, true));
+
+        grid.AddRows(SubjectRows({QString("Subject 00007x")}));
+        QVERIFY(Proxy(grid)->IsPlacing());
+        grid.RemoveAll();
+        QVERIFY(!Proxy(grid)->IsPlacing());
     }
 
     // A sort made on its own thread leaves the window at once: the rows keep
