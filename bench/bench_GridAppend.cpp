@@ -1,7 +1,8 @@
 // Appending listing rows to the item grid from a worker thread: one hand-over per
 // row against batches, with the grid on screen (offscreen platform) and sorted;
 // and rows handed over in paced steps, as the listing does, to a grid sorted
-// by Subject, with the window's longest stall per part of the rows.
+// by Subject, with the window's longest stall per part of the rows and the
+// longest hand-over, then a From header click on all of them.
 // Usage: bench_GridAppend [ROWS]   (prints milliseconds per run)
 // Environment: SORTED=1 sorts the grid by date first; HIDDEN=1 leaves it off screen;
 // PACED=1 runs the paced steps alone (ROWS defaults to 1,200,000 there).
