@@ -25,7 +25,11 @@ struct GridFilterProxy::Sorted {
 };
 
 // A sort on its thread; the thread hands its result to this proxy's thread.
+// Before it starts, the column's values are copied in steps.
 struct GridFilterProxy::Sorting {
+    std::vector<GridValue> values;  // copied so far
+    Sorted sorted;                  // what the sort is of
+    QTimer copy;                    // runs while values are copied
     std::atomic<bool> cancel{false};
     std::thread thread;
     ~Sorting()
@@ -118,6 +122,7 @@ void GridFilterProxy::BeginFilter()
 void GridFilterProxy::FilterStep(unsigned generation)
 {
     if (generation != m_filterGeneration || !IsFiltering()) return;
+    ++m_steps;
     const ui::HandOverBudget budget(m_stepTime);
     do {
         const std::size_t end = std::min(m_filterTried.size(), m_filterNext + kRowsPerLook);
@@ -200,11 +205,37 @@ void GridFilterProxy::BeginSort(int column, Qt::SortOrder order)
         ApplySorted(std::move(sorted));
         return;
     }
+    // A million values would hold the window a while: they are copied in
+    // steps of its time, each after its due timers and input.
+    m_sorting = std::make_unique<Sorting>();
+    m_sorting->sorted = std::move(sorted);
+    m_sorting->values.reserve(static_cast<std::size_t>(m_known));
+    m_sorting->copy.setSingleShot(true);
+    m_sorting->copy.setInterval(0);
+    connect(&m_sorting->copy, &QTimer::timeout, this, &GridFilterProxy::CopyStep);
+    m_sorting->copy.start();
+}
+
+void GridFilterProxy::CopyStep()
+{
+    Sorting& sorting = *m_sorting;
+    ++m_steps;
+    const std::size_t column = static_cast<std::size_t>(sorting.sorted.column);
+    const ui::HandOverBudget budget(m_stepTime);
+    // Rows added meanwhile are copied too, until the copy has them all.
+    do {
+        const int end = std::min(m_known, static_cast<int>(sorting.values.size() + kRowsPerLook));
+        for (int id = static_cast<int>(sorting.values.size()); id < end; ++id)
+            sorting.values.push_back(m_source->Row(id)->cells[column].value);
+    } while (static_cast<int>(sorting.values.size()) < m_known && budget.Fits());
+    if (static_cast<int>(sorting.values.size()) < m_known) {
+        sorting.copy.start();
+        return;
+    }
     // Copies of the values share their texts: the thread reads them while
     // this one may replace a row's value, never change it in place.
-    m_sorting = std::make_unique<Sorting>();
-    m_sorting->thread = std::thread([this, cancel = &m_sorting->cancel, values = ColumnValues(column),
-                                     sorted = std::move(sorted)]() mutable {
+    sorting.thread = std::thread([this, cancel = &sorting.cancel, values = std::move(sorting.values),
+                                  sorted = std::move(sorting.sorted)]() mutable {
         try {
             SortValues(std::move(values), sorted.order == Qt::DescendingOrder, sorted.entries, sorted.ids,
                        sorted.work, cancel);
@@ -306,6 +337,7 @@ void GridFilterProxy::Wait(const std::vector<int>& ids)
 void GridFilterProxy::PlaceStep()
 {
     if (!IsPlacing()) return;
+    ++m_steps;
     const ui::HandOverBudget budget(m_stepTime);
     PlaceWaiting(&budget);
     if (IsPlacing()) m_placeTimer.start();

@@ -30,7 +30,8 @@ class GridItemModel;
 // places than the end wait unshown and are placed in steps of the window's
 // time, with the window's events between them, each step shown at once. A
 // sort of more than kSortHereRows rows is made on a thread of its own from
-// copies of the column's values and shown in one step when made; until then
+// copies of the column's values (taken in steps of the window's time, with
+// the window's events between them) and shown in one step when made; until then
 // the rows keep their former order, and rows added meanwhile join the new
 // order when it comes, in steps as above. A filter text changed over more
 // than kFilterHereRows rows is tried in steps of the window's time, with the
@@ -72,6 +73,9 @@ public:
     // least one look at kRowsPerLook rows); tests shorten it.
     void SetStepTime(std::chrono::steady_clock::duration time) { m_stepTime = time; }
     static constexpr std::size_t kRowsPerLook = 64;  // between looks at the clock
+    // The steps of the window's time taken so far: of filters, of placing
+    // rows and of copying a sort's column (tests count them).
+    std::size_t Steps() const { return m_steps; }
 
     // The id of the row shown at row, -1 for none; the row showing id, -1 when hidden.
     int IdAt(int row) const;
@@ -98,6 +102,9 @@ private:
     void OnReset();
     void OnDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles);
     void BeginSort(int column, Qt::SortOrder order);
+    // Copies the column's values for the window's time; the sort's thread
+    // starts when all are copied.
+    void CopyStep();
     void StopSorting();
     bool AnyFilter() const;
     // Ends a filter on its way: its steps are dropped. The new generation.
@@ -145,6 +152,7 @@ private:
     std::vector<int> m_placing;       // ids added to the sorted grid that wait for their places, ascending
     QTimer m_placeTimer;              // runs while rows wait for their places
     std::chrono::steady_clock::duration m_stepTime = ui::kHandOverInterval;
+    std::size_t m_steps = 0;
 };
 
 } // namespace controls

@@ -383,6 +383,17 @@ private slots:
         QTRY_VERIFY(!Proxy(grid)->IsSorting());
         QCOMPARE(grid.ShownRowIds(), PlainOrder(subjects, true));
 
+        // The column's values are copied in steps between the window's
+        // events: with no time, one look at kRowsPerLook rows each.
+        Proxy(grid)->SetStepTime({});
+        const std::size_t stepsBefore = Proxy(grid)->Steps();
+        grid.sortByColumn(CCorvaneGridCtrl::ColFrom, Qt::AscendingOrder);
+        QTRY_VERIFY(!Proxy(grid)->IsSorting());
+        const std::size_t looks = (subjects.size() + controls::GridFilterProxy::kRowsPerLook - 1) /
+                                  controls::GridFilterProxy::kRowsPerLook;
+        QCOMPARE(Proxy(grid)->Steps() - stepsBefore, looks);
+        Proxy(grid)->SetStepTime(ui::kHandOverInterval);
+
         // Asked again before it is made: only the last one is shown.
         grid.sortByColumn(CCorvaneGridCtrl::ColSubject, Qt::AscendingOrder);
         grid.sortByColumn(CCorvaneGridCtrl::ColSerial, Qt::DescendingOrder);
