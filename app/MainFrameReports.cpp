@@ -59,26 +59,11 @@ bool WriteHtmlExport(CMainFrame& frame, const CCorvaneGridCtrl& grid, const std:
 {
     platform::Utf16LeWriter out;
     if (!out.Create(platform::ToPath(path))) return false;
-    const CCorvaneGridCtrl::HtmlTable table = grid.BeginHtmlTable();
     out.WriteBom();
     out.Write(kHtmlHead);
-    out.Write(View(table.head));
     ui::PacedHandOver handOver(&frame, frame.m_handOverBudget);
-    std::vector<CCorvaneGridCtrl::Cells> cells;
-    QString lines;
-    for (std::size_t next = 0; next < table.ids.size();) {
-        cells.clear();
-        const std::size_t copied = handOver.Send([&](const ui::HandOverBudget& budget) -> std::size_t {
-            if (theApp().IsBusy() == 0) return 0;
-            return grid.CopyHtmlRows(table, next, budget, cells);
-        });
-        if (copied == 0) break;
-        next += copied;
-        lines.clear();
-        for (const CCorvaneGridCtrl::Cells& row : cells) lines += CCorvaneGridCtrl::HtmlRow(row, table.columns);
-        if (!out.Write(View(lines))) break;
-    }
-    out.Write(View(CCorvaneGridCtrl::HtmlTableEnd()));
+    grid.WriteHtmlTable(
+        handOver, [] { return theApp().IsBusy() != 0; }, [&out](const QString& text) { return out.Write(View(text)); });
     out.Write(kHtmlTail);
     return out.Close();
 }

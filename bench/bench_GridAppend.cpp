@@ -1,14 +1,22 @@
 // Appending listing rows to the item grid from a worker thread: one hand-over per
-// row against batches, with the grid on screen (offscreen platform) and sorted.
+// row against batches, with the grid on screen (offscreen platform) and sorted;
+// and rows handed over in paced steps, as the listing does, to a grid sorted
+// by Subject, with the window's longest stall per part of the rows and the
+// longest hand-over, then a From header click on all of them.
 // Usage: bench_GridAppend [ROWS]   (prints milliseconds per run)
-// Environment: SORTED=1 sorts the grid by date first; HIDDEN=1 leaves it off screen.
+// Environment: SORTED=1 sorts the grid by date first; HIDDEN=1 leaves it off screen;
+// PACED=1 runs the paced steps alone (ROWS defaults to 1,200,000 there).
 #include "controls/CCorvaneGridCtrl.h"
+#include "controls/GridFilterProxy.h"
+#include "platform/qt/HandOver.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <chrono>
 #include <cstdio>
+#include <random>
 #include <thread>
 
 namespace {
@@ -35,16 +43,106 @@ double Millis(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
 }
 
+// Rows as a listing of contacts makes them: subjects in random order.
+void PacedIntoSortedGrid(CCorvaneGridCtrl& grid, int rows)
+{
+    grid.sortByColumn(CCorvaneGridCtrl::ColSubject, Qt::AscendingOrder);
+    constexpr int kParts = 6;
+    std::vector<qint64> longest(kParts, 0);
+    std::vector<double> longestStep(kParts, 0);
+    std::atomic<int> shown{0};
+    std::atomic<bool> handedOver{false};
+    int relayouts = 0;
+    int insertions = 0;
+    QObject::connect(grid.model(), &QAbstractItemModel::layoutChanged, [&] { ++relayouts; });
+    QObject::connect(grid.model(), &QAbstractItemModel::rowsInserted, [&] { ++insertions; });
+    QElapsedTimer beat;
+    QTimer heart;
+    QObject::connect(&heart, &QTimer::timeout, [&] {
+        const int part = std::min(kParts - 1, shown.load() * kParts / rows);
+        longest[std::size_t(part)] = std::max(longest[std::size_t(part)], beat.restart());
+    });
+    beat.start();
+    heart.start(10);
+    const auto start = std::chrono::steady_clock::now();
+    std::thread worker([&] {
+        std::mt19937 random(1200);
+        ui::PacedHandOver handOver(&grid);
+        std::vector<controls::GridRow> pending;
+        std::size_t next = 0;
+        const auto send = [&] {
+            handOver.Send([&](const ui::HandOverBudget& budget) {
+                const auto begun = std::chrono::steady_clock::now();
+                const int part = std::min(kParts - 1, shown.load() * kParts / rows);
+                const std::size_t taken = grid.AppendRowsWithin(pending, next, budget);
+                next += taken;
+                shown += int(taken);
+                longestStep[std::size_t(part)] = std::max(longestStep[std::size_t(part)], Millis(begun));
+            });
+            if (next == pending.size()) {
+                pending.clear();
+                next = 0;
+            }
+        };
+        for (int i = 0; i < rows; ++i) {
+            controls::GridRow row = MakeRow(i);
+            row.cells[5].value = QString("Contact %1").arg(random() % 10'000'000);
+            CCorvaneGridCtrl::PrepareRow(row);
+            pending.push_back(std::move(row));
+            if (handOver.Due()) send();
+        }
+        while (next < pending.size()) send();
+        handedOver = true;
+    });
+    // Until every row is shown in its place.
+    const auto* proxy = qobject_cast<const controls::GridFilterProxy*>(grid.model());
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (handedOver && !proxy->IsPlacing()) QApplication::quit();
+    });
+    poll.start(1);
+    QApplication::exec();
+    worker.join();
+    poll.stop();
+    std::printf("%d rows into a grid sorted by Subject, paced: %8.1f ms\n", rows, Millis(start));
+    for (int part = 0; part < kParts; ++part)
+        std::printf("  rows %7d to %7d shown: longest stall %4lld ms, longest hand-over %6.1f ms\n",
+                    part * rows / kParts, (part + 1) * rows / kParts, static_cast<long long>(longest[std::size_t(part)]),
+                    longestStep[std::size_t(part)]);
+    std::printf("  changes of layout: %d, insertions: %d, rows shown %d\n", relayouts, insertions,
+                grid.model()->rowCount());
+
+    // A header click on all of them: sorted on a thread, shown in one step.
+    qint64 stall = 0;
+    QObject::disconnect(&heart, nullptr, nullptr, nullptr);
+    QObject::disconnect(&poll, nullptr, nullptr, nullptr);
+    QObject::connect(&heart, &QTimer::timeout, [&] { stall = std::max(stall, beat.restart()); });
+    const auto clicked = std::chrono::steady_clock::now();
+    beat.restart();
+    grid.sortByColumn(CCorvaneGridCtrl::ColFrom, Qt::AscendingOrder);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!proxy->IsSorting() && !proxy->IsPlacing()) QApplication::quit();
+    });
+    poll.start(1);
+    QApplication::exec();
+    std::printf("From header clicked: %8.1f ms, longest stall %lld ms\n", Millis(clicked), static_cast<long long>(stall));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const bool paced = qEnvironmentVariableIsSet("PACED");
+    const int rows = argc > 1 ? std::atoi(argv[1]) : paced ? 1'200'000 : 20000;
     CCorvaneGridCtrl grid;
     grid.resize(1000, 700);
     if (!qEnvironmentVariableIsSet("HIDDEN")) grid.show();
+    if (paced) {
+        PacedIntoSortedGrid(grid, rows);
+        return 0;
+    }
     if (qEnvironmentVariableIsSet("SORTED")) grid.sortByColumn(CCorvaneGridCtrl::ColDateTime, Qt::DescendingOrder);
 
     std::thread worker([&] {

@@ -201,16 +201,6 @@ bool CCorvaneGridCtrl::SetCellImage(int id, int column, int image)
     return ui::Send(this, [&] { return m_model->SetCellImage(id, column, image); });
 }
 
-QString CCorvaneGridCtrl::ExportHtmlTable() const
-{
-    const HtmlTable table = BeginHtmlTable();
-    return ui::Send(const_cast<CCorvaneGridCtrl*>(this), [this, &table] {
-        QString html = table.head;
-        for (const int id : table.ids) html += HtmlRow(m_model->Row(id)->cells, table.columns);
-        return html + HtmlTableEnd();
-    });
-}
-
 std::vector<int> CCorvaneGridCtrl::VisibleColumns() const
 {
     std::vector<int> columns;  // visible columns in display order
@@ -258,9 +248,26 @@ QString CCorvaneGridCtrl::HtmlRow(const Cells& cells, const std::vector<int>& co
     return html + QStringLiteral(" </TR>\r\n");
 }
 
-QString CCorvaneGridCtrl::HtmlTableEnd()
+bool CCorvaneGridCtrl::WriteHtmlTable(ui::PacedHandOver& handOver, const std::function<bool()>& goOn,
+                                      const std::function<bool(const QString&)>& write) const
 {
-    return QStringLiteral("</TABLE>\r\n");
+    const HtmlTable table = BeginHtmlTable();
+    bool written = write(table.head);
+    std::vector<Cells> cells;
+    QString lines;
+    for (std::size_t next = 0; written && next < table.ids.size();) {
+        cells.clear();
+        const std::size_t copied = handOver.Send([&](const ui::HandOverBudget& budget) -> std::size_t {
+            if (!goOn()) return 0;
+            return CopyHtmlRows(table, next, budget, cells);
+        });
+        if (copied == 0) break;
+        next += copied;
+        lines.clear();
+        for (const Cells& row : cells) lines += HtmlRow(row, table.columns);
+        written = write(lines);
+    }
+    return write(QStringLiteral("</TABLE>\r\n")) && written;
 }
 
 // --- View state ---
@@ -268,6 +275,7 @@ QString CCorvaneGridCtrl::HtmlTableEnd()
 std::vector<int> CCorvaneGridCtrl::ShownRowIds() const
 {
     m_model->Publish();
+    m_proxy->PlaceAll();
     std::vector<int> ids;
     const int shown = m_proxy->rowCount();
     ids.reserve(static_cast<std::size_t>(shown));

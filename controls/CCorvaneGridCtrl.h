@@ -10,6 +10,7 @@
 #include <QTableView>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -77,8 +78,6 @@ public:
     // Changes one cell of an existing row; false for no such row or column.
     bool SetCellValue(int id, int column, controls::GridValue value);
     bool SetCellImage(int id, int column, int image);
-    // The shown rows (sorted, filtered) as an HTML table, lines ended by CR LF.
-    QString ExportHtmlTable() const;
 
     // --- Paced hand-overs of a worker (user-interface thread unless said) ---
 
@@ -87,34 +86,28 @@ public:
     static void PrepareRow(controls::GridRow& row);
     // Appends rows[from] on, prepared, moving them out: as many as fit budget
     // with showing them foreseen (always a first chunk of kRowsPerChunk or
-    // fewer), and shows them at once, sorted and filtered. Returns how many.
+    // fewer), and shows them at once, sorted and filtered; rows that join a
+    // large sorted grid elsewhere than at its end take their places in the
+    // proxy's steps after. Returns how many.
     std::size_t AppendRowsWithin(std::vector<controls::GridRow>& rows, std::size_t from,
                                  const ui::HandOverBudget& budget);
     static constexpr std::size_t kRowsPerChunk = 64;
 
-    // The HTML table of ExportHtmlTable in steps, for a worker that writes it:
-    // the head and the rows' order are taken when it begins, each step copies
-    // the cells of the next rows and the worker makes their lines.
-    struct HtmlTable {
-        QString head;              // "<TABLE BORDER=1>" and the header row
-        std::vector<int> columns;  // the visible columns in display order
-        std::vector<int> ids;      // the rows shown when it began, top to bottom
-    };
-    using Cells = std::array<controls::GridCell, controls::kGridColumnCount>;
-    // Any thread.
-    HtmlTable BeginHtmlTable() const;
-    // Copies the cells of table.ids[from] on into out: as many rows as fit
-    // budget, at least one, at most kHtmlRowsPerStep. Returns how many.
-    std::size_t CopyHtmlRows(const HtmlTable& table, std::size_t from, const ui::HandOverBudget& budget,
-                             std::vector<Cells>& out) const;
+    // Any thread, meant for a worker: the shown rows (sorted, filtered) as an
+    // HTML table, lines ended by CR LF, given to write piece by piece. The
+    // head and the rows' order are taken when it begins; the rows' cells come
+    // in the hand-overs of handOver (as many as fit each, at most
+    // kHtmlRowsPerStep) and their lines are made on the calling thread. When
+    // goOn, asked in each hand-over, no longer holds or write fails, the
+    // table ends after the rows written so far. false when a write failed.
+    bool WriteHtmlTable(ui::PacedHandOver& handOver, const std::function<bool()>& goOn,
+                        const std::function<bool(const QString&)>& write) const;
     static constexpr std::size_t kHtmlRowsPerStep = 4096;
-    // Any thread: the lines of one row, and the table's last line.
-    static QString HtmlRow(const Cells& cells, const std::vector<int>& columns);
-    static QString HtmlTableEnd();
 
     // --- View state (user-interface thread) ---
 
-    // Ids of the shown rows, top to bottom.
+    // Ids of the shown rows, top to bottom; rows that wait for their places
+    // in the sorted grid take them first.
     std::vector<int> ShownRowIds() const;
     // Id of the row under a point of the viewport, -1 for none.
     int RowIdAt(const QPoint& viewportPos) const;
@@ -147,8 +140,21 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    struct HtmlTable {
+        QString head;              // "<TABLE BORDER=1>" and the header row
+        std::vector<int> columns;  // the visible columns in display order
+        std::vector<int> ids;      // the rows shown when it began, top to bottom
+    };
+    using Cells = std::array<controls::GridCell, controls::kGridColumnCount>;
+
     void ReportPress(int rowId, Qt::MouseButton button);
     std::vector<int> VisibleColumns() const;
+    HtmlTable BeginHtmlTable() const;
+    // Copies the cells of table.ids[from] on into out: as many rows as fit
+    // budget, at least one, at most kHtmlRowsPerStep. Returns how many.
+    std::size_t CopyHtmlRows(const HtmlTable& table, std::size_t from, const ui::HandOverBudget& budget,
+                             std::vector<Cells>& out) const;
+    static QString HtmlRow(const Cells& cells, const std::vector<int>& columns);
 
     controls::GridItemModel* m_model = nullptr;    // owned through QObject parent
     controls::GridFilterProxy* m_proxy = nullptr;  // owned through QObject parent

@@ -19,13 +19,17 @@ struct GridFilterProxy::Sorted {
     unsigned generation = 0;
     int column = -1;
     Qt::SortOrder order = Qt::AscendingOrder;
-    std::vector<GridSortEntry> entries;
+    GridSortEntries entries;
     std::vector<int> ids;
     GridSortWork work;
 };
 
 // A sort on its thread; the thread hands its result to this proxy's thread.
+// Before it starts, the column's values are copied in steps.
 struct GridFilterProxy::Sorting {
+    std::vector<GridValue> values;  // copied so far
+    Sorted sorted;                  // what the sort is of
+    QTimer copy;                    // runs while values are copied
     std::atomic<bool> cancel{false};
     std::thread thread;
     ~Sorting()
@@ -45,10 +49,9 @@ std::vector<int> Identity(int count)
 }
 
 // The sort of values by their keys.
-void SortValues(std::vector<GridValue> values, bool descending, std::vector<GridSortEntry>& entries,
+void SortValues(std::vector<GridValue> values, bool descending, GridSortEntries& entries,
                 std::vector<int>& ids, GridSortWork& work, const std::atomic<bool>* cancel)
 {
-    entries.reserve(values.size());
     for (GridValue& value : values) {
         entries.push_back(MakeSortEntry(value));
         value = {};
@@ -63,6 +66,11 @@ GridFilterProxy::GridFilterProxy(GridItemModel* source, QObject* parent)
     : QAbstractProxyModel(parent), m_source(source)
 {
     setSourceModel(source);
+    // A zero timer, not a posted call: each step comes after the window's
+    // timers and input then due, as a worker's hand-over does.
+    m_placeTimer.setSingleShot(true);
+    m_placeTimer.setInterval(0);
+    connect(&m_placeTimer, &QTimer::timeout, this, &GridFilterProxy::PlaceStep);
     connect(source, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int last) { OnRowsInserted(first, last); });
     connect(source, &QAbstractItemModel::modelAboutToBeReset, this, &GridFilterProxy::OnAboutToReset);
@@ -114,14 +122,13 @@ void GridFilterProxy::BeginFilter()
 void GridFilterProxy::FilterStep(unsigned generation)
 {
     if (generation != m_filterGeneration || !IsFiltering()) return;
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point until = Clock::now() + ui::kHandOverInterval;
-    constexpr std::size_t kRowsPerLook = 64;  // at the clock
+    ++m_steps;
+    const ui::HandOverBudget budget(m_stepTime);
     do {
         const std::size_t end = std::min(m_filterTried.size(), m_filterNext + kRowsPerLook);
         for (; m_filterNext < end; ++m_filterNext)
             m_filterTried[m_filterNext] = Accepts(static_cast<int>(m_filterNext));
-    } while (IsFiltering() && Clock::now() < until);
+    } while (IsFiltering() && budget.Fits());
     if (IsFiltering()) {
         QTimer::singleShot(0, this, [this, generation] { FilterStep(generation); });
         return;
@@ -198,11 +205,37 @@ void GridFilterProxy::BeginSort(int column, Qt::SortOrder order)
         ApplySorted(std::move(sorted));
         return;
     }
+    // A million values would hold the window a while: they are copied in
+    // steps of its time, each after its due timers and input.
+    m_sorting = std::make_unique<Sorting>();
+    m_sorting->sorted = std::move(sorted);
+    m_sorting->values.reserve(static_cast<std::size_t>(m_known));
+    m_sorting->copy.setSingleShot(true);
+    m_sorting->copy.setInterval(0);
+    connect(&m_sorting->copy, &QTimer::timeout, this, &GridFilterProxy::CopyStep);
+    m_sorting->copy.start();
+}
+
+void GridFilterProxy::CopyStep()
+{
+    Sorting& sorting = *m_sorting;
+    ++m_steps;
+    const std::size_t column = static_cast<std::size_t>(sorting.sorted.column);
+    const ui::HandOverBudget budget(m_stepTime);
+    // Rows added meanwhile are copied too, until the copy has them all.
+    do {
+        const int end = std::min(m_known, static_cast<int>(sorting.values.size() + kRowsPerLook));
+        for (int id = static_cast<int>(sorting.values.size()); id < end; ++id)
+            sorting.values.push_back(m_source->Row(id)->cells[column].value);
+    } while (static_cast<int>(sorting.values.size()) < m_known && budget.Fits());
+    if (static_cast<int>(sorting.values.size()) < m_known) {
+        sorting.copy.start();
+        return;
+    }
     // Copies of the values share their texts: the thread reads them while
     // this one may replace a row's value, never change it in place.
-    m_sorting = std::make_unique<Sorting>();
-    m_sorting->thread = std::thread([this, cancel = &m_sorting->cancel, values = ColumnValues(column),
-                                     sorted = std::move(sorted)]() mutable {
+    sorting.thread = std::thread([this, cancel = &sorting.cancel, values = std::move(sorting.values),
+                                  sorted = std::move(sorting.sorted)]() mutable {
         try {
             SortValues(std::move(values), sorted.order == Qt::DescendingOrder, sorted.entries, sorted.ids,
                        sorted.work, cancel);
@@ -229,24 +262,26 @@ void GridFilterProxy::ApplySorted(Sorted sorted)
     m_work.units += sorted.work.units;
     m_column = sorted.column;
     m_order = sorted.order;
-    m_entries = std::move(sorted.entries);
-    std::vector<int> all = std::move(sorted.ids);
-    // Rows that came while it was made.
-    const int made = static_cast<int>(all.size());
-    if (made < m_known) {
-        std::vector<int> added(static_cast<std::size_t>(m_known - made));
-        std::iota(added.begin(), added.end(), made);
-        if (m_column >= 0) {
-            for (const int id : added)
-                m_entries.push_back(MakeSortEntry(m_source->Row(id)->cells[static_cast<std::size_t>(m_column)].value));
-            SortByEntries(added, m_entries, m_order == Qt::DescendingOrder, m_work);
-            MergeSorted(all, added, m_entries, m_order == Qt::DescendingOrder, m_work);
-        } else {
-            all.insert(all.end(), added.begin(), added.end());
-        }
+    const std::size_t entries = m_entries.size();
+    FreeAside(std::exchange(m_entries, std::move(sorted.entries)), entries);
+    m_all = std::move(sorted.ids);
+    // Rows that came while it was made; those that waited for their places
+    // in the former order are among the rows sorted or these.
+    const int made = static_cast<int>(m_all.size());
+    std::vector<int> added(static_cast<std::size_t>(m_known - made));
+    std::iota(added.begin(), added.end(), made);
+    m_placing.clear();
+    if (m_column < 0) {
+        m_all.insert(m_all.end(), added.begin(), added.end());
+        added.clear();
     }
-    m_all = std::move(all);
+    for (const int id : added)
+        m_entries.push_back(MakeSortEntry(m_source->Row(id)->cells[static_cast<std::size_t>(m_column)].value));
     Show(Filtered(m_all));
+    if (!added.empty()) {
+        Wait(added);
+        if (m_all.size() + added.size() <= static_cast<std::size_t>(kPlaceHereRows)) PlaceAll();
+    }
 }
 
 void GridFilterProxy::OnRowsInserted(int first, int last)
@@ -259,16 +294,29 @@ void GridFilterProxy::OnRowsInserted(int first, int last)
     std::iota(added.begin(), added.end(), first);
     for (const int id : added) m_accepted[static_cast<std::size_t>(id)] = Accepts(id);
     const bool descending = m_order == Qt::DescendingOrder;
-    bool atEnd = true;  // the new rows all go after the old ones
     if (m_column >= 0) {
         for (const int id : added)
             m_entries.push_back(MakeSortEntry(m_source->Row(id)->cells[static_cast<std::size_t>(m_column)].value));
         SortByEntries(added, m_entries, descending, m_work);
-        atEnd = m_all.empty() || SortsBefore(m_all.back(), added.front(), m_entries, descending, m_work);
+        const bool atEnd = m_all.empty() || SortsBefore(m_all.back(), added.front(), m_entries, descending, m_work);
+        if (!atEnd) {
+            // Placing them among many costs a pass over all: in steps.
+            if (m_all.size() + added.size() > static_cast<std::size_t>(kPlaceHereRows)) {
+                std::sort(added.begin(), added.end());
+                Wait(added);
+                return;
+            }
+            MergeSorted(m_all, added, m_entries, descending, m_work);
+            Join(added, false);
+            return;
+        }
     }
-    if (atEnd) m_all.insert(m_all.end(), added.begin(), added.end());
-    else MergeSorted(m_all, added, m_entries, descending, m_work);
+    m_all.insert(m_all.end(), added.begin(), added.end());
+    Join(added, true);
+}
 
+void GridFilterProxy::Join(const std::vector<int>& added, bool atEnd)
+{
     const std::vector<int> shown = Filtered(added);
     if (shown.empty()) return;
     const int row = static_cast<int>(m_shown.size());
@@ -278,6 +326,62 @@ void GridFilterProxy::OnRowsInserted(int first, int last)
         for (int k = row; k < static_cast<int>(m_shown.size()); ++k) m_rows[static_cast<std::size_t>(m_shown[static_cast<std::size_t>(k)])] = k;
     endInsertRows();
     if (!atEnd) Relayout(Filtered(m_all));
+}
+
+void GridFilterProxy::Wait(const std::vector<int>& ids)
+{
+    m_placing.insert(m_placing.end(), ids.begin(), ids.end());
+    if (IsPlacing() && !m_placeTimer.isActive()) m_placeTimer.start();
+}
+
+void GridFilterProxy::PlaceStep()
+{
+    if (!IsPlacing()) return;
+    ++m_steps;
+    const ui::HandOverBudget budget(m_stepTime);
+    PlaceWaiting(&budget);
+    if (IsPlacing()) m_placeTimer.start();
+}
+
+void GridFilterProxy::PlaceAll()
+{
+    if (IsPlacing()) PlaceWaiting(nullptr);
+}
+
+void GridFilterProxy::PlaceWaiting(const ui::HandOverBudget* budget)
+{
+    const bool descending = m_order == Qt::DescendingOrder;
+    // Each row's place among the rows placed before this step: how many of
+    // them go before it. The search reads the rows placed, never moves them.
+    std::vector<std::pair<std::size_t, int>> places;
+    std::size_t taken = 0;
+    do {
+        const std::size_t end = std::min(m_placing.size(), taken + kRowsPerLook);
+        for (; taken < end; ++taken) {
+            const int id = m_placing[taken];
+            places.emplace_back(FirstAfter(m_all, 0, id, m_entries, descending, m_work), id);
+        }
+    } while (taken < m_placing.size() && (budget == nullptr || budget->Fits()));
+    m_placing.erase(m_placing.begin(), m_placing.begin() + static_cast<std::ptrdiff_t>(taken));
+    std::sort(places.begin(), places.end(), [&](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first < b.first;
+        return SortsBefore(a.second, b.second, m_entries, descending, m_work);
+    });
+    // Then one pass from the end puts them there, in place.
+    const std::size_t before = m_all.size();
+    const bool atEnd = places.front().first == before;
+    m_all.resize(before + places.size());
+    auto to = m_all.end();
+    auto from = m_all.begin() + static_cast<std::ptrdiff_t>(before);
+    for (auto place = places.rbegin(); place != places.rend(); ++place) {
+        const auto at = m_all.begin() + static_cast<std::ptrdiff_t>(place->first);
+        to = std::move_backward(at, from, to);
+        from = at;
+        *--to = place->second;
+    }
+    std::vector<int> added(places.size());
+    std::transform(places.begin(), places.end(), added.begin(), [](const auto& place) { return place.second; });
+    Join(added, atEnd);
 }
 
 void GridFilterProxy::OnAboutToReset()
@@ -291,6 +395,8 @@ void GridFilterProxy::OnReset()
     StopSorting();
     ++m_generation;
     DropFilterSteps();
+    m_placing = {};
+    m_placeTimer.stop();
     m_column = m_wantedColumn;
     m_order = m_wantedOrder;
     m_known = 0;
@@ -314,6 +420,8 @@ void GridFilterProxy::OnDataChanged(const QModelIndex& topLeft, const QModelInde
         if (m_column >= topLeft.column() && m_column <= bottomRight.column()) {
             m_entries[static_cast<std::size_t>(id)] =
                 MakeSortEntry(m_source->Row(id)->cells[static_cast<std::size_t>(m_column)].value);
+            // A row waiting for its place takes it by the new value.
+            if (std::binary_search(m_placing.begin(), m_placing.end(), id)) continue;
             std::erase(m_all, id);
             MergeSorted(m_all, {id}, m_entries, m_order == Qt::DescendingOrder, m_work);
         }

@@ -3,11 +3,14 @@
 
 #include "controls/GridRow.h"
 #include "controls/GridSortKey.h"
+#include "platform/qt/HandOver.h"
 
 #include <QAbstractProxyModel>
 #include <QString>
+#include <QTimer>
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -23,18 +26,23 @@ class GridItemModel;
 // The cells of the column sorted by get their keys once, when the sort starts
 // or the row comes, so a comparison seldom reads a text. Rows added while
 // sorted are placed in one pass over the rows, with one change of layout, not
-// one insertion each. A sort of more than kSortHereRows rows is made on a
-// thread of its own from copies of the column's values and shown in one step
-// when made; until then the rows keep their former order, and rows added
-// meanwhile join the new order when it comes. A filter text changed over
-// more than kFilterHereRows rows is tried in steps of the window's time,
-// with the window's events between them, and shown in one step when all are
-// tried: rows added meanwhile are tried as they come.
+// one insertion each; rows that join more than kPlaceHereRows rows in other
+// places than the end wait unshown and are placed in steps of the window's
+// time, with the window's events between them, each step shown at once. A
+// sort of more than kSortHereRows rows is made on a thread of its own from
+// copies of the column's values (taken in steps of the window's time, with
+// the window's events between them) and shown in one step when made; until then
+// the rows keep their former order, and rows added meanwhile join the new
+// order when it comes, in steps as above. A filter text changed over more
+// than kFilterHereRows rows is tried in steps of the window's time, with the
+// window's events between them, and shown in one step when all are tried:
+// rows added meanwhile are tried as they come.
 class GridFilterProxy : public QAbstractProxyModel {
     Q_OBJECT
 public:
     static constexpr int kSortHereRows = 2000;
     static constexpr int kFilterHereRows = 2000;
+    static constexpr int kPlaceHereRows = 2000;
 
     explicit GridFilterProxy(GridItemModel* source, QObject* parent = nullptr);
     // Ends a sort on its way first (it stops at its next check).
@@ -57,6 +65,17 @@ public:
     bool IsSorting() const { return m_sorting != nullptr; }
     // The work of the comparisons past the keys so far, of sorts and of rows placed.
     const GridSortWork& Work() const { return m_work; }
+    // Whether rows added to the sorted grid wait for their places.
+    bool IsPlacing() const { return !m_placing.empty(); }
+    // Places every waiting row now, for a reader of the whole order.
+    void PlaceAll();
+    // The window's time a step of a filter or of placing rows takes (at
+    // least one look at kRowsPerLook rows); tests shorten it.
+    void SetStepTime(std::chrono::steady_clock::duration time) { m_stepTime = time; }
+    static constexpr std::size_t kRowsPerLook = 64;  // between looks at the clock
+    // The steps of the window's time taken so far: of filters, of placing
+    // rows and of copying a sort's column (tests count them).
+    std::size_t Steps() const { return m_steps; }
 
     // The id of the row shown at row, -1 for none; the row showing id, -1 when hidden.
     int IdAt(int row) const;
@@ -83,6 +102,9 @@ private:
     void OnReset();
     void OnDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles);
     void BeginSort(int column, Qt::SortOrder order);
+    // Copies the column's values for the window's time; the sort's thread
+    // starts when all are copied.
+    void CopyStep();
     void StopSorting();
     bool AnyFilter() const;
     // Ends a filter on its way: its steps are dropped. The new generation.
@@ -92,6 +114,15 @@ private:
     void FilterStep(unsigned generation);
     // Shows a sort made here or on its thread; rows added since it began join it.
     void ApplySorted(Sorted sorted);
+    // Rows added to the sorted grid (ids ascending) wait for their places.
+    void Wait(const std::vector<int>& ids);
+    void PlaceStep();
+    // Places waiting rows in one pass over the rows: as many as fit budget
+    // (at least one look), all of them without one.
+    void PlaceWaiting(const ui::HandOverBudget* budget);
+    // Shows rows just put into m_all (in any order): added at the end of the
+    // shown rows, then, unless they all went at the end, put in order.
+    void Join(const std::vector<int>& added, bool atEnd);
     // Changes the shown rows to shown with the fewest signals: the rows that
     // go are moved to the end and removed at once, those that come are added
     // at the end at once, then all are put in order.
@@ -106,7 +137,7 @@ private:
     int m_column = -1;  // of the order shown
     Qt::SortOrder m_order = Qt::AscendingOrder;
     int m_known = 0;                      // source rows taken in: ids below
-    std::vector<GridSortEntry> m_entries;  // by id, of m_column; empty when unsorted
+    GridSortEntries m_entries;  // by id, of m_column; empty when unsorted
     std::vector<int> m_all;               // every id, in the order shown
     std::vector<char> m_accepted;         // by id: passes the filters
     std::vector<int> m_shown;             // shown row -> id
@@ -118,6 +149,10 @@ private:
     std::vector<char> m_filterTried;  // by id, of the rows there when the filter changed
     std::size_t m_filterNext = 0;     // the next of those to try
     unsigned m_filterGeneration = 0;  // of filters begun; a step of an earlier one is dropped
+    std::vector<int> m_placing;       // ids added to the sorted grid that wait for their places, ascending
+    QTimer m_placeTimer;              // runs while rows wait for their places
+    std::chrono::steady_clock::duration m_stepTime = ui::kHandOverInterval;
+    std::size_t m_steps = 0;
 };
 
 } // namespace controls

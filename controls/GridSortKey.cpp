@@ -72,8 +72,11 @@ int Order(const T& a, const T& b)
 }
 
 // The date's fields packed in order. A field out of its bits is clamped and
-// the fields after it left out, so that keys that differ still order alike;
-// such a key is not whole and equal keys compare the fields themselves.
+// the fields after it packed at their top value when it was above its top,
+// at 0 when below: a date past a field's top then keys after every date
+// whose key holds that top, one below 0 before every date holding 0, as the
+// fields order them. Such a key is not whole, and equal keys compare the
+// fields themselves.
 GridSortKey DateKey(const platform::CivilTime& t)
 {
     GridSortKey key;
@@ -88,12 +91,13 @@ GridSortKey DateKey(const platform::CivilTime& t)
     } fields[] = {{t.month, 0xFF, &key.high, 24},   {t.day, 0xFF, &key.high, 16},
                   {t.hour, 0xFF, &key.high, 8},     {t.minute, 0xFF, &key.high, 0},
                   {t.second, 0xFFFF, &key.low, 48}, {t.millisecond, 0xFFFF, &key.low, 32}};
+    int rest = -1;  // once a field is clamped: what the fields after it are packed as
     for (const auto& field : fields) {
-        const int clamped = std::clamp(field.value, 0, field.top);
+        const int clamped = rest < 0 ? std::clamp(field.value, 0, field.top) : (rest > 0 ? field.top : 0);
         *field.word |= static_cast<std::uint64_t>(clamped) << field.shift;
-        if (clamped != field.value) {
+        if (rest < 0 && clamped != field.value) {
             key.whole = false;
-            break;
+            rest = field.value > field.top ? 1 : 0;
         }
     }
     return key;
@@ -128,7 +132,7 @@ void CheckCancel(const std::atomic<bool>* cancel, std::size_t& steps)
 
 // Orders runs of texts with equal keys, in place: each task holds ids whose
 // texts fold alike on their first offset units and are all that long.
-void RefineTexts(std::vector<int>& ids, std::size_t begin, std::size_t end, const std::vector<GridSortEntry>& entries,
+void RefineTexts(std::vector<int>& ids, std::size_t begin, std::size_t end, const GridSortEntries& entries,
                  GridSortWork& work, const std::atomic<bool>* cancel, std::size_t& steps)
 {
     struct Task {
@@ -249,7 +253,7 @@ int CompareSortEntries(const GridSortEntry& a, const GridSortEntry& b, GridSortW
     return CompareFoldedTexts(x, y, known, common, work);
 }
 
-bool SortsBefore(int a, int b, const std::vector<GridSortEntry>& entries, bool descending, GridSortWork& work,
+bool SortsBefore(int a, int b, const GridSortEntries& entries, bool descending, GridSortWork& work,
                  qsizetype from, qsizetype* common)
 {
     int order = CompareSortEntries(entries[static_cast<std::size_t>(a)], entries[static_cast<std::size_t>(b)], work,
@@ -258,7 +262,7 @@ bool SortsBefore(int a, int b, const std::vector<GridSortEntry>& entries, bool d
     return order < 0 || (order == 0 && a < b);
 }
 
-void SortByEntries(std::vector<int>& ids, const std::vector<GridSortEntry>& entries, bool descending,
+void SortByEntries(std::vector<int>& ids, const GridSortEntries& entries, bool descending,
                    GridSortWork& work, const std::atomic<bool>* cancel)
 {
     // Sorted ascending with ties in the reverse order of the ids, then turned
@@ -291,7 +295,34 @@ void SortByEntries(std::vector<int>& ids, const std::vector<GridSortEntry>& entr
     if (descending) std::reverse(ids.begin(), ids.end());
 }
 
-void MergeSorted(std::vector<int>& order, const std::vector<int>& added, const std::vector<GridSortEntry>& entries,
+std::size_t FirstAfter(const std::vector<int>& order, std::size_t low, int id,
+                       const GridSortEntries& entries, bool descending, GridSortWork& work)
+{
+    // The rows between two bounds share with id what both bounds share with
+    // it: each comparison starts there, once both bounds are compared.
+    std::size_t high = order.size();
+    qsizetype commonLow = 0;
+    qsizetype commonHigh = 0;
+    if (low == high || !SortsBefore(id, order[high - 1], entries, descending, work, 0, &commonHigh)) return high;
+    std::size_t l = low;
+    --high;
+    if (SortsBefore(id, order[l], entries, descending, work, 0, &commonLow)) return l;
+    ++l;
+    while (l < high) {
+        const std::size_t mid = l + (high - l) / 2;
+        qsizetype common = 0;
+        if (SortsBefore(id, order[mid], entries, descending, work, std::min(commonLow, commonHigh), &common)) {
+            high = mid;
+            commonHigh = common;
+        } else {
+            l = mid + 1;
+            commonLow = common;
+        }
+    }
+    return l;
+}
+
+void MergeSorted(std::vector<int>& order, const std::vector<int>& added, const GridSortEntries& entries,
                  bool descending, GridSortWork& work)
 {
     if (added.empty()) return;
@@ -299,41 +330,17 @@ void MergeSorted(std::vector<int>& order, const std::vector<int>& added, const s
     merged.reserve(order.size() + added.size());
     std::size_t low = 0;
     for (std::size_t k = 0; k < added.size(); ++k) {
-        const int id = added[k];
-        // The first row that goes after id, between low and the end. The rows
-        // between two bounds share with id what both bounds share with it:
-        // each comparison starts there, once both bounds are compared.
-        std::size_t high = order.size();
-        qsizetype commonLow = 0;
-        qsizetype commonHigh = 0;
-        if (low == high || !SortsBefore(id, order[high - 1], entries, descending, work, 0, &commonHigh)) {
+        const std::size_t l = FirstAfter(order, low, added[k], entries, descending, work);
+        if (l == order.size()) {
             // This one and the rest go after every row.
             merged.insert(merged.end(), order.begin() + static_cast<std::ptrdiff_t>(low), order.end());
             merged.insert(merged.end(), added.begin() + static_cast<std::ptrdiff_t>(k), added.end());
             order = std::move(merged);
             return;
         }
-        std::size_t l = low;
-        --high;
-        if (SortsBefore(id, order[l], entries, descending, work, 0, &commonLow)) {
-            high = l;
-        } else {
-            ++l;
-        }
-        while (l < high) {
-            const std::size_t mid = l + (high - l) / 2;
-            qsizetype common = 0;
-            if (SortsBefore(id, order[mid], entries, descending, work, std::min(commonLow, commonHigh), &common)) {
-                high = mid;
-                commonHigh = common;
-            } else {
-                l = mid + 1;
-                commonLow = common;
-            }
-        }
         merged.insert(merged.end(), order.begin() + static_cast<std::ptrdiff_t>(low),
                       order.begin() + static_cast<std::ptrdiff_t>(l));
-        merged.push_back(id);
+        merged.push_back(added[k]);
         low = l;
     }
     merged.insert(merged.end(), order.begin() + static_cast<std::ptrdiff_t>(low), order.end());

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 namespace controls {
@@ -31,6 +32,9 @@ struct GridSortEntry {
     GridSortKey key;
     GridValue value;
 };
+
+// By id. A million of them grow without moving those there.
+using GridSortEntries = std::deque<GridSortEntry>;
 
 GridSortEntry MakeSortEntry(const GridValue& value);
 
@@ -57,17 +61,23 @@ struct GridSortCancelled {};
 // order; equal values keep ascending ids in both orders. The texts' shared
 // beginnings are read about once per row, not once per comparison.
 // Throws GridSortCancelled when *cancel is set meanwhile.
-void SortByEntries(std::vector<int>& ids, const std::vector<GridSortEntry>& entries, bool descending,
+void SortByEntries(std::vector<int>& ids, const GridSortEntries& entries, bool descending,
                    GridSortWork& work, const std::atomic<bool>* cancel = nullptr);
 
 // Whether id a goes before id b in the grid's order (ties: the smaller id first).
-bool SortsBefore(int a, int b, const std::vector<GridSortEntry>& entries, bool descending, GridSortWork& work,
+bool SortsBefore(int a, int b, const GridSortEntries& entries, bool descending, GridSortWork& work,
                  qsizetype from = 0, qsizetype* common = nullptr);
+
+// The first position from low on in order (sorted) whose id goes after id,
+// order.size() for none; the text id shares with its neighbours is read
+// about once.
+std::size_t FirstAfter(const std::vector<int>& order, std::size_t low, int id,
+                       const GridSortEntries& entries, bool descending, GridSortWork& work);
 
 // Places the ids added (in their sorted order) into order, which is sorted;
 // the texts' shared beginnings with their neighbours are read about once per
 // id placed.
-void MergeSorted(std::vector<int>& order, const std::vector<int>& added, const std::vector<GridSortEntry>& entries,
+void MergeSorted(std::vector<int>& order, const std::vector<int>& added, const GridSortEntries& entries,
                  bool descending, GridSortWork& work);
 
 } // namespace controls

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "controls/CCorvaneGridCtrl.h"
+#include "platform/qt/HandOver.h"
 
 #include <QString>
 
@@ -34,6 +35,19 @@ inline controls::GridRow Mail(std::int64_t serial, const QString& to, const QStr
     row.cells[6].value = std::move(date);
     row.locator = RowLocator{entry, 0, ROW_MAIL};
     return row;
+}
+
+// The grid's HTML table as the export writes it, in paced hand-overs (from
+// the grid's own thread or a worker's).
+inline QString HtmlTable(CCorvaneGridCtrl& grid)
+{
+    QString html;
+    ui::PacedHandOver handOver(&grid);
+    grid.WriteHtmlTable(handOver, [] { return true; }, [&html](const QString& text) {
+        html += text;
+        return true;
+    });
+    return html;
 }
 
 } // namespace gridtest

@@ -37,14 +37,14 @@ private slots:
         const QString nbsp = "&nbsp;";
         const QString row0 = Row({"1", "Email", "Yes", "a&lt;b&gt;c", "Tom &amp; Jerry", nbsp, "04/03/2021 05:06:07"});
         const QString row1 = Row({"2", "Email", nbsp, "zed", "x", "Report", nbsp});
-        QCOMPARE(grid.ExportHtmlTable(), kHeaderRow + row0 + row1 + "</TABLE>\r\n");
+        QCOMPARE(gridtest::HtmlTable(grid), kHeaderRow + row0 + row1 + "</TABLE>\r\n");
 
         grid.sortByColumn(CCorvaneGridCtrl::ColSerial, Qt::DescendingOrder);
-        QCOMPARE(grid.ExportHtmlTable(), kHeaderRow + row1 + row0 + "</TABLE>\r\n");
+        QCOMPARE(gridtest::HtmlTable(grid), kHeaderRow + row1 + row0 + "</TABLE>\r\n");
 
         // Rows the filter hides are left out; with none shown the header row stands alone.
         grid.SetFilterText(CCorvaneGridCtrl::ColSubject, "nothing like this");
-        QCOMPARE(grid.ExportHtmlTable(), kHeaderRow + "</TABLE>\r\n");
+        QCOMPARE(gridtest::HtmlTable(grid), kHeaderRow + "</TABLE>\r\n");
     }
 };
 

@@ -10,6 +10,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 #include <algorithm>
@@ -169,6 +170,46 @@ private slots:
         }
     }
 
+    // A date whose field lies past what its key holds keeps the order of its
+    // fields against a date whose key holds that field at its top value.
+    void clampedDateKeysOrderAsTheirFields()
+    {
+        const auto at = [](int month, int day, int hour, int minute, int second, int millisecond) {
+            platform::CivilTime t = Date(2020, month, day, hour, minute, second);
+            t.millisecond = millisecond;
+            return t;
+        };
+        const struct {
+            const char* name;
+            platform::CivilTime earlier, later;
+        } cases[] = {
+            {"month 255 day 3, month 300", at(255, 3, 0, 0, 0, 0), at(300, 1, 0, 0, 0, 0)},
+            {"month 255 last fields at top, month 256", at(255, 255, 255, 255, 65535, 65535), at(256, 0, 0, 0, 0, 0)},
+            {"day 255 hour 9, day 400", at(1, 255, 9, 0, 0, 0), at(1, 400, 0, 0, 0, 0)},
+            {"minute 255 second 7, minute 256", at(1, 1, 0, 255, 7, 0), at(1, 1, 0, 256, 0, 0)},
+            {"second 65535 millisecond 1, second 70000", at(1, 1, 0, 0, 65535, 1), at(1, 1, 0, 0, 70000, 0)},
+            {"millisecond 65535, millisecond 65536", at(1, 1, 0, 0, 0, 65535), at(1, 1, 0, 0, 0, 65536)},
+            {"month -5, month -1", at(-5, 9, 0, 0, 0, 0), at(-1, 1, 0, 0, 0, 0)},
+            {"month -1 day 9, month 0 day 0", at(-1, 9, 0, 0, 0, 0), at(0, 0, 0, 0, 0, 0)},
+            {"day -1, day 0 hour 3", at(1, -1, 50, 0, 0, 0), at(1, 0, 3, 0, 0, 0)},
+        };
+        controls::GridSortWork work;
+        for (const auto& c : cases) {
+            const controls::GridSortEntry earlier = controls::MakeSortEntry(c.earlier);
+            const controls::GridSortEntry later = controls::MakeSortEntry(c.later);
+            QVERIFY2(controls::CompareSortEntries(earlier, later, work) < 0, c.name);
+            QVERIFY2(controls::CompareSortEntries(later, earlier, work) > 0, c.name);
+            QCOMPARE(PlainCompare(c.earlier, c.later), -1);
+            // And so in the grid, both ways.
+            CCorvaneGridCtrl grid;
+            grid.AddRows(SubjectRows({c.later, c.earlier}));
+            grid.sortByColumn(CCorvaneGridCtrl::ColSubject, Qt::AscendingOrder);
+            QVERIFY2(grid.ShownRowIds() == (std::vector<int>{1, 0}), c.name);
+            grid.sortByColumn(CCorvaneGridCtrl::ColSubject, Qt::DescendingOrder);
+            QVERIFY2(grid.ShownRowIds() == (std::vector<int>{0, 1}), c.name);
+        }
+    }
+
     // The grid's order, sorted here and made on its own thread, both ways, and
     // with rows joining it in batches.
     void sortsAsThePlainComparisonDoes()
@@ -255,6 +296,70 @@ private slots:
         QCOMPARE(grid.ShownRowIds(), expected);
     }
 
+    // Rows joining a sorted grid of more than kPlaceHereRows rows wait
+    // unshown and are placed in steps between the window's events: each step
+    // places what fits its time (with none, one look at kRowsPerLook rows),
+    // however many rows are shown, with one change of layout. The selection
+    // follows its row; reading the whole order places the rest at once; a
+    // new sort takes the waiting rows into its order; emptying drops them.
+    void rowsJoinALargeSortedGridInSteps()
+    {
+        constexpr int kShown = controls::GridFilterProxy::kPlaceHereRows + 500;
+        constexpr int kSteps = 6;
+        constexpr int kAdded = kSteps * int(controls::GridFilterProxy::kRowsPerLook);
+        std::vector<GridValue> subjects;
+        for (int i = 0; i < kShown; ++i) subjects.push_back(QStringLiteral("Subject %1").arg(2 * i, 5, 10, QChar('0')));
+        CCorvaneGridCtrl grid;
+        QAbstractItemModelTester tester(grid.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        grid.sortByColumn(CCorvaneGridCtrl::ColSubject, Qt::AscendingOrder);
+        grid.AddRows(SubjectRows(subjects));
+        QCOMPARE(grid.model()->rowCount(), kShown);
+        QVERIFY(grid.SelectRowById(kShown - 1));
+        Proxy(grid)->SetStepTime({});
+
+        // Odd numbers: each goes between two rows shown.
+        std::vector<GridValue> later;
+        for (int i = 0; i < kAdded; ++i) later.push_back(QStringLiteral("Subject %1").arg(2 * (i * 7 % kShown) + 1, 5, 10, QChar('0')));
+        std::vector<int> shownPerStep;
+        connect(grid.model(), &QAbstractItemModel::layoutChanged, this,
+                [&] { shownPerStep.push_back(grid.model()->rowCount()); });
+        int ticks = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] { ++ticks; });
+        tick.start(0);
+        grid.AddRows(SubjectRows(later));
+        subjects.insert(subjects.end(), later.begin(), later.end());
+        QVERIFY(Proxy(grid)->IsPlacing());
+        QCOMPARE(grid.model()->rowCount(), kShown);
+        QTRY_VERIFY(!Proxy(grid)->IsPlacing());
+        std::vector<int> expected;
+        for (int step = 1; step <= kSteps; ++step) expected.push_back(kShown + step * int(controls::GridFilterProxy::kRowsPerLook));
+        QCOMPARE(shownPerStep, expected);
+        QVERIFY2(ticks >= kSteps - 1, qPrintable(QString::number(ticks)));
+        QCOMPARE(grid.SelectedRowId(), kShown - 1);
+        QCOMPARE(grid.ShownRowIds(), PlainOrder(subjects, false));
+
+        // Read while they wait: placed first.
+        grid.AddRows(SubjectRows({QString("Subject 00001x"), QString("Subject 00003x")}));
+        QVERIFY(Proxy(grid)->IsPlacing());
+        subjects.insert(subjects.end(), {QString("Subject 00001x"), QString("Subject 00003x")});
+        QCOMPARE(grid.ShownRowIds(), PlainOrder(subjects, false));
+        QVERIFY(!Proxy(grid)->IsPlacing());
+
+        // A new sort begun while they wait (on its thread) orders them too.
+        grid.AddRows(SubjectRows({QString("Subject 00005x")}));
+        subjects.push_back(QString("Subject 00005x"));
+        QVERIFY(Proxy(grid)->IsPlacing());
+        grid.sortByColumn(CCorvaneGridCtrl::ColSubject, Qt::DescendingOrder);
+        QTRY_VERIFY(!Proxy(grid)->IsSorting() && !Proxy(grid)->IsPlacing());
+        QCOMPARE(grid.ShownRowIds(), PlainOrder(subjects, true));
+
+        grid.AddRows(SubjectRows({QString("Subject 00007x")}));
+        QVERIFY(Proxy(grid)->IsPlacing());
+        grid.RemoveAll();
+        QVERIFY(!Proxy(grid)->IsPlacing());
+    }
+
     // A sort made on its own thread leaves the window at once: the rows keep
     // their order until it is made; rows added meanwhile join it; a newer sort
     // or emptying the grid drops it.
@@ -277,6 +382,17 @@ private slots:
         subjects.insert(subjects.end(), later.begin(), later.end());
         QTRY_VERIFY(!Proxy(grid)->IsSorting());
         QCOMPARE(grid.ShownRowIds(), PlainOrder(subjects, true));
+
+        // The column's values are copied in steps between the window's
+        // events: with no time, one look at kRowsPerLook rows each.
+        Proxy(grid)->SetStepTime({});
+        const std::size_t stepsBefore = Proxy(grid)->Steps();
+        grid.sortByColumn(CCorvaneGridCtrl::ColFrom, Qt::AscendingOrder);
+        QTRY_VERIFY(!Proxy(grid)->IsSorting());
+        const std::size_t looks = (subjects.size() + controls::GridFilterProxy::kRowsPerLook - 1) /
+                                  controls::GridFilterProxy::kRowsPerLook;
+        QCOMPARE(Proxy(grid)->Steps() - stepsBefore, looks);
+        Proxy(grid)->SetStepTime(ui::kHandOverInterval);
 
         // Asked again before it is made: only the last one is shown.
         grid.sortByColumn(CCorvaneGridCtrl::ColSubject, Qt::AscendingOrder);

@@ -49,7 +49,7 @@ private slots:
             seen.locator = grid.GetRowData(3);
             seen.row = grid.FindRowById(250);
             seen.setOk = grid.SetCellValue(250, CCorvaneGridCtrl::ColTo, QString("changed"));
-            seen.html = grid.ExportHtmlTable();
+            seen.html = gridtest::HtmlTable(grid);
             grid.RemoveAll();
             seen.rowsAfterClear = grid.GetRowCount();
             seen.idAfterClear = grid.AddRow(Mail(1, "a", "b", "keep again"));
