@@ -46,11 +46,6 @@ QString FileErrorText(const std::u16string& path, const std::error_code& error)
         .left(kMaxErrorText);
 }
 
-std::u16string_view View(const QString& text)
-{
-    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
-}
-
 // On the export's worker: the file, its table written row by row as the
 // rows' cells come from the grid in paced hand-overs. A Stop meanwhile ends
 // the table after the rows written so far. false when the file cannot be
@@ -63,7 +58,7 @@ bool WriteHtmlExport(CMainFrame& frame, const CCorvaneGridCtrl& grid, const std:
     out.Write(kHtmlHead);
     ui::PacedHandOver handOver(&frame, frame.m_handOverBudget);
     grid.WriteHtmlTable(
-        handOver, [] { return theApp().IsBusy() != 0; }, [&out](const QString& text) { return out.Write(View(text)); });
+        handOver, [] { return theApp().IsBusy() != 0; }, [&out](const QString& text) { return out.Write(ui::View(text)); });
     out.Write(kHtmlTail);
     return out.Close();
 }

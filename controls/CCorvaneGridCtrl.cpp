@@ -40,11 +40,10 @@ QString HtmlCellText(const QString& text)
     if (text.isEmpty()) return QStringLiteral("&nbsp;");
     QString out;
     out.reserve(text.size());
-    for (QChar c : text) {
-        if (c == u'<') out += QStringLiteral("&lt;");
-        else if (c == u'>') out += QStringLiteral("&gt;");
-        else if (c == u'&') out += QStringLiteral("&amp;");
-        else out += c;
+    for (const char16_t c : ui::View(text)) {
+        const std::u16string_view escape = platform::HtmlEscape(c);
+        if (escape.empty()) out += QChar(c);
+        else out += ui::ToQString(escape);
     }
     return out;
 }
@@ -117,7 +116,7 @@ int CCorvaneGridCtrl::GetColumnCount() const
 
 int CCorvaneGridCtrl::GetRowCount() const
 {
-    return ui::Send(const_cast<CCorvaneGridCtrl*>(this), [this] { return m_model->RowCount(); });
+    return ui::Send(this, [this] { return m_model->RowCount(); });
 }
 
 int CCorvaneGridCtrl::AddRow(GridRow row)
@@ -165,7 +164,7 @@ std::size_t CCorvaneGridCtrl::AppendRowsWithin(std::vector<GridRow>& rows, std::
 
 std::optional<GridRow> CCorvaneGridCtrl::FindRowById(int id) const
 {
-    return ui::Send(const_cast<CCorvaneGridCtrl*>(this), [this, id]() -> std::optional<GridRow> {
+    return ui::Send(this, [this, id]() -> std::optional<GridRow> {
         const GridRow* row = m_model->Row(id);
         if (row == nullptr) return std::nullopt;
         return *row;
@@ -174,7 +173,7 @@ std::optional<GridRow> CCorvaneGridCtrl::FindRowById(int id) const
 
 std::optional<RowLocator> CCorvaneGridCtrl::GetRowData(int id) const
 {
-    return ui::Send(const_cast<CCorvaneGridCtrl*>(this), [this, id]() -> std::optional<RowLocator> {
+    return ui::Send(this, [this, id]() -> std::optional<RowLocator> {
         const GridRow* row = m_model->Row(id);
         if (row == nullptr) return std::nullopt;
         return row->locator;
@@ -183,7 +182,7 @@ std::optional<RowLocator> CCorvaneGridCtrl::GetRowData(int id) const
 
 QString CCorvaneGridCtrl::GetCellText(int id, int column) const
 {
-    return ui::Send(const_cast<CCorvaneGridCtrl*>(this), [this, id, column]() -> QString {
+    return ui::Send(this, [this, id, column]() -> QString {
         const GridRow* row = m_model->Row(id);
         if (row == nullptr || column < 0 || column >= kColumnCount) return {};
         return controls::GridValueText(row->cells[static_cast<std::size_t>(column)].value);
@@ -213,7 +212,7 @@ std::vector<int> CCorvaneGridCtrl::VisibleColumns() const
 
 CCorvaneGridCtrl::HtmlTable CCorvaneGridCtrl::BeginHtmlTable() const
 {
-    return ui::Send(const_cast<CCorvaneGridCtrl*>(this), [this] {
+    return ui::Send(this, [this] {
         HtmlTable table;
         table.columns = VisibleColumns();
         table.ids = ShownRowIds();

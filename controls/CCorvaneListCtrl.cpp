@@ -39,12 +39,12 @@ void CCorvaneListCtrl::DeleteAllItems()
 
 int CCorvaneListCtrl::GetItemCount() const
 {
-    return ui::Send(const_cast<CCorvaneListCtrl*>(this), [this] { return count(); });
+    return ui::Send(this, [this] { return count(); });
 }
 
 QString CCorvaneListCtrl::GetItemText(int row) const
 {
-    return ui::Send(const_cast<CCorvaneListCtrl*>(this), [this, row]() -> QString {
+    return ui::Send(this, [this, row]() -> QString {
         const QListWidgetItem* line = item(row);
         return line != nullptr ? line->text() : QString();
     });
@@ -52,7 +52,7 @@ QString CCorvaneListCtrl::GetItemText(int row) const
 
 QStringList CCorvaneListCtrl::GetAllLines() const
 {
-    return ui::Send(const_cast<CCorvaneListCtrl*>(this), [this] {
+    return ui::Send(this, [this] {
         QStringList lines;
         lines.reserve(count());
         for (int row = 0; row < count(); ++row) lines.append(item(row)->text());

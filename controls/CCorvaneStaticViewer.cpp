@@ -578,7 +578,7 @@ void CCorvaneStaticViewer::SetHeaderTexts(const HeaderTexts& texts)
 
 CCorvaneStaticViewer::HeaderTexts CCorvaneStaticViewer::GetHeaderTexts() const
 {
-    return ui::Send(const_cast<CCorvaneStaticViewer*>(this),
+    return ui::Send(this,
                     [this] { return HeaderTexts{m_strSubject, m_strFrom, m_strTo, m_strDate}; });
 }
 
@@ -619,7 +619,7 @@ qsizetype CCorvaneStaticViewer::AttachmentCharactersMeasured() const
 
 QStringList CCorvaneStaticViewer::AttachmentNames() const
 {
-    return ui::Send(const_cast<CCorvaneStaticViewer*>(this), [this] {
+    return ui::Send(this, [this] {
         QStringList names;
         for (int row = 0; row < m_attachmentModel->rowCount(); ++row) names << m_attachmentModel->Name(row);
         return names;
@@ -682,7 +682,7 @@ std::size_t CCorvaneStaticViewer::TakeProperties(const controls::PropertyTexts& 
 
 QList<CCorvaneStaticViewer::PropertyRow> CCorvaneStaticViewer::GetProperties() const
 {
-    return ui::Send(const_cast<CCorvaneStaticViewer*>(this), [this] {
+    return ui::Send(this, [this] {
         QList<PropertyRow> rows;
         for (int row = 0; row < m_propertyModel->rowCount(); ++row) {
             const auto text = [&](int column) {
@@ -712,7 +712,7 @@ void CCorvaneStaticViewer::SetNotesText(const QString& start, qsizetype fullLeng
 
 QString CCorvaneStaticViewer::GetNotesText() const
 {
-    return ui::Send(const_cast<CCorvaneStaticViewer*>(this), [this] { return m_wndNotes->toPlainText(); });
+    return ui::Send(this, [this] { return m_wndNotes->toPlainText(); });
 }
 
 void CCorvaneStaticViewer::SetPreviewFolder(const QString& folder)

@@ -37,5 +37,5 @@ void CTabWnd::SetActiveTab(int index)
 
 int CTabWnd::GetActiveTab() const
 {
-    return ui::Send(const_cast<CTabWnd*>(this), [this] { return currentIndex(); });
+    return ui::Send(this, [this] { return currentIndex(); });
 }
