@@ -163,6 +163,8 @@ void CMainFrame::AddEntryFolders(ui::HandOverClock::duration budget)
                 current.reset();
                 return;
             }
+            // A check the user made that still spreads goes on first, within the budget.
+            if (!m_pFolderTree->SpreadChecks(time)) return;
             m_pFolderTree->ReserveItems(std::exchange(toReserve, 0));
             std::size_t nodes = 0;
             // A quarter of the budget goes to adding at least, or a huge

@@ -117,6 +117,7 @@ unsigned CCheckTreeCtrl::GetItemState(HTREEITEM item, unsigned mask) const
 {
     return OnUiThread([&] {
         if (!IsOwnItem(item)) return 0u;
+        FinishSpreads();
         // In a batch: the look and the expansion the item takes at its end.
         const std::optional<CHECKTREEDATA> settled = m_batch->SettledNode(item);
         const int look = settled ? IndexOf(*settled) : StateImage(item);
@@ -134,6 +135,7 @@ bool CCheckTreeCtrl::SetItemState(HTREEITEM item, unsigned state, unsigned mask)
         if (!IsOwnItem(item)) return false;
         // Selection and expansion are the view's: the item must be in it.
         m_batch->Attach();
+        if (mask & TVIS_STATEIMAGEMASK) FinishSpreads();
         if (mask & TVIS_SELECTED) item->setSelected((state & TVIS_SELECTED) != 0);
         if (mask & TVIS_DROPHILITED) {
             if (state & TVIS_DROPHILITED)
@@ -233,6 +235,8 @@ void CCheckTreeCtrl::DoRemoveAllItems()
     const bool wasDeleting = m_deleting;
     m_deleting = true;
     m_dropHilite = nullptr;
+    m_spreads.clear();
+    m_spreadTimer->stop();
     clear();
     m_nodes.clear();
     m_childIndex.clear();
