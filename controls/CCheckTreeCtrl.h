@@ -212,8 +212,9 @@ public:
     // Meanwhile the readers answer as they will after it, from what the
     // batch holds and without changing anything; only the geometry of the
     // rows (NodeRect, HitTest) waits for the attach. Batches nest. Open one
-    // within a single hand-over to the user-interface thread: whatever a
-    // batch holds is then in the view when the hand-over ends.
+    // within a single hand-over to the user-interface thread. In a large
+    // tree the new items may wait past the batch's end, until an attach is
+    // due (AttachDue); any operation on the view's rows attaches them first.
     class InsertBatch {
     public:
         explicit InsertBatch(CCheckTreeCtrl& tree);
@@ -224,6 +225,18 @@ public:
     private:
         CCheckTreeCtrl& m_tree;
     };
+
+    // Whether the end of the next batch attaches the items waiting: every
+    // attach lays the whole view out again, so in a large tree they wait
+    // until they are a share of it or a second has passed.
+    bool AttachDue() const;
+    // Items waiting for an attach, and attaching them now.
+    std::size_t WaitingItems() const;
+    void AttachWaiting();
+    // Rows the view laid out at attaches so far (tests count the work).
+    std::uint64_t LaidOutRowCount() const;
+    // The longest items wait in a large tree (tests make it long).
+    void SetAttachInterval(std::chrono::steady_clock::duration interval);
 
     // Empties the tree (all items and node records).
     void RemoveAllItems();

@@ -246,6 +246,31 @@ void CCheckTreeCtrl::DoRemoveAllItems()
     m_deleting = wasDeleting;
 }
 
+bool CCheckTreeCtrl::AttachDue() const
+{
+    return OnUiThread([&] { return m_batch->AttachDue(); });
+}
+
+std::size_t CCheckTreeCtrl::WaitingItems() const
+{
+    return OnUiThread([&] { return m_batch->StagedCount(); });
+}
+
+void CCheckTreeCtrl::AttachWaiting()
+{
+    OnUiThread([&] { m_batch->Attach(); });
+}
+
+std::uint64_t CCheckTreeCtrl::LaidOutRowCount() const
+{
+    return OnUiThread([&] { return m_batch->LaidOutRows(); });
+}
+
+void CCheckTreeCtrl::SetAttachInterval(std::chrono::steady_clock::duration interval)
+{
+    OnUiThread([&] { m_batch->SetAttachInterval(interval); });
+}
+
 void CCheckTreeCtrl::ReserveItems(std::size_t count)
 {
     // A reserve below the present room would shrink the tables.
