@@ -221,17 +221,6 @@ void CMainFrame::AddEntryFolders(ui::HandOverClock::duration budget)
     });
 }
 
-int CMainFrame::AddFolderPath(const std::u16string& name, std::uint64_t index)
-{
-    ui::Send(this, [&] {
-        if (m_pFolderTree == nullptr) return;
-        CCheckTreeCtrl::InsertBatch batch(*m_pFolderTree);
-        FolderPath path(name, index);
-        AddFolderNodes(path, [] { return true; });
-    });
-    return 1;
-}
-
 bool CMainFrame::AddFolderNodes(FolderPath& path, const std::function<bool()>& added)
 {
     CCheckTreeCtrl* tree = m_pFolderTree;

@@ -11,7 +11,9 @@
 //   then the stalls and Stop delays, then the deep and long names.
 //   With FOLDERS: only sibling archives of those sizes (for runs under a
 //   screen reader's accessibility bus or a real X server); 0 stands for the
-//   stalls and Stop delays, "deep" for the deep and long names.
+//   stalls and Stop delays, "deep" for the deep and long names, and "flat:N"
+//   for N subfolders of one folder: one open watched for stalls, then the
+//   root's check box clicked three times (the first click and the later ones).
 // Offscreen unless QT_QPA_PLATFORM is set.
 #include "app/CCorvaneFileSettingDlg.h"
 #include "app/CInstanceMutex.h"
@@ -29,6 +31,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
@@ -304,6 +307,73 @@ void ReportDeepAndLong(Program& program, const std::filesystem::path& dir)
     }
 }
 
+// The root's check box clicked as a user clicks it, the probe watching the
+// window: seconds until the last folder shows the new look, and the longest
+// stall meanwhile.
+Program::Run ClickRootCheck(Program& program)
+{
+    CCheckTreeCtrl* tree = program.app.GetMainFrame()->GetFolderTree();
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    QTreeWidgetItem* last = root;
+    while (last->childCount() > 0) last = last->child(last->childCount() - 1);
+    const int before = last->data(0, CCheckTreeCtrl::StateImageRole).toInt() & 3;
+    const int wanted = before == CCheckTreeCtrl::kStateChecked ? CCheckTreeCtrl::kStateUnchecked
+                                                               : CCheckTreeCtrl::kStateChecked;
+    tree->scrollToTop();
+    const QRect row = tree->NodeRect(root, false);
+    QPoint at(-1, row.center().y());
+    for (int x = 0; x < tree->viewport()->width() && at.x() < 0; ++x) {
+        unsigned flags = 0;
+        if (tree->HitTest(QPoint(x, at.y()), &flags) == root && flags == CCheckTreeCtrl::TVHT_ONITEMSTATEICON)
+            at.setX(x + 4);
+    }
+    Program::Run run;
+    Clock::time_point lastTick{};
+    bool done = false;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const Clock::time_point now = Clock::now();
+        if (lastTick != Clock::time_point{} && !done)
+            run.longestStall = std::max(run.longestStall, std::chrono::duration<double>(now - lastTick).count());
+        lastTick = now;
+    });
+    probe.start(kProbeMs);
+    bench::RunUntil([&] { return lastTick != Clock::time_point{}; });
+    Clock::time_point clicked;
+    QTimer::singleShot(0, tree, [&] {
+        clicked = Clock::now();
+        const QPoint global = tree->viewport()->mapToGlobal(at);
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->viewport(), &release);
+    });
+    bench::RunUntil([&] {
+        if (clicked == Clock::time_point{} || (last->data(0, CCheckTreeCtrl::StateImageRole).toInt() & 3) != wanted)
+            return false;
+        const Clock::time_point now = Clock::now();
+        run.seconds = std::chrono::duration<double>(now - clicked).count();
+        run.longestStall = std::max(run.longestStall, std::chrono::duration<double>(now - lastTick).count());
+        done = true;
+        return true;
+    });
+    return run;
+}
+
+// N subfolders of one folder: the open watched, then three clicks on the root's check box.
+void ReportFlat(Program& program, const std::filesystem::path& dir, int count)
+{
+    const auto archive = FolderArchive(dir, count, false);
+    std::printf("%d subfolders of one folder (peak %.0f MiB before):\n", count, bench::OwnPeakMiB());
+    PrintRun("open", program.WatchOpen(archive, false));
+    bench::RunUntil([&] { return program.app.GetMainFrame()->GetFolderTree()->updatesEnabled(); });
+    PrintRun("first click on the root's check box", ClickRootCheck(program));
+    PrintRun("second click", ClickRootCheck(program));
+    PrintRun("third click", ClickRootCheck(program));
+    std::printf("  peak resident %.0f MiB\n", bench::OwnPeakMiB());
+    std::fflush(stdout);
+}
+
 double BestOpen(Program& program, const std::filesystem::path& archive)
 {
     double best = 1e9;
@@ -337,10 +407,13 @@ int main(int argc, char** argv)
     bench::PrepareQtEnvironment();
     const std::filesystem::path dir = bench::DataDir(std::min(argc, 2), argv);
     std::vector<int> only;
+    std::vector<int> flat;
     bool deep = false;
     for (int i = 2; i < argc; ++i) {
         if (std::string(argv[i]) == "deep")
             deep = true;
+        else if (std::string(argv[i]).rfind("flat:", 0) == 0)
+            flat.push_back(std::atoi(argv[i] + 5));
         else
             only.push_back(std::atoi(argv[i]));
     }
@@ -375,7 +448,8 @@ int main(int argc, char** argv)
         return std::pair{open, scan};
     };
 
-    if (!only.empty() || deep) {
+    if (!only.empty() || deep || !flat.empty()) {
+        for (int count : flat) ReportFlat(program, dir, count);
         for (int count : only) {
             if (count == 0)
                 ReportStalls(program, dir);

@@ -249,11 +249,7 @@ void CCheckTreeBatch::Attach()
             if (tree.isExpanded(roots[next])) tree.NoteShownBelow(roots[next], depth);
         }
     }
-    if (insert) {
-        // The view lays out all its rows again for any rows added below an expanded item.
-        m_laidOutRows += tree.m_nodes.size();
-        m_lastAttach = std::chrono::steady_clock::now();
-    }
+    if (insert) m_lastAttach = std::chrono::steady_clock::now();
 }
 
 // Items attached before the batch first, the higher ones first; then the new

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -75,8 +74,6 @@ public:
     bool AttachDue() const;
     void SetAttachInterval(std::chrono::steady_clock::duration interval) { m_attachInterval = interval; }
     std::size_t StagedCount() const { return m_stagedCount; }
-    // The rows the view laid out at the attaches so far (tests count the work).
-    std::uint64_t LaidOutRows() const { return m_laidOutRows; }
     // Drops the expansions, looks and counts of a tree that empties itself.
     void Forget();
 
@@ -110,7 +107,6 @@ private:
     std::unordered_map<HTREEITEM, bool> m_expansion;
     std::unordered_map<HTREEITEM, int> m_state;
     std::size_t m_stagedCount = 0;
-    std::uint64_t m_laidOutRows = 0;
     std::chrono::steady_clock::time_point m_lastAttach{};
     std::chrono::steady_clock::duration m_attachInterval = std::chrono::seconds(1);
 };

@@ -233,8 +233,6 @@ public:
     // Items waiting for an attach, and attaching them now.
     std::size_t WaitingItems() const;
     void AttachWaiting();
-    // Rows the view laid out at attaches so far (tests count the work).
-    std::uint64_t LaidOutRowCount() const;
     // The longest items wait in a large tree (tests make it long).
     void SetAttachInterval(std::chrono::steady_clock::duration interval);
 

@@ -261,11 +261,6 @@ void CCheckTreeCtrl::AttachWaiting()
     OnUiThread([&] { m_batch->Attach(); });
 }
 
-std::uint64_t CCheckTreeCtrl::LaidOutRowCount() const
-{
-    return OnUiThread([&] { return m_batch->LaidOutRows(); });
-}
-
 void CCheckTreeCtrl::SetAttachInterval(std::chrono::steady_clock::duration interval)
 {
     OnUiThread([&] { m_batch->SetAttachInterval(interval); });
