@@ -112,6 +112,27 @@ std::filesystem::path FolderArchive(const std::filesystem::path& dir, int count,
     });
 }
 
+// Ticks on the user-interface thread every kProbeMs while watching() holds;
+// the largest gap between two ticks is the longest the window stood still.
+// tick(now) runs on each tick.
+struct StallProbe {
+    QTimer timer;
+    Clock::time_point last{};
+    double longest = 0;
+
+    StallProbe(const std::function<bool()>& watching, const std::function<void(Clock::time_point)>& tick = {})
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this, watching, tick] {
+            const Clock::time_point now = Clock::now();
+            if (last != Clock::time_point{} && watching())
+                longest = std::max(longest, std::chrono::duration<double>(now - last).count());
+            last = now;
+            if (tick) tick(now);
+        });
+        timer.start(kProbeMs);
+    }
+};
+
 struct Program {
     CTessalyApp& app;
     std::deque<QString> paths;              // answers of the file and folder prompts
@@ -160,15 +181,9 @@ struct Program {
         CCheckTreeCtrl* tree = app.GetMainFrame()->GetFolderTree();
         Run run;
         sawCompletion = false;
-        Clock::time_point last{};
         Clock::time_point firstFolder{};
         bool stopped = false;
-        QTimer probe;
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            const Clock::time_point now = Clock::now();
-            if (last != Clock::time_point{} && !sawCompletion)
-                run.longestStall = std::max(run.longestStall, std::chrono::duration<double>(now - last).count());
-            last = now;
+        StallProbe probe([&] { return !sawCompletion; }, [&](Clock::time_point now) {
             if (!withStop || stopped || sawCompletion) return;
             if (firstFolder == Clock::time_point{} && tree->GetCount() >= 2) firstFolder = now;
             if (firstFolder != Clock::time_point{} && now >= firstFolder + kStopAfter) {
@@ -177,9 +192,9 @@ struct Program {
                 app.GetMainFrame()->GetCommand(app::ID_RIBBON_STOP)->trigger();
             }
         });
-        probe.start(kProbeMs);
         const Clock::time_point clicked = start();
         bench::RunUntil([&] { return sawCompletion && app.LiveWorkers() == 0; });
+        run.longestStall = probe.longest;
         run.seconds = std::chrono::duration<double>(completed - clicked).count();
         if (stopped) {
             run.stopDelay = std::chrono::duration<double>(completed - (firstFolder + kStopAfter)).count();
@@ -328,17 +343,9 @@ Program::Run ClickRootCheck(Program& program)
             at.setX(x + 4);
     }
     Program::Run run;
-    Clock::time_point lastTick{};
     bool done = false;
-    QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const Clock::time_point now = Clock::now();
-        if (lastTick != Clock::time_point{} && !done)
-            run.longestStall = std::max(run.longestStall, std::chrono::duration<double>(now - lastTick).count());
-        lastTick = now;
-    });
-    probe.start(kProbeMs);
-    bench::RunUntil([&] { return lastTick != Clock::time_point{}; });
+    StallProbe probe([&] { return !done; });
+    bench::RunUntil([&] { return probe.last != Clock::time_point{}; });
     Clock::time_point clicked;
     QTimer::singleShot(0, tree, [&] {
         clicked = Clock::now();
@@ -353,7 +360,7 @@ Program::Run ClickRootCheck(Program& program)
             return false;
         const Clock::time_point now = Clock::now();
         run.seconds = std::chrono::duration<double>(now - clicked).count();
-        run.longestStall = std::max(run.longestStall, std::chrono::duration<double>(now - lastTick).count());
+        run.longestStall = std::max(probe.longest, std::chrono::duration<double>(now - probe.last).count());
         done = true;
         return true;
     });
