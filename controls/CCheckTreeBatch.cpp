@@ -223,8 +223,10 @@ void CCheckTreeBatch::Attach()
             tree.addTopLevelItems(list);
         const QModelIndex parentIndex = parent ? tree.indexFromItem(parent) : QModelIndex();
         const int first = model->rowCount(parentIndex) - static_cast<int>(items.size());
-        for (int k = 0; k < static_cast<int>(items.size()); ++k)
+        for (int k = 0; k < static_cast<int>(items.size()); ++k) {
             roots.push_back(model->index(first + k, 0, parentIndex));
+            tree.m_nodes.at(items[k])->row = first + k;
+        }
     }
 
     std::vector<QModelIndex> opened;

@@ -231,6 +231,8 @@ HTREEITEM CCheckTreeCtrl::InsertNode(const QString& text, const QString& label, 
     if (!node->enabled) index += kStateDisabled;
     SetStateImage(item, index);
 
+    const int checked = node->checked;
+    CHECKTREEDATA& record = *m_nodes.emplace(item, std::move(node)).first->second;
     if (stage) {
         m_batch->Stage(parentItem, item);
     } else {
@@ -239,14 +241,14 @@ HTREEITEM CCheckTreeCtrl::InsertNode(const QString& text, const QString& label, 
         if (insertAfter == TVI_FIRST)
             row = 0;
         else if (!append)
-            row = (parentItem ? parentItem->indexOfChild(insertAfter) : indexOfTopLevelItem(insertAfter)) + 1;
+            row = RowOf(insertAfter) + 1;
+        record.row = row;
         if (parentItem)
             parentItem->insertChild(row, item);  // apart from the view while its parent waits too
         else
             insertTopLevelItem(row, item);
+        if (row < count) Renumber(parentItem, row + 1);
     }
-    const int checked = node->checked;
-    m_nodes.emplace(item, std::move(node));
     IndexChild(parentItem, item, append);
     if (IsAttached(item)) NoteContentWidth(item);
 
@@ -262,10 +264,15 @@ void CCheckTreeCtrl::IndexChild(HTREEITEM parent, HTREEITEM item, bool appended)
 {
     auto [it, added] = m_childIndex.try_emplace(ChildKey{parent, NameOf(item)}, item);
     if (added || appended) return;
-    const auto row = [parent, this](HTREEITEM child) {
-        return parent ? parent->indexOfChild(child) : indexOfTopLevelItem(child);
-    };
-    if (row(item) < row(it->second)) it->second = item;
+    if (RowOf(item) < RowOf(it->second)) it->second = item;
+}
+
+// The children from row on moved one place down: an insertion before the
+// last child, which the scan never makes, pays for it.
+void CCheckTreeCtrl::Renumber(HTREEITEM parent, int from)
+{
+    const int count = parent ? parent->childCount() : topLevelItemCount();
+    for (int row = from; row < count; ++row) m_nodes.at(parent ? parent->child(row) : topLevelItem(row))->row = row;
 }
 
 std::size_t CCheckTreeCtrl::ChildKeyHash::operator()(const ChildKey& key) const noexcept

@@ -46,6 +46,8 @@ struct CHECKTREEDATA {
     int separatorCount = 0;   // separators below
     int textRight = 0;        // right edge of the label as last drawn (viewport coordinates)
     int level = 1;            // 1 for a root item, one more for each item above
+    int row = 0;              // place among the parent's attached children, kept as they come,
+                              // so that no one searches the siblings for it
 };
 
 class CCheckTreeCtrl : public QTreeWidget {
@@ -367,6 +369,8 @@ private:
     bool HasChildren(HTREEITEM item) const;
     bool IsAttached(HTREEITEM item) const;
     void IndexChild(HTREEITEM parent, HTREEITEM item, bool appended);
+    int RowOf(HTREEITEM item) const { return m_nodes.at(item)->row; }
+    void Renumber(HTREEITEM parent, int from);
     HTREEITEM InsertNode(const QString& text, const QString& label, int image, int selectedImage,
                          HTREEITEM parent, HTREEITEM insertAfter);
     static QString NameOf(HTREEITEM item) { return item->data(0, NameRole).toString(); }

@@ -78,10 +78,7 @@ HTREEITEM CCheckTreeCtrl::SiblingOf(HTREEITEM item, int step) const
 {
     if (const std::optional<HTREEITEM> waiting = m_batch->StagedSibling(item, step)) return *waiting;
     HTREEITEM parent = item->parent();
-    // The model remembers each item's row, so this stays constant-time; an
-    // item built below a parent that waits itself is found among its siblings.
-    const bool inView = parent == nullptr || IsAttached(item);
-    const int row = (inView ? indexFromItem(item).row() : parent->indexOfChild(item)) + step;
+    const int row = RowOf(item) + step;
     const int count = parent ? parent->childCount() : topLevelItemCount();
     if (row < 0) return nullptr;
     if (row < count) return parent ? parent->child(row) : topLevelItem(row);
