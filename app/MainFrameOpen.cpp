@@ -150,9 +150,10 @@ void CMainFrame::AddEntryFolders(ui::HandOverClock::duration budget)
     std::optional<FolderPath> current;  // a path begun in an earlier batch
     // Attaching the waiting items to the view and laying the tree out come
     // at a batch's end when an attach is due: their cost is foreseen from
-    // the last attach, in proportion to the tree (the layout takes every row).
-    Clock::duration attachCost{};
-    std::size_t attachedAt = 1;  // tree items at the last attach
+    // the last attach, the attach by the items waiting, the layout by the
+    // items in the tree (it takes every row).
+    Clock::duration attachPerItem{};
+    Clock::duration layoutPerRow{};
     ui::PacedHandOver handOver(this, budget);
     // About one node a folder entry: the tree makes room for them all at once.
     std::size_t toReserve = static_cast<std::size_t>(
@@ -172,8 +173,9 @@ void CMainFrame::AddEntryFolders(ui::HandOverClock::duration budget)
             // tree's layout alone would take every hand-over.
             const auto fits = [&] {
                 if (!m_pFolderTree->AttachDue()) return time.Fits();
-                const Clock::duration attach = attachCost * static_cast<Clock::rep>(items) /
-                                               static_cast<Clock::rep>(attachedAt);
+                const Clock::duration attach =
+                    attachPerItem * static_cast<Clock::rep>(m_pFolderTree->WaitingItems()) +
+                    layoutPerRow * static_cast<Clock::rep>(items);
                 return time.Fits(std::min<Clock::duration>(attach, time.Total() * 3 / 4));
             };
             const auto added = [&] {
@@ -198,12 +200,13 @@ void CMainFrame::AddEntryFolders(ui::HandOverClock::duration budget)
                 waiting = m_pFolderTree->WaitingItems();
                 built = Clock::now();
             }
+            const Clock::time_point attached = Clock::now();
             if (waiting > 0 && m_pFolderTree->WaitingItems() == 0) {
                 // Laid out now, within the budget, not by the view's own timer
                 // right before the next batch.
                 m_pFolderTree->doItemsLayout();
-                attachCost = Clock::now() - built;
-                attachedAt = std::max<std::size_t>(items, 1);
+                attachPerItem = (attached - built) / static_cast<Clock::rep>(waiting);
+                layoutPerRow = (Clock::now() - attached) / static_cast<Clock::rep>(std::max<std::size_t>(items, 1));
             }
         });
     };
