@@ -168,21 +168,18 @@ public:
     // Whether an entry's name gives folder nodes: it contains none of ".rels",
     // ".xml" and "com.microsoft.__Attachments" (case-sensitive substrings).
     static bool IsFolderEntryName(std::u16string_view name);
-    // Any thread (the scan and snapshot workers). AddFolderPath for each entry
-    // of the entry list that IsFolderEntryName, in list order, while the busy
-    // flag is set; Stop ends it at the next entry, the nodes added so far stay.
+    // Any thread (the scan and snapshot workers). For each entry of the
+    // entry list that IsFolderEntryName, in list order, while the busy flag
+    // is set: the missing folder nodes of its "/"-separated path below the
+    // archive node (the first root item), a node per token not yet present
+    // (empty tokens skipped; a name without "/" adds nothing), with the folder
+    // image of its name, item data the entry index (low 32 bits), checked, its
+    // parent expanded; existing nodes keep their item data. Stop ends it at
+    // the next entry, the nodes added so far stay.
     // The paths go to the tree in batches through a ui::PacedHandOver, each
     // holding the user-interface thread no longer than budget; a deep path
     // goes on in the next batch where its time runs out.
     void AddEntryFolders(ui::HandOverClock::duration budget = ui::kHandOverBudget);
-    // Any thread. Adds the missing folder nodes of one "/"-separated entry path
-    // below the archive node (the first root item): a node per token not yet
-    // present (empty tokens skipped; a name without "/" adds nothing), with
-    // the folder image of its name, item data the entry index (low 32 bits),
-    // checked, its parent expanded. Existing nodes keep their item data.
-    // Always 1. One hand-over to the user-interface thread per call, the
-    // whole path in it (AddEntryFolders adds its paths a batch at a time).
-    int AddFolderPath(const std::u16string& name, std::uint64_t index);
     // Any thread. The first child of parent whose text equals text exactly
     // (case-sensitive), or null; a null parent looks among the root items.
     // Constant time.
@@ -233,7 +230,7 @@ private:
     void ShowSplash();
     bool TreeHolds(HTREEITEM item) const;
     // User-interface thread. The next nodes of an entry path on its way into
-    // the folder tree, as AddFolderPath adds them; added is asked after each
+    // the folder tree, as AddEntryFolders adds them; added is asked after each
     // new node whether more fit now. true when the path is done.
     struct FolderPath;
     bool AddFolderNodes(FolderPath& path, const std::function<bool()>& added);

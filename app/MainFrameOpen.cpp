@@ -148,10 +148,12 @@ void CMainFrame::AddEntryFolders(ui::HandOverClock::duration budget)
     std::vector<std::size_t> pending;  // folder entries found so far
     std::size_t next = 0;              // the first of them not begun yet
     std::optional<FolderPath> current;  // a path begun in an earlier batch
-    // Attaching a batch to the view and laying the tree out come at the
-    // batch's end: their cost is foreseen from the last batch.
-    Clock::duration attachPerNode{};
-    Clock::duration layout{};
+    // Attaching the waiting items to the view and laying the tree out come
+    // at a batch's end when an attach is due: their cost is foreseen from
+    // the last attach, the attach by the items waiting, the layout by the
+    // items in the tree (it takes every row).
+    Clock::duration attachPerItem{};
+    Clock::duration layoutPerRow{};
     ui::PacedHandOver handOver(this, budget);
     // About one node a folder entry: the tree makes room for them all at once.
     std::size_t toReserve = static_cast<std::size_t>(
@@ -163,19 +165,25 @@ void CMainFrame::AddEntryFolders(ui::HandOverClock::duration budget)
                 current.reset();
                 return;
             }
+            // A check the user made that still spreads goes on first, within the budget.
+            if (!m_pFolderTree->SpreadChecks(time)) return;
             m_pFolderTree->ReserveItems(std::exchange(toReserve, 0));
-            std::size_t nodes = 0;
+            std::size_t items = static_cast<std::size_t>(m_pFolderTree->GetCount());
             // A quarter of the budget goes to adding at least, or a huge
             // tree's layout alone would take every hand-over.
             const auto fits = [&] {
-                return time.Fits(std::min<Clock::duration>(attachPerNode * static_cast<Clock::rep>(nodes) + layout,
-                                                           time.Total() * 3 / 4));
+                if (!m_pFolderTree->AttachDue()) return time.Fits();
+                const Clock::duration attach =
+                    attachPerItem * static_cast<Clock::rep>(m_pFolderTree->WaitingItems()) +
+                    layoutPerRow * static_cast<Clock::rep>(items);
+                return time.Fits(std::min<Clock::duration>(attach, time.Total() * 3 / 4));
             };
             const auto added = [&] {
-                ++nodes;
+                ++items;
                 return fits();
             };
             Clock::time_point built;
+            std::size_t waiting = 0;
             {
                 CCheckTreeCtrl::InsertBatch batch(*m_pFolderTree);
                 // A Stop handled while the batch was on its way ends the loop there.
@@ -189,14 +197,17 @@ void CMainFrame::AddEntryFolders(ui::HandOverClock::duration budget)
                     current.reset();
                     if (!fits()) break;
                 }
+                waiting = m_pFolderTree->WaitingItems();
                 built = Clock::now();
             }
             const Clock::time_point attached = Clock::now();
-            if (nodes > 0) attachPerNode = (attached - built) / static_cast<Clock::rep>(nodes);
-            // Laid out now, within the budget, not by the view's own timer
-            // right before the next batch.
-            m_pFolderTree->doItemsLayout();
-            layout = Clock::now() - attached;
+            if (waiting > 0 && m_pFolderTree->WaitingItems() == 0) {
+                // Laid out now, within the budget, not by the view's own timer
+                // right before the next batch.
+                m_pFolderTree->doItemsLayout();
+                attachPerItem = (attached - built) / static_cast<Clock::rep>(waiting);
+                layoutPerRow = (Clock::now() - attached) / static_cast<Clock::rep>(std::max<std::size_t>(items, 1));
+            }
         });
     };
     for (std::size_t i = 0; i < entries.size() && theApp().IsBusy() != 0; ++i) {
@@ -205,17 +216,12 @@ void CMainFrame::AddEntryFolders(ui::HandOverClock::duration budget)
         if (handOver.Due()) send();
     }
     while ((current || next < pending.size()) && theApp().IsBusy() != 0) send();
-}
-
-int CMainFrame::AddFolderPath(const std::u16string& name, std::uint64_t index)
-{
-    ui::Send(this, [&] {
-        if (m_pFolderTree == nullptr) return;
-        CCheckTreeCtrl::InsertBatch batch(*m_pFolderTree);
-        FolderPath path(name, index);
-        AddFolderNodes(path, [] { return true; });
+    // What still waits goes into the view, also after a Stop.
+    ui::Send(this, [this] {
+        if (m_pFolderTree == nullptr || m_pFolderTree->WaitingItems() == 0) return;
+        m_pFolderTree->AttachWaiting();
+        m_pFolderTree->doItemsLayout();
     });
-    return 1;
 }
 
 bool CMainFrame::AddFolderNodes(FolderPath& path, const std::function<bool()>& added)

@@ -11,7 +11,9 @@
 //   then the stalls and Stop delays, then the deep and long names.
 //   With FOLDERS: only sibling archives of those sizes (for runs under a
 //   screen reader's accessibility bus or a real X server); 0 stands for the
-//   stalls and Stop delays, "deep" for the deep and long names.
+//   stalls and Stop delays, "deep" for the deep and long names, and "flat:N"
+//   for N subfolders of one folder: one open watched for stalls, then the
+//   root's check box clicked three times (the first click and the later ones).
 // Offscreen unless QT_QPA_PLATFORM is set.
 #include "app/CCorvaneFileSettingDlg.h"
 #include "app/CInstanceMutex.h"
@@ -29,6 +31,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
@@ -109,6 +112,27 @@ std::filesystem::path FolderArchive(const std::filesystem::path& dir, int count,
     });
 }
 
+// Ticks on the user-interface thread every kProbeMs while watching() holds;
+// the largest gap between two ticks is the longest the window stood still.
+// tick(now) runs on each tick.
+struct StallProbe {
+    QTimer timer;
+    Clock::time_point last{};
+    double longest = 0;
+
+    StallProbe(const std::function<bool()>& watching, const std::function<void(Clock::time_point)>& tick = {})
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this, watching, tick] {
+            const Clock::time_point now = Clock::now();
+            if (last != Clock::time_point{} && watching())
+                longest = std::max(longest, std::chrono::duration<double>(now - last).count());
+            last = now;
+            if (tick) tick(now);
+        });
+        timer.start(kProbeMs);
+    }
+};
+
 struct Program {
     CTessalyApp& app;
     std::deque<QString> paths;              // answers of the file and folder prompts
@@ -157,15 +181,9 @@ struct Program {
         CCheckTreeCtrl* tree = app.GetMainFrame()->GetFolderTree();
         Run run;
         sawCompletion = false;
-        Clock::time_point last{};
         Clock::time_point firstFolder{};
         bool stopped = false;
-        QTimer probe;
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            const Clock::time_point now = Clock::now();
-            if (last != Clock::time_point{} && !sawCompletion)
-                run.longestStall = std::max(run.longestStall, std::chrono::duration<double>(now - last).count());
-            last = now;
+        StallProbe probe([&] { return !sawCompletion; }, [&](Clock::time_point now) {
             if (!withStop || stopped || sawCompletion) return;
             if (firstFolder == Clock::time_point{} && tree->GetCount() >= 2) firstFolder = now;
             if (firstFolder != Clock::time_point{} && now >= firstFolder + kStopAfter) {
@@ -174,9 +192,9 @@ struct Program {
                 app.GetMainFrame()->GetCommand(app::ID_RIBBON_STOP)->trigger();
             }
         });
-        probe.start(kProbeMs);
         const Clock::time_point clicked = start();
         bench::RunUntil([&] { return sawCompletion && app.LiveWorkers() == 0; });
+        run.longestStall = probe.longest;
         run.seconds = std::chrono::duration<double>(completed - clicked).count();
         if (stopped) {
             run.stopDelay = std::chrono::duration<double>(completed - (firstFolder + kStopAfter)).count();
@@ -304,6 +322,65 @@ void ReportDeepAndLong(Program& program, const std::filesystem::path& dir)
     }
 }
 
+// The root's check box clicked as a user clicks it, the probe watching the
+// window: seconds until the last folder shows the new look, and the longest
+// stall meanwhile.
+Program::Run ClickRootCheck(Program& program)
+{
+    CCheckTreeCtrl* tree = program.app.GetMainFrame()->GetFolderTree();
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    QTreeWidgetItem* last = root;
+    while (last->childCount() > 0) last = last->child(last->childCount() - 1);
+    const int before = last->data(0, CCheckTreeCtrl::StateImageRole).toInt() & 3;
+    const int wanted = before == CCheckTreeCtrl::kStateChecked ? CCheckTreeCtrl::kStateUnchecked
+                                                               : CCheckTreeCtrl::kStateChecked;
+    tree->scrollToTop();
+    const QRect row = tree->NodeRect(root, false);
+    QPoint at(-1, row.center().y());
+    for (int x = 0; x < tree->viewport()->width() && at.x() < 0; ++x) {
+        unsigned flags = 0;
+        if (tree->HitTest(QPoint(x, at.y()), &flags) == root && flags == CCheckTreeCtrl::TVHT_ONITEMSTATEICON)
+            at.setX(x + 4);
+    }
+    Program::Run run;
+    bool done = false;
+    StallProbe probe([&] { return !done; });
+    bench::RunUntil([&] { return probe.last != Clock::time_point{}; });
+    Clock::time_point clicked;
+    QTimer::singleShot(0, tree, [&] {
+        clicked = Clock::now();
+        const QPoint global = tree->viewport()->mapToGlobal(at);
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->viewport(), &release);
+    });
+    bench::RunUntil([&] {
+        if (clicked == Clock::time_point{} || (last->data(0, CCheckTreeCtrl::StateImageRole).toInt() & 3) != wanted)
+            return false;
+        const Clock::time_point now = Clock::now();
+        run.seconds = std::chrono::duration<double>(now - clicked).count();
+        run.longestStall = std::max(probe.longest, std::chrono::duration<double>(now - probe.last).count());
+        done = true;
+        return true;
+    });
+    return run;
+}
+
+// N subfolders of one folder: the open watched, then three clicks on the root's check box.
+void ReportFlat(Program& program, const std::filesystem::path& dir, int count)
+{
+    const auto archive = FolderArchive(dir, count, false);
+    std::printf("%d subfolders of one folder (peak %.0f MiB before):\n", count, bench::OwnPeakMiB());
+    PrintRun("open", program.WatchOpen(archive, false));
+    bench::RunUntil([&] { return program.app.GetMainFrame()->GetFolderTree()->updatesEnabled(); });
+    PrintRun("first click on the root's check box", ClickRootCheck(program));
+    PrintRun("second click", ClickRootCheck(program));
+    PrintRun("third click", ClickRootCheck(program));
+    std::printf("  peak resident %.0f MiB\n", bench::OwnPeakMiB());
+    std::fflush(stdout);
+}
+
 double BestOpen(Program& program, const std::filesystem::path& archive)
 {
     double best = 1e9;
@@ -337,10 +414,13 @@ int main(int argc, char** argv)
     bench::PrepareQtEnvironment();
     const std::filesystem::path dir = bench::DataDir(std::min(argc, 2), argv);
     std::vector<int> only;
+    std::vector<int> flat;
     bool deep = false;
     for (int i = 2; i < argc; ++i) {
         if (std::string(argv[i]) == "deep")
             deep = true;
+        else if (std::string(argv[i]).rfind("flat:", 0) == 0)
+            flat.push_back(std::atoi(argv[i] + 5));
         else
             only.push_back(std::atoi(argv[i]));
     }
@@ -375,7 +455,8 @@ int main(int argc, char** argv)
         return std::pair{open, scan};
     };
 
-    if (!only.empty() || deep) {
+    if (!only.empty() || deep || !flat.empty()) {
+        for (int count : flat) ReportFlat(program, dir, count);
         for (int count : only) {
             if (count == 0)
                 ReportStalls(program, dir);

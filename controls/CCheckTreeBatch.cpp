@@ -10,11 +10,39 @@ CCheckTreeBatch::~CCheckTreeBatch()
         for (HTREEITEM item : items) delete item;
 }
 
+namespace {
+
+// Below this many items a tree attaches at the end of every batch.
+constexpr std::size_t kEagerItems = 4096;
+// A larger one once the waiting items are this share of all.
+constexpr std::size_t kShareOfTree = 8;
+
+} // namespace
+
 void CCheckTreeBatch::Close()
 {
     // Settled while still open: the shown items' new looks go with the attach.
     if (m_depth == 1) SettleCounts();
-    if (--m_depth == 0) Attach();
+    if (--m_depth > 0) return;
+    if (AttachDue())
+        Attach();
+    else
+        ShowLooks();
+}
+
+bool CCheckTreeBatch::AttachDue() const
+{
+    const std::size_t items = m_tree.m_nodes.size();
+    return m_stagedCount == 0 || items < kEagerItems || m_stagedCount * kShareOfTree >= items ||
+           std::chrono::steady_clock::now() - m_lastAttach >= m_attachInterval;
+}
+
+void CCheckTreeBatch::ShowLooks()
+{
+    const auto states = std::move(m_state);
+    m_state.clear();
+    for (const auto& [item, index] : states)
+        if (item->data(0, CCheckTreeCtrl::StateImageRole).toInt() != index) m_tree.WriteStateImage(item, index);
 }
 
 void CCheckTreeBatch::Stage(HTREEITEM parent, HTREEITEM item)
@@ -24,6 +52,7 @@ void CCheckTreeBatch::Stage(HTREEITEM parent, HTREEITEM item)
     std::vector<HTREEITEM>& items = m_staged[slot->second].second;
     m_parent.try_emplace(item, parent, items.size());
     items.push_back(item);
+    ++m_stagedCount;
 }
 
 HTREEITEM CCheckTreeBatch::StagedParent(HTREEITEM item) const
@@ -172,8 +201,10 @@ void CCheckTreeBatch::Forget()
 void CCheckTreeBatch::Attach()
 {
     if (m_staged.empty() && m_expansion.empty() && m_state.empty()) return;
+    const bool insert = !m_staged.empty();
     const auto staged = std::move(m_staged);
     m_staged.clear();
+    m_stagedCount = 0;
     m_slot.clear();
     m_parent.clear();
     auto expansion = std::move(m_expansion);
@@ -192,8 +223,10 @@ void CCheckTreeBatch::Attach()
             tree.addTopLevelItems(list);
         const QModelIndex parentIndex = parent ? tree.indexFromItem(parent) : QModelIndex();
         const int first = model->rowCount(parentIndex) - static_cast<int>(items.size());
-        for (int k = 0; k < static_cast<int>(items.size()); ++k)
+        for (int k = 0; k < static_cast<int>(items.size()); ++k) {
             roots.push_back(model->index(first + k, 0, parentIndex));
+            tree.m_nodes.at(items[k])->row = first + k;
+        }
     }
 
     std::vector<QModelIndex> opened;
@@ -218,6 +251,7 @@ void CCheckTreeBatch::Attach()
             if (tree.isExpanded(roots[next])) tree.NoteShownBelow(roots[next], depth);
         }
     }
+    if (insert) m_lastAttach = std::chrono::steady_clock::now();
 }
 
 // Items attached before the batch first, the higher ones first; then the new

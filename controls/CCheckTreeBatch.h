@@ -3,6 +3,7 @@
 
 #include "controls/CCheckTreeCtrl.h"
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <unordered_map>
@@ -23,7 +24,8 @@ public:
     CCheckTreeBatch(const CCheckTreeBatch&) = delete;
     CCheckTreeBatch& operator=(const CCheckTreeBatch&) = delete;
 
-    // Batches nest; the end of the outermost settles the counts and attaches what waits.
+    // Batches nest; the end of the outermost settles the counts and shows the
+    // new looks. It attaches what waits when an attach is due (AttachDue).
     void Open() { ++m_depth; }
     void Close();
     bool IsOpen() const { return m_depth > 0; }
@@ -61,8 +63,17 @@ public:
     void SetStateImage(HTREEITEM item, int index) { m_state[item] = index; }
 
     // Appends the waiting items below their parents, one insertion per
-    // parent; then the view takes the expansions and looks asked for meanwhile.
+    // parent; then the view takes the expansions and looks asked for
+    // meanwhile.
     void Attach();
+    // Whether the end of a batch attaches what waits. Every attach makes the
+    // view lay out all its rows again, so in a large tree the items wait
+    // until they are a share of it (the tree grows by a factor between two
+    // attaches, and laying it out costs time linear in it all told), or until
+    // the interval has passed since the last attach. A small tree attaches at once.
+    bool AttachDue() const;
+    void SetAttachInterval(std::chrono::steady_clock::duration interval) { m_attachInterval = interval; }
+    std::size_t StagedCount() const { return m_stagedCount; }
     // Drops the expansions, looks and counts of a tree that empties itself.
     void Forget();
 
@@ -78,6 +89,8 @@ private:
     std::size_t CountsSlot(HTREEITEM item);
     std::vector<CHECKTREEDATA> Settled() const;
 
+    // The looks of attached items asked for while the batch was open.
+    void ShowLooks();
     void Expand(const std::vector<QModelIndex>& roots, std::unordered_map<HTREEITEM, bool> expansion,
                 std::vector<QModelIndex>& opened);
 
@@ -93,4 +106,7 @@ private:
     std::unordered_map<HTREEITEM, std::size_t> m_countsSlot;
     std::unordered_map<HTREEITEM, bool> m_expansion;
     std::unordered_map<HTREEITEM, int> m_state;
+    std::size_t m_stagedCount = 0;
+    std::chrono::steady_clock::time_point m_lastAttach{};
+    std::chrono::steady_clock::duration m_attachInterval = std::chrono::seconds(1);
 };

@@ -6,6 +6,7 @@
 #include "platform/qt/QtText.h"
 
 #include <QHeaderView>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
@@ -91,6 +92,13 @@ CCheckTreeCtrl::CCheckTreeCtrl(QWidget* parent)
         setUpdatesEnabled(true);
         viewport()->update();  // the frame's own repaint leaves the viewport out
     });
+    // The next step of a spreading check, after the window's own events.
+    m_spreadTimer = new QTimer(this);
+    m_spreadTimer->setSingleShot(true);
+    m_spreadTimer->setInterval(0);
+    connect(m_spreadTimer, &QTimer::timeout, this, [this] {
+        if (!SpreadChecks(ui::HandOverBudget(m_spreadBudget))) m_spreadTimer->start();
+    });
     UpdateLabelFont();
     LoadColors();
 }
@@ -98,6 +106,7 @@ CCheckTreeCtrl::CCheckTreeCtrl(QWidget* parent)
 CCheckTreeCtrl::~CCheckTreeCtrl()
 {
     m_deleting = true;
+    m_spreads.clear();
     m_batch.reset();
     m_nodes.clear();
 }
@@ -197,6 +206,7 @@ HTREEITEM CCheckTreeCtrl::InsertNode(const QString& text, const QString& label, 
         parentItem = parent;
         level = parentNode->level + 1;
     }
+    FinishSpreads();  // the counts of the new item's ancestors are final
     HoldRepaints();
     auto node = std::make_unique<CHECKTREEDATA>();
     node->level = level;
@@ -221,6 +231,8 @@ HTREEITEM CCheckTreeCtrl::InsertNode(const QString& text, const QString& label, 
     if (!node->enabled) index += kStateDisabled;
     SetStateImage(item, index);
 
+    const int checked = node->checked;
+    CHECKTREEDATA& record = *m_nodes.emplace(item, std::move(node)).first->second;
     if (stage) {
         m_batch->Stage(parentItem, item);
     } else {
@@ -229,14 +241,14 @@ HTREEITEM CCheckTreeCtrl::InsertNode(const QString& text, const QString& label, 
         if (insertAfter == TVI_FIRST)
             row = 0;
         else if (!append)
-            row = (parentItem ? parentItem->indexOfChild(insertAfter) : indexOfTopLevelItem(insertAfter)) + 1;
+            row = RowOf(insertAfter) + 1;
+        record.row = row;
         if (parentItem)
             parentItem->insertChild(row, item);  // apart from the view while its parent waits too
         else
             insertTopLevelItem(row, item);
+        if (row < count) Renumber(parentItem, row + 1);
     }
-    const int checked = node->checked;
-    m_nodes.emplace(item, std::move(node));
     IndexChild(parentItem, item, append);
     if (IsAttached(item)) NoteContentWidth(item);
 
@@ -252,10 +264,15 @@ void CCheckTreeCtrl::IndexChild(HTREEITEM parent, HTREEITEM item, bool appended)
 {
     auto [it, added] = m_childIndex.try_emplace(ChildKey{parent, NameOf(item)}, item);
     if (added || appended) return;
-    const auto row = [parent, this](HTREEITEM child) {
-        return parent ? parent->indexOfChild(child) : indexOfTopLevelItem(child);
-    };
-    if (row(item) < row(it->second)) it->second = item;
+    if (RowOf(item) < RowOf(it->second)) it->second = item;
+}
+
+// The children from row on moved one place down: an insertion before the
+// last child, which the scan never makes, pays for it.
+void CCheckTreeCtrl::Renumber(HTREEITEM parent, int from)
+{
+    const int count = parent ? parent->childCount() : topLevelItemCount();
+    for (int row = from; row < count; ++row) m_nodes.at(parent ? parent->child(row) : topLevelItem(row))->row = row;
 }
 
 std::size_t CCheckTreeCtrl::ChildKeyHash::operator()(const ChildKey& key) const noexcept
@@ -309,6 +326,7 @@ int CCheckTreeCtrl::IndexOf(const CHECKTREEDATA& node) const
 int CCheckTreeCtrl::CheckImageIndex(HTREEITEM item) const
 {
     return OnUiThread([&] {
+        FinishSpreads();
         const CHECKTREEDATA* node = GetNode(item);
         return node != nullptr ? IndexOf(ReadNode(item, *node)) : 0;
     });
@@ -317,6 +335,7 @@ int CCheckTreeCtrl::CheckImageIndex(HTREEITEM item) const
 int CCheckTreeCtrl::IsItemChecked(HTREEITEM item) const
 {
     return OnUiThread([&] {
+        FinishSpreads();
         const CHECKTREEDATA* node = m_checkBoxes ? GetNode(item) : nullptr;
         return node != nullptr ? CheckedOf(ReadNode(item, *node), m_propagateChecks) : 0;
     });
@@ -332,6 +351,7 @@ int CCheckTreeCtrl::CountChecked() const
 {
     return OnUiThread([&] {
         if (!m_checkBoxes || m_deleting) return 0;
+        FinishSpreads();
         // Every node counts, attached or waiting in a batch.
         const std::unordered_map<HTREEITEM, CHECKTREEDATA> settled = m_batch->SettledNodes();
         int count = 0;
@@ -355,6 +375,92 @@ void CCheckTreeCtrl::ApplyCheck(HTREEITEM item, int check)
 
 void CCheckTreeCtrl::DoApplyCheck(HTREEITEM item, int check)
 {
+    FinishSpreads();
+    m_spreads.push_back({item, check != 0 ? 1 : 0, false, false, {}});
+    FinishSpreads();
+}
+
+// A click or the space bar on item: its check turns over, after any change
+// still waiting for it. The first step runs at once; more follow on the timer.
+void CCheckTreeCtrl::QueueCheck(HTREEITEM item, bool hot)
+{
+    const CHECKTREEDATA* node = GetNode(item);
+    int value = node->checked ? 0 : 1;
+    for (auto it = m_spreads.rbegin(); it != m_spreads.rend(); ++it) {
+        if (it->item == item) {
+            value = it->value ? 0 : 1;
+            break;
+        }
+    }
+    m_spreads.push_back({item, value, hot, false, {}});
+    if (!SpreadChecks(ui::HandOverBudget(m_spreadBudget))) m_spreadTimer->start();
+}
+
+void CCheckTreeCtrl::FinishSpreads() const
+{
+    if (m_spreads.empty() || m_spreading) return;
+    // What the readers see is the tree after the spreads: they are taken to their end.
+    const_cast<CCheckTreeCtrl*>(this)->SpreadChecks(ui::HandOverBudget(ui::HandOverClock::duration::max()));
+}
+
+bool CCheckTreeCtrl::IsSpreading() const
+{
+    return OnUiThread([&] { return !m_spreads.empty(); });
+}
+
+std::uint64_t CCheckTreeCtrl::SpreadStepCount() const
+{
+    return OnUiThread([&] { return m_spreadSteps; });
+}
+
+bool CCheckTreeCtrl::SpreadChecks(const ui::HandOverBudget& time)
+{
+    return OnUiThread([&] {
+        if (m_spreads.empty()) return true;
+        if (m_spreading) return false;  // a reader called from within a step
+        m_spreading = true;
+        ++m_spreadSteps;
+        HoldRepaints();
+        constexpr int kNodesPerClockRead = 16;
+        int sinceRead = 0;
+        bool done = true;
+        while (!m_spreads.empty()) {
+            Spread& spread = m_spreads.front();
+            if (!spread.started) StartCheck(spread);
+            // The items below change their looks without telling the model one
+            // by one: each such notice makes it find the item's row among its
+            // siblings, which for the items of a large folder, never looked up
+            // before, is a walk of the folder each. The view repaints whole.
+            const QSignalBlocker quiet(model());
+            while (!spread.pending.empty()) {
+                if (++sinceRead == kNodesPerClockRead) {
+                    sinceRead = 0;
+                    if (!time.Fits()) break;
+                }
+                HTREEITEM next = spread.pending.back();
+                spread.pending.pop_back();
+                NodeRule(next, spread.value);
+                for (int i = next->childCount() - 1; i >= 0; --i) spread.pending.push_back(next->child(i));
+            }
+            if (!spread.pending.empty()) {
+                done = false;
+                break;
+            }
+            m_spreads.pop_front();
+        }
+        m_spreading = false;
+        viewport()->update();
+        return done;
+    });
+}
+
+// The item's own value and look and its ancestors' counts; the items below
+// are left to the steps. The walk below goes through disabled items (which
+// keep theirs) to the items below them.
+void CCheckTreeCtrl::StartCheck(Spread& spread)
+{
+    spread.started = true;
+    HTREEITEM item = spread.item;
     CHECKTREEDATA* node = m_checkBoxes ? GetNode(item) : nullptr;
     if (node == nullptr || !node->enabled || node->separator) return;
     if (HasChildren(item)) {
@@ -367,31 +473,22 @@ void CCheckTreeCtrl::DoApplyCheck(HTREEITEM item, int check)
     const int old = node->checked;
     const int descendants = node->descendantCount;
     const int checkedBelow = node->checkedCount;
-    node->checked = check != 0 ? 1 : 0;
+    node->checked = spread.value;
     SetStateImage(item, IndexOf(*node));
     if (m_propagateChecks && old != node->checked) {
         // Everything below that changes, plus the item itself.
         const int delta = node->checked ? descendants - checkedBelow + 1 : -(checkedBelow + 1);
-        SubtreeStep(item, node->checked);
+        NodeRule(item, node->checked);
+        for (int i = item->childCount() - 1; i >= 0; --i) spread.pending.push_back(item->child(i));
         if (HTREEITEM parent = ParentOf(item)) {
             m_batch->AddCounts(parent, 0, delta);
             if (!m_batch->IsOpen()) m_batch->SettleCounts();
         }
     }
     emit checkboxClicked(item, node->checked);
-}
-
-// Every item of the subtree takes the value; the walk goes through disabled
-// items (which keep theirs) to the items below them. Iterative, so that a
-// deep hierarchy cannot exhaust the stack.
-void CCheckTreeCtrl::SubtreeStep(HTREEITEM item, int value)
-{
-    std::vector<HTREEITEM> pending{item};
-    while (!pending.empty()) {
-        HTREEITEM next = pending.back();
-        pending.pop_back();
-        NodeRule(next, value);
-        for (int i = next->childCount() - 1; i >= 0; --i) pending.push_back(next->child(i));
+    if (spread.hot) {
+        SetStateImage(item, IndexOf(ReadNode(item, *node)) + kStateHot);
+        m_hotItem = item;
     }
 }
 

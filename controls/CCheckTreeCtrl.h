@@ -1,6 +1,7 @@
 // The folder tree: a tree with tri-state check boxes, check propagation and its own label drawing (parts in CCheckTreeCtrl*.cpp).
 #pragma once
 
+#include "platform/qt/HandOver.h"
 #include "platform/qt/UiThread.h"
 
 #include <QIcon>
@@ -13,6 +14,7 @@
 #include <QTreeWidget>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -44,6 +46,8 @@ struct CHECKTREEDATA {
     int separatorCount = 0;   // separators below
     int textRight = 0;        // right edge of the label as last drawn (viewport coordinates)
     int level = 1;            // 1 for a root item, one more for each item above
+    int row = 0;              // place among the parent's attached children, kept as they come,
+                              // so that no one searches the siblings for it
 };
 
 class CCheckTreeCtrl : public QTreeWidget {
@@ -173,7 +177,22 @@ public:
 
     // Sets the item's check value (0 or 1) and propagates it; emits
     // checkboxClicked. Nothing for a null, foreign, disabled or separator item.
+    // Done whole before it returns, after any check still spreading.
     void ApplyCheck(HTREEITEM item, int check);
+
+    // A check from the mouse or the space bar takes the item and its
+    // ancestors at once, and spreads to the items below in steps, each
+    // within the window's budget, with the window's own events between
+    // them. The readers (IsItemChecked, CheckImageIndex, CountChecked,
+    // GetItemState) and the program's own changes take any spread still
+    // going to its end first; a scan's hand-over goes on with it instead.
+    // Takes the spreads on within time; true when none is left.
+    bool SpreadChecks(const ui::HandOverBudget& time);
+    bool IsSpreading() const;
+    // Steps taken by spreads so far (tests count them).
+    std::uint64_t SpreadStepCount() const;
+    // The time one step of a spread may take (tests make it small).
+    void SetSpreadBudget(ui::HandOverClock::duration budget) { m_spreadBudget = budget; }
 
     // Expands (TVE_EXPAND), collapses (TVE_COLLAPSE) or toggles (TVE_TOGGLE)
     // an item and keeps its expanded flag; returns false for no valid item.
@@ -195,8 +214,9 @@ public:
     // Meanwhile the readers answer as they will after it, from what the
     // batch holds and without changing anything; only the geometry of the
     // rows (NodeRect, HitTest) waits for the attach. Batches nest. Open one
-    // within a single hand-over to the user-interface thread: whatever a
-    // batch holds is then in the view when the hand-over ends.
+    // within a single hand-over to the user-interface thread. In a large
+    // tree the new items may wait past the batch's end, until an attach is
+    // due (AttachDue); any operation on the view's rows attaches them first.
     class InsertBatch {
     public:
         explicit InsertBatch(CCheckTreeCtrl& tree);
@@ -207,6 +227,16 @@ public:
     private:
         CCheckTreeCtrl& m_tree;
     };
+
+    // Whether the end of the next batch attaches the items waiting: every
+    // attach lays the whole view out again, so in a large tree they wait
+    // until they are a share of it or a second has passed.
+    bool AttachDue() const;
+    // Items waiting for an attach, and attaching them now.
+    std::size_t WaitingItems() const;
+    void AttachWaiting();
+    // The longest items wait in a large tree (tests make it long).
+    void SetAttachInterval(std::chrono::steady_clock::duration interval);
 
     // Empties the tree (all items and node records).
     void RemoveAllItems();
@@ -339,11 +369,24 @@ private:
     bool HasChildren(HTREEITEM item) const;
     bool IsAttached(HTREEITEM item) const;
     void IndexChild(HTREEITEM parent, HTREEITEM item, bool appended);
+    int RowOf(HTREEITEM item) const { return m_nodes.at(item)->row; }
+    void Renumber(HTREEITEM parent, int from);
     HTREEITEM InsertNode(const QString& text, const QString& label, int image, int selectedImage,
                          HTREEITEM parent, HTREEITEM insertAfter);
     static QString NameOf(HTREEITEM item) { return item->data(0, NameRole).toString(); }
     static int AncestorStep(CHECKTREEDATA& node, int descendants, int delta);
-    void SubtreeStep(HTREEITEM item, int value);
+    // A check change: the item's own and its ancestors' at its start, the
+    // items below it (pending) in steps.
+    struct Spread {
+        HTREEITEM item;
+        int value;
+        bool hot;  // a click's: the item keeps the hot look
+        bool started = false;
+        std::vector<HTREEITEM> pending;
+    };
+    void StartCheck(Spread& spread);
+    void QueueCheck(HTREEITEM item, bool hot);
+    void FinishSpreads() const;
     void NodeRule(HTREEITEM item, int value);
     void SetStateImage(HTREEITEM item, int index);
     void WriteStateImage(HTREEITEM item, int index);
@@ -392,6 +435,13 @@ private:
     // Items built apart while a batch is open, their ancestors' counts, and their attach step.
     std::unique_ptr<CCheckTreeBatch> m_batch;
     std::uint64_t m_ancestorUpdates = 0;
+
+    // Check changes still spreading, in the order they came, and the timer of their next step.
+    std::deque<Spread> m_spreads;
+    QTimer* m_spreadTimer = nullptr;
+    ui::HandOverClock::duration m_spreadBudget = ui::kHandOverBudget;
+    std::uint64_t m_spreadSteps = 0;
+    bool m_spreading = false;
 
     bool m_checkBoxes = false;
     bool m_propagateChecks = false;

@@ -282,9 +282,9 @@ void CCheckTreeCtrl::PaintItem(QPainter* painter, HTREEITEM item, const QRect& r
     painter->restore();
 }
 
+// Items still waiting for an attach are not painted yet.
 void CCheckTreeCtrl::paintEvent(QPaintEvent* event)
 {
-    m_batch->Attach();
     if (m_firstPaintPending && topLevelItemCount() > 0) {
         if (m_useTooltips) RebuildTipTools();
         if (m_imageList.isEmpty()) m_itemImages = false;

@@ -118,10 +118,8 @@ void CCheckTreeCtrl::OnClick(const QPoint& pos)
     const CHECKTREEDATA* node = GetNode(item);
     if (node == nullptr || node->separator) return;
     if ((flags & TVHT_ONITEMSTATEICON) && node->enabled && !m_checksReadOnly) {
-        DoApplyCheck(item, node->checked ? 0 : 1);
+        QueueCheck(item, true);
         if (m_selectOnCheck) DoChooseItem(item);
-        SetStateImage(item, CheckImageIndex(item) + kStateHot);
-        m_hotItem = item;
     }
 }
 
@@ -167,7 +165,7 @@ bool CCheckTreeCtrl::HandleControlKey(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Space:
         if (!m_checkBoxes || m_checksReadOnly) return false;
-        if (node != nullptr && !node->separator) DoApplyCheck(selected, node->checked ? 0 : 1);
+        if (node != nullptr && !node->separator) QueueCheck(selected, false);
         return true;
     case Qt::Key_Right:
     case Qt::Key_Left: {

@@ -78,10 +78,7 @@ HTREEITEM CCheckTreeCtrl::SiblingOf(HTREEITEM item, int step) const
 {
     if (const std::optional<HTREEITEM> waiting = m_batch->StagedSibling(item, step)) return *waiting;
     HTREEITEM parent = item->parent();
-    // The model remembers each item's row, so this stays constant-time; an
-    // item built below a parent that waits itself is found among its siblings.
-    const bool inView = parent == nullptr || IsAttached(item);
-    const int row = (inView ? indexFromItem(item).row() : parent->indexOfChild(item)) + step;
+    const int row = RowOf(item) + step;
     const int count = parent ? parent->childCount() : topLevelItemCount();
     if (row < 0) return nullptr;
     if (row < count) return parent ? parent->child(row) : topLevelItem(row);
@@ -117,6 +114,7 @@ unsigned CCheckTreeCtrl::GetItemState(HTREEITEM item, unsigned mask) const
 {
     return OnUiThread([&] {
         if (!IsOwnItem(item)) return 0u;
+        FinishSpreads();
         // In a batch: the look and the expansion the item takes at its end.
         const std::optional<CHECKTREEDATA> settled = m_batch->SettledNode(item);
         const int look = settled ? IndexOf(*settled) : StateImage(item);
@@ -134,6 +132,7 @@ bool CCheckTreeCtrl::SetItemState(HTREEITEM item, unsigned state, unsigned mask)
         if (!IsOwnItem(item)) return false;
         // Selection and expansion are the view's: the item must be in it.
         m_batch->Attach();
+        if (mask & TVIS_STATEIMAGEMASK) FinishSpreads();
         if (mask & TVIS_SELECTED) item->setSelected((state & TVIS_SELECTED) != 0);
         if (mask & TVIS_DROPHILITED) {
             if (state & TVIS_DROPHILITED)
@@ -233,6 +232,8 @@ void CCheckTreeCtrl::DoRemoveAllItems()
     const bool wasDeleting = m_deleting;
     m_deleting = true;
     m_dropHilite = nullptr;
+    m_spreads.clear();
+    m_spreadTimer->stop();
     clear();
     m_nodes.clear();
     m_childIndex.clear();
@@ -240,6 +241,26 @@ void CCheckTreeCtrl::DoRemoveAllItems()
     m_contentWidth = 0;
     ApplyColumnWidth();
     m_deleting = wasDeleting;
+}
+
+bool CCheckTreeCtrl::AttachDue() const
+{
+    return OnUiThread([&] { return m_batch->AttachDue(); });
+}
+
+std::size_t CCheckTreeCtrl::WaitingItems() const
+{
+    return OnUiThread([&] { return m_batch->StagedCount(); });
+}
+
+void CCheckTreeCtrl::AttachWaiting()
+{
+    OnUiThread([&] { m_batch->Attach(); });
+}
+
+void CCheckTreeCtrl::SetAttachInterval(std::chrono::steady_clock::duration interval)
+{
+    OnUiThread([&] { m_batch->SetAttachInterval(interval); });
 }
 
 void CCheckTreeCtrl::ReserveItems(std::size_t count)

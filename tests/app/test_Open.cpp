@@ -488,8 +488,7 @@ private slots:
         theApp().SetBusy(1);
         Tree()->RemoveAllItems();
         Frame()->AddArchiveNode(u"/archives/deep.olm");
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            if (CMainFrame::IsFolderEntryName(entries[i].name)) Frame()->AddFolderPath(entries[i].name, i);
+        Frame()->AddEntryFolders(std::chrono::hours(1));  // whole paths in one hand-over
         const QStringList whole = TreeDump();
         QCOMPARE(whole.size(), 1 + 1 + 300 + 1 + 1);
 

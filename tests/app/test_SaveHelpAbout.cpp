@@ -87,8 +87,12 @@ private slots:
         QCOMPARE(SaveBoxes(), QStringList{"Please select file."});
 
         Frame()->AddArchiveNode(u"/archive.olm");
-        Frame()->AddFolderPath(u"Accounts/Mail/", 1);
-        Frame()->AddFolderPath(u"Local/", 2);
+        std::vector<OlmArchiveEntry>& entries = Frame()->m_itemReader.m_scanner.m_entries;
+        entries = {{u"m1.xml"}, {u"Accounts/Mail/"}, {u"Local/"}};
+        theApp().SetBusy(1);
+        Frame()->AddEntryFolders();
+        theApp().SetBusy(0);
+        entries.clear();
         HTREEITEM root = Tree()->GetRootItem();
         QCOMPARE(Tree()->GetCount(), 4);
         QVERIFY(SaveBoxes().isEmpty());  // checked folders: nothing refused

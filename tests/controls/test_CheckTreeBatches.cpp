@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <random>
@@ -165,6 +166,44 @@ private slots:
             }
             QCOMPARE(built.FindChildItem("absent", item), nullptr);
         }
+    }
+
+    // Every attach makes the view lay out all its rows again. A folder
+    // filled batch after batch attaches its new subfolders as the tree grows
+    // by a share of itself, so the rows laid out stay linear in the
+    // folders; an attach per batch lays out about N * N / (2 * batch) rows.
+    // The subfolders that wait are found, counted and checked meanwhile.
+    void aLargeFolderIsLaidOutInLinearWork()
+    {
+        constexpr int kFolders = 20'000;
+        constexpr int kPerBatch = 100;
+        CCheckTreeCtrl tree;
+        tree.SetImageList(CCheckTreeCtrl::FolderImages());
+        tree.Setup(true, true);
+        tree.EnableCheckPropagation(true);
+        tree.SetAttachInterval(std::chrono::hours(1));
+        const auto addFolder = [&tree](const QString& name, HTREEITEM parent) {
+            HTREEITEM item = tree.AddItem(name, 10, 10, parent);
+            tree.ApplyCheck(item, 1);
+            tree.ChangeExpansion(parent, CCheckTreeCtrl::TVE_EXPAND);
+            return item;
+        };
+        HTREEITEM root = tree.AddItem("/archives/flat.olm", 0, 0);
+        HTREEITEM folders = addFolder("Folders", root);
+        std::uint64_t laidOut = 0;
+        connect(tree.model(), &QAbstractItemModel::rowsInserted, this,
+                [&] { laidOut += static_cast<std::uint64_t>(tree.GetCount()); });
+        for (int i = 0; i < kFolders; i += kPerBatch) {
+            CCheckTreeCtrl::InsertBatch batch(tree);
+            for (int k = i; k < i + kPerBatch; ++k) addFolder(QString("Folder %1").arg(k), folders);
+        }
+        QVERIFY(tree.WaitingItems() > 0);
+        QCOMPARE(tree.GetCount(), kFolders + 2);
+        QVERIFY(tree.FindChildItem("Folder 19999", folders) != nullptr);
+        QCOMPARE(tree.CountChecked(), kFolders + 2);
+        tree.AttachWaiting();
+        QCOMPARE(folders->childCount(), kFolders);
+        QVERIFY2(laidOut <= 20u * kFolders, qPrintable(QString::number(laidOut)));
     }
 
     // The index keeps the first child of each label through insertions at

@@ -6,7 +6,9 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
+#include <chrono>
 #include <memory>
 
 using Tree = CCheckTreeCtrl;
@@ -364,6 +366,49 @@ private slots:
         QTest::mouseRelease(View(), Qt::LeftButton, {}, second);
         QCOMPARE(clicked.count(), 1);
         QCOMPARE(clicked.at(0).at(0).value<HTREEITEM>(), m_b);
+    }
+
+    // A click on the box of a large folder: the folder and its ancestors take
+    // the change at once, its subfolders in budgeted steps with the window's
+    // own events between them, and none with a model notice of its own (each
+    // makes the model search the subfolder's row among its siblings). A
+    // reader takes a spread still going to its end first.
+    void aClickSpreadsOverALargeFolderInSteps()
+    {
+        constexpr int kChildren = 3000;
+        constexpr int kNodesPerStep = 15;  // with no time at all: one clock read in 16 nodes
+        {
+            Tree::InsertBatch batch(*m_tree);
+            for (int i = 0; i < kChildren; ++i) m_tree->AddFolder(QString("Folder %1").arg(i), m_b);
+        }
+        HTREEITEM last = m_b->child(kChildren - 1);
+        m_tree->SetSpreadBudget(std::chrono::nanoseconds(0));
+        QSignalSpy notices(m_tree->model(), &QAbstractItemModel::dataChanged);
+        const std::uint64_t stepsBefore = m_tree->SpreadStepCount();
+        int turns = 0;
+        QTimer window;
+        connect(&window, &QTimer::timeout, this, [&] { ++turns; });
+        window.start(0);
+
+        Click(m_b, Tree::TVHT_ONITEMSTATEICON);
+        QVERIFY(m_tree->IsSpreading());
+        QCOMPARE(m_tree->Node(m_b)->checked, 0);
+        QCOMPARE(TestTree::StateImageOf(m_root), Tree::kStateMixed);
+        QCOMPARE(TestTree::StateImageOf(last), Tree::kStateChecked);  // not reached yet
+        const int turnsAtClick = turns;
+        QTRY_VERIFY(!m_tree->IsSpreading());
+        const std::uint64_t steps = m_tree->SpreadStepCount() - stepsBefore;
+        QVERIFY2(steps >= kChildren / kNodesPerStep, qPrintable(QString::number(steps)));
+        QVERIFY2(turns - turnsAtClick >= static_cast<int>(steps / 2), qPrintable(QString::number(turns)));
+        QVERIFY2(notices.count() < 20, qPrintable(QString::number(notices.count())));
+        QCOMPARE(TestTree::StateImageOf(last), Tree::kStateUnchecked);
+        QCOMPARE(m_tree->Node(last)->checked, 0);
+
+        Click(m_b, Tree::TVHT_ONITEMSTATEICON);
+        QVERIFY(m_tree->IsSpreading());
+        QCOMPARE(m_tree->CountChecked(), m_tree->GetCount());
+        QVERIFY(!m_tree->IsSpreading());
+        QCOMPARE(TestTree::StateImageOf(last), Tree::kStateChecked);
     }
 
     void oneSelectionNoticePerChoice()
