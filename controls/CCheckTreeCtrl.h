@@ -481,9 +481,9 @@ private:
 };
 
 // Runs fn on the tree's own (user-interface) thread; a worker waits for it.
-// The tree only names the thread here: a const caller's fn sees it const.
+// A const caller's fn sees the tree const.
 template <typename F>
 auto CCheckTreeCtrl::OnUiThread(F&& fn) const
 {
-    return ui::Send(const_cast<CCheckTreeCtrl*>(this), std::forward<F>(fn));
+    return ui::Send(this, std::forward<F>(fn));
 }
