@@ -1,6 +1,8 @@
 // Memory the process has freed but its heaps still hold.
 #pragma once
 
+#include <cstddef>
+
 namespace platform {
 
 // Hands the free memory of every heap of the process back to the system,
@@ -8,5 +10,11 @@ namespace platform {
 // one). Worth it after a burst of work on several threads, whose heaps keep
 // what they freed for their next use otherwise.
 void ReturnFreeMemory();
+
+// Asks the system to back the whole pages of a large block about to be
+// filled with huge pages where it can: a block of hundreds of megabytes then
+// costs a few hundred page faults instead of a hundred thousand. Only a hint;
+// nothing changes where the system has none.
+void AdviseLargeBlock(void* block, std::size_t bytes);
 
 } // namespace platform

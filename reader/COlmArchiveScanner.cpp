@@ -1,6 +1,7 @@
 // The archive scanner: local-header search, entry list and extraction.
 #include "reader/COlmArchiveScanner.h"
 
+#include "platform/Memory.h"
 #include "platform/Text.h"
 #include "reader/ZipFormat.h"
 
@@ -255,6 +256,7 @@ EntryBuffer MakeEntryBuffer(std::uint64_t size)
 {
     EntryBuffer buffer;
     buffer.reserve(static_cast<std::size_t>(size) + 1 + kParsePadding);
+    platform::AdviseLargeBlock(buffer.data(), buffer.capacity());
     return buffer;
 }
 

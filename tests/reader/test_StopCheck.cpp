@@ -9,6 +9,7 @@
 
 #include <sys/resource.h>
 
+#include <fstream>
 #include <string>
 
 namespace {
@@ -90,6 +91,37 @@ TEST(StopCheck, AStoppedExtractionHasTouchedLittleOfItsBlock)
         const long before = TouchedPages();
         EXPECT_FALSE(scan.scanner.ExtractEntry(scan.Entries()[entry], u"", stop.Check()).has_value());
         EXPECT_LT(TouchedPages() - before, 1024);
+    }
+#endif
+}
+
+// Whether this system backs a block with huge pages when asked to.
+[[maybe_unused]] bool HugePagesOnRequest()
+{
+    std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string text;
+    std::getline(mode, text);
+    return text.find("[always]") != std::string::npos || text.find("[madvise]") != std::string::npos;
+}
+
+// A large entry's block is faulted in huge pages where the system has them:
+// one fault a 4 KiB page made extracting hundreds of megabytes take seconds
+// before the first element could be read.
+TEST(StopCheck, AWholeExtractionFaultsItsBlockInLargePages)
+{
+#if defined(LUMERIS_OWN_ALLOCATOR)
+    GTEST_SKIP() << "the sanitizers' allocator places blocks of its own";
+#else
+    if (!HugePagesOnRequest()) GTEST_SKIP() << "no huge pages on request here";
+    const std::string content(std::size_t{64} << 20, 'c');  // 16,384 pages of 4 KiB
+    readertest::ScannedBytes scan(DeflatedThenStored(content, content));
+    ASSERT_TRUE(scan.ok);
+    for (const std::size_t entry : {0, 1}) {
+        SCOPED_TRACE(entry);
+        const long before = TouchedPages();
+        const auto buffer = scan.scanner.ExtractEntry(scan.Entries()[entry], u"");
+        ASSERT_TRUE(buffer.has_value());
+        EXPECT_LT(TouchedPages() - before, 4096);
     }
 #endif
 }
