@@ -195,8 +195,9 @@ void ApplyZip64Block(const unsigned char* extra, std::size_t size, std::uint64_t
 // extra field in record (got bytes: fewer where the file ends). ZIP64 mode
 // (version needed 45): UTF-8 name, sizes from the first extra block. Other
 // headers: name bytes as ISO 8859-1 unless flag bit 11 marks them UTF-8, as
-// zip writers do for names outside ASCII; no entry when the name does not
-// end before the end of the file.
+// zip writers do for names outside ASCII; no entry when the name runs past
+// the end of the file. A name or extra field that ends the file is whole: a
+// streamed archive's last entry may be a folder without data.
 std::optional<OlmArchiveEntry> MakeEntry(std::uint64_t header, const LocalHeader& h, const unsigned char* record,
                                          std::size_t got, std::uint64_t length)
 {
@@ -206,7 +207,7 @@ std::optional<OlmArchiveEntry> MakeEntry(std::uint64_t header, const LocalHeader
     const std::size_t extraGot = std::min<std::size_t>(h.extraLength, got - kLocalHeaderSize - nameGot);
     const std::uint64_t nameEnd = header + kLocalHeaderSize + h.nameLength;
     const std::uint64_t dataStart = nameEnd + h.extraLength;
-    const bool nameInFile = nameEnd < length;
+    const bool nameInFile = nameEnd <= length;
 
     OlmArchiveEntry entry;
     entry.dataOffset = dataStart;
@@ -214,7 +215,7 @@ std::optional<OlmArchiveEntry> MakeEntry(std::uint64_t header, const LocalHeader
     entry.uncompressedSize = h.uncompressedSize;
     if (h.versionNeeded == kZip64VersionNeeded) {
         if (nameInFile) entry.name = COlmArchiveScanner::Utf8ToWide(name);
-        if (dataStart < length && h.extraLength >= 4)
+        if (dataStart <= length && h.extraLength >= 4)
             ApplyZip64Block(extra, extraGot, entry.compressedSize, entry.uncompressedSize);
         return entry;
     }

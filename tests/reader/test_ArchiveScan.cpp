@@ -520,6 +520,40 @@ TEST(ArchiveScan, HeadersCutByTheEndOfTheFile)
     EXPECT_EQ(b.Entries(), (std::vector<OlmArchiveEntry>{{u"", 100, 0xFFFFFFFF, 0xFFFFFFFF}}));
 }
 
+TEST(ArchiveScan, AFolderHeaderThatEndsTheFileIsListed)
+{
+    // A streamed archive (no central directory) whose last header, a folder
+    // without data, ends exactly at the end of the file.
+    struct Case {
+        const char* name;
+        int before;  // entries ahead of the folder
+        bool zip64;
+    };
+    const Case cases[] = {
+        {"alone", 0, false},
+        {"alone_zip64", 0, true},
+        {"last", 2, false},
+        {"last_zip64", 2, true},
+    };
+    for (const Case& c : cases) {
+        ZipWriter zip;
+        std::vector<OlmArchiveEntry> expected;
+        for (int i = 0; i < c.before; ++i) {
+            const std::string name = "Inbox/m" + std::to_string(i) + ".xml";
+            expected.push_back(Expected(zip.Add(name, "<mail/>"), std::u16string(name.begin(), name.end())));
+        }
+        ZipEntryOptions options;
+        options.zip64 = c.zip64;
+        const auto& folder = zip.Add("Inbox/Sub/", "", options);
+        expected.push_back({u"Inbox/Sub/", folder.dataOffset, 0, 0});
+        const std::string bytes = zip.Finish(false);
+        ASSERT_EQ(folder.dataOffset, bytes.size()) << c.name;
+        ScannedBytes scan(bytes);
+        ASSERT_TRUE(scan.ok) << c.name;
+        EXPECT_EQ(scan.Entries(), expected) << c.name;
+    }
+}
+
 TEST(ArchiveScan, ASecondScanReplacesTheArchiveAndAppendsEntries)
 {
     ZipWriter one;
