@@ -3,6 +3,7 @@
 #include "app/CMainFrame.h"
 #include "app/CRibbonStatusBarCls.h"
 #include "app/CTessalyApp.h"
+#include "app/WorkerFaults.h"
 #include "controls/CCorvaneGridCtrl.h"
 #include "controls/CCorvaneListCtrl.h"
 #include "controls/CCorvaneStaticViewer.h"
@@ -143,6 +144,20 @@ struct CMainFrame::FolderPath {
 void CMainFrame::AddEntryFolders(ui::HandOverClock::duration budget)
 {
     using Clock = ui::HandOverClock;
+    // What waits for an attach goes into the view on every way out: the
+    // end, a Stop, and a fault that ends the worker.
+    struct AttachAtEnd {
+        CMainFrame* frame;
+        ~AttachAtEnd()
+        {
+            ui::Send(frame, [this] {
+                CCheckTreeCtrl* tree = frame->m_pFolderTree;
+                if (tree == nullptr || tree->WaitingItems() == 0) return;
+                tree->AttachWaiting();
+                tree->doItemsLayout();
+            });
+        }
+    } attachAtEnd{this};
     // Only this worker changes the entry list while the busy flag is set.
     const std::vector<OlmArchiveEntry>& entries = m_itemReader.m_scanner.m_entries;
     std::vector<std::size_t> pending;  // folder entries found so far
@@ -212,16 +227,11 @@ void CMainFrame::AddEntryFolders(ui::HandOverClock::duration budget)
     };
     for (std::size_t i = 0; i < entries.size() && theApp().IsBusy() != 0; ++i) {
         if (!IsFolderEntryName(entries[i].name)) continue;
+        app::InjectWorkerFault(app::WorkerStep::FolderEntry, i);
         pending.push_back(i);
         if (handOver.Due()) send();
     }
     while ((current || next < pending.size()) && theApp().IsBusy() != 0) send();
-    // What still waits goes into the view, also after a Stop.
-    ui::Send(this, [this] {
-        if (m_pFolderTree == nullptr || m_pFolderTree->WaitingItems() == 0) return;
-        m_pFolderTree->AttachWaiting();
-        m_pFolderTree->doItemsLayout();
-    });
 }
 
 bool CMainFrame::AddFolderNodes(FolderPath& path, const std::function<bool()>& added)

@@ -1,4 +1,4 @@
-// A test seam: faults injected into the listing and preview workers, to
+// A test seam: faults injected into the scan, listing and preview workers, to
 // check that a worker's exception ends its operation and not the program.
 #pragma once
 
@@ -14,6 +14,7 @@ enum class WorkerStep {
     FileParsed,   // that thread, when it has parsed all of the file (entry index)
     ElementRead,  // the listing, when it has handed on the row of an element of a collection file (ordinal)
     Preview,      // the preview, before it reads the row's item file (row id)
+    FolderEntry,  // the scan or snapshot load, before it takes a folder entry into the tree (entry index)
 };
 
 // Called at each step on the thread that takes it, when set; may throw. Set

@@ -11,6 +11,7 @@
 #include "app/CMainFrame.h"
 #include "app/CRibbonStatusBarCls.h"
 #include "app/CommandIds.h"
+#include "app/WorkerFaults.h"
 #include "controls/CCheckTreeCtrl.h"
 #include "controls/CCorvaneListCtrl.h"
 #include "tests/support/FifoWatchdog.h"
@@ -31,6 +32,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <stdexcept>
 #include <vector>
 
 using namespace app;
@@ -499,6 +501,41 @@ private slots:
         theApp().SetBusy(0);
         QCOMPARE(inserted.count(), whole.size() - 1);
         QCOMPARE(TreeDump(), whole);
+        entries.clear();
+        Tree()->RemoveAllItems();
+    }
+
+    // In a large tree new folders wait for an attach. A fault that ends the
+    // worker's folder loop still puts those already read into the view.
+    void foldersThatWaitAreAttachedWhenAFaultEndsTheLoop()
+    {
+        std::vector<OlmArchiveEntry>& entries = Frame()->m_itemReader.m_scanner.m_entries;
+        entries.clear();
+        for (int i = 0; i < 5000; ++i) entries.push_back({u"Folders/F" + QString::number(i).toStdU16String() + u"/"});
+        theApp().SetBusy(1);
+        Tree()->RemoveAllItems();
+        Frame()->AddArchiveNode(u"/archives/large.olm");
+        Frame()->AddEntryFolders(std::chrono::hours(1));
+        QCOMPARE(Tree()->WaitingItems(), std::size_t{0});
+
+        // One node a hand-over: the first entry's node waits when the third faults.
+        Tree()->SetAttachInterval(std::chrono::hours(1));
+        entries = {{u"Late/A/"}, {u"Late/B/"}, {u"Late/C/"}};
+        int faults = 0;
+        app::g_workerFault = [&faults](app::WorkerStep step, std::uint64_t index) {
+            if (step != app::WorkerStep::FolderEntry || index != 2) return;
+            ++faults;
+            throw std::runtime_error("injected");
+        };
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, Frame()->AddEntryFolders(std::chrono::nanoseconds(1)));
+        app::g_workerFault = nullptr;
+        Tree()->SetAttachInterval(std::chrono::seconds(1));
+        theApp().SetBusy(0);
+        QCOMPARE(faults, 1);
+        QCOMPARE(Tree()->WaitingItems(), std::size_t{0});
+        HTREEITEM late = Tree()->FindChildItem("Late", Tree()->GetRootItem());
+        QVERIFY(late != nullptr);
+        QCOMPARE(late->parent(), Tree()->GetRootItem());
         entries.clear();
         Tree()->RemoveAllItems();
     }
