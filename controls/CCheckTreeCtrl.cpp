@@ -92,13 +92,6 @@ CCheckTreeCtrl::CCheckTreeCtrl(QWidget* parent)
         setUpdatesEnabled(true);
         viewport()->update();  // the frame's own repaint leaves the viewport out
     });
-    // The next step of a spreading check, after the window's own events.
-    m_spreadTimer = new QTimer(this);
-    m_spreadTimer->setSingleShot(true);
-    m_spreadTimer->setInterval(0);
-    connect(m_spreadTimer, &QTimer::timeout, this, [this] {
-        if (!SpreadChecks(ui::HandOverBudget(m_spreadBudget))) m_spreadTimer->start();
-    });
     UpdateLabelFont();
     LoadColors();
 }
@@ -323,7 +316,7 @@ int CCheckTreeCtrl::IndexOf(const CHECKTREEDATA& node) const
     return index;
 }
 
-int CCheckTreeCtrl::CheckImageIndex(HTREEITEM item) const
+int CCheckTreeCtrl::CheckImageIndex(HTREEITEM item)
 {
     return OnUiThread([&] {
         FinishSpreads();
@@ -332,7 +325,7 @@ int CCheckTreeCtrl::CheckImageIndex(HTREEITEM item) const
     });
 }
 
-int CCheckTreeCtrl::IsItemChecked(HTREEITEM item) const
+int CCheckTreeCtrl::IsItemChecked(HTREEITEM item)
 {
     return OnUiThread([&] {
         FinishSpreads();
@@ -347,7 +340,7 @@ int CCheckTreeCtrl::CheckedOf(const CHECKTREEDATA& node, bool propagate)
     return (node.checkedCount > 0 && node.checkedCount == node.descendantCount - node.separatorCount) ? 1 : 0;
 }
 
-int CCheckTreeCtrl::CountChecked() const
+int CCheckTreeCtrl::CountChecked()
 {
     return OnUiThread([&] {
         if (!m_checkBoxes || m_deleting) return 0;
@@ -393,14 +386,13 @@ void CCheckTreeCtrl::QueueCheck(HTREEITEM item, bool hot)
         }
     }
     m_spreads.push_back({item, value, hot, false, {}});
-    if (!SpreadChecks(ui::HandOverBudget(m_spreadBudget))) m_spreadTimer->start();
+    m_spreadPace.RunNow();
 }
 
-void CCheckTreeCtrl::FinishSpreads() const
+void CCheckTreeCtrl::FinishSpreads()
 {
     if (m_spreads.empty() || m_spreading) return;
-    // What the readers see is the tree after the spreads: they are taken to their end.
-    const_cast<CCheckTreeCtrl*>(this)->SpreadChecks(ui::HandOverBudget(ui::HandOverClock::duration::max()));
+    SpreadChecks(ui::HandOverBudget(ui::HandOverClock::duration::max()));
 }
 
 bool CCheckTreeCtrl::IsSpreading() const
@@ -425,8 +417,12 @@ bool CCheckTreeCtrl::SpreadChecks(const ui::HandOverBudget& time)
         int sinceRead = 0;
         bool done = true;
         while (!m_spreads.empty()) {
+            if (!m_spreads.front().started) {
+                // Nothing of the spreads is held across the notice.
+                if (const std::optional<CheckNotice> notice = StartCheck(m_spreads.front())) Notify(*notice);
+                continue;
+            }
             Spread& spread = m_spreads.front();
-            if (!spread.started) StartCheck(spread);
             // The items below change their looks without telling the model one
             // by one: each such notice makes it find the item's row among its
             // siblings, which for the items of a large folder, never looked up
@@ -457,12 +453,12 @@ bool CCheckTreeCtrl::SpreadChecks(const ui::HandOverBudget& time)
 // The item's own value and look and its ancestors' counts; the items below
 // are left to the steps. The walk below goes through disabled items (which
 // keep theirs) to the items below them.
-void CCheckTreeCtrl::StartCheck(Spread& spread)
+std::optional<CCheckTreeCtrl::CheckNotice> CCheckTreeCtrl::StartCheck(Spread& spread)
 {
     spread.started = true;
     HTREEITEM item = spread.item;
     CHECKTREEDATA* node = m_checkBoxes ? GetNode(item) : nullptr;
-    if (node == nullptr || !node->enabled || node->separator) return;
+    if (node == nullptr || !node->enabled || node->separator) return std::nullopt;
     if (HasChildren(item)) {
         // The counts below the item are taken first, and the walk below it
         // sees only attached children. A new leaf, as a scan checks it, needs neither.
@@ -485,11 +481,18 @@ void CCheckTreeCtrl::StartCheck(Spread& spread)
             if (!m_batch->IsOpen()) m_batch->SettleCounts();
         }
     }
-    emit checkboxClicked(item, node->checked);
-    if (spread.hot) {
-        SetStateImage(item, IndexOf(ReadNode(item, *node)) + kStateHot);
-        m_hotItem = item;
-    }
+    return CheckNotice{item, node->checked, spread.hot};
+}
+
+void CCheckTreeCtrl::Notify(const CheckNotice& notice)
+{
+    emit checkboxClicked(notice.item, notice.checked);
+    if (!notice.hot) return;
+    // A slot may have emptied the tree: the item is looked up again.
+    const CHECKTREEDATA* node = GetNode(notice.item);
+    if (node == nullptr) return;
+    SetStateImage(notice.item, IndexOf(ReadNode(notice.item, *node)) + kStateHot);
+    m_hotItem = notice.item;
 }
 
 void CCheckTreeCtrl::NodeRule(HTREEITEM item, int value)

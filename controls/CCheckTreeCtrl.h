@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/qt/HandOver.h"
+#include "platform/qt/PacedSteps.h"
 #include "platform/qt/UiThread.h"
 
 #include <QIcon>
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -192,7 +194,7 @@ public:
     // Steps taken by spreads so far (tests count them).
     std::uint64_t SpreadStepCount() const;
     // The time one step of a spread may take (tests make it small).
-    void SetSpreadBudget(ui::HandOverClock::duration budget) { m_spreadBudget = budget; }
+    void SetSpreadBudget(ui::HandOverClock::duration budget) { m_spreadPace.SetBudget(budget); }
 
     // Expands (TVE_EXPAND), collapses (TVE_COLLAPSE) or toggles (TVE_TOGGLE)
     // an item and keeps its expanded flag; returns false for no valid item.
@@ -266,15 +268,17 @@ public:
     // Makes an item the drop-highlighted one (drawn as selected); null clears it.
     bool SelectDropTarget(HTREEITEM item);
     // TVIS_SELECTED, TVIS_DROPHILITED, TVIS_EXPANDED and the state-image bits.
-    unsigned GetItemState(HTREEITEM item, unsigned mask) const;
+    // This and the three check readers below take any spread still going to
+    // its end first (see SpreadChecks), so they are not const.
+    unsigned GetItemState(HTREEITEM item, unsigned mask);
     bool SetItemState(HTREEITEM item, unsigned state, unsigned mask);
 
     // 1 when the item shows checked (see the counts), else 0.
-    int IsItemChecked(HTREEITEM item) const;
+    int IsItemChecked(HTREEITEM item);
     // The state-image index the item's counts give (never with the hot bit).
-    int CheckImageIndex(HTREEITEM item) const;
+    int CheckImageIndex(HTREEITEM item);
     // Number of items of the whole tree that IsItemChecked; 0 without check boxes.
-    int CountChecked() const;
+    int CountChecked();
     // Ancestor count updates made so far: one per ancestor that takes the
     // counts of a change below it (tests count the work).
     std::uint64_t AncestorUpdateCount() const;
@@ -384,9 +388,21 @@ private:
         bool started = false;
         std::vector<HTREEITEM> pending;
     };
-    void StartCheck(Spread& spread);
+    // What a started check tells: checkboxClicked, then the hot look.
+    struct CheckNotice {
+        HTREEITEM item;
+        int checked;
+        bool hot;
+    };
+    // Starts a spread; the notice to give when it acted. Emits nothing, so
+    // the caller may hold the spread.
+    std::optional<CheckNotice> StartCheck(Spread& spread);
+    // Gives the notice. Its slots may change the spreads, or empty the tree.
+    void Notify(const CheckNotice& notice);
     void QueueCheck(HTREEITEM item, bool hot);
-    void FinishSpreads() const;
+    // Takes every spread still going to its end: the readers that call it
+    // answer for the tree after the spreads, and so change it.
+    void FinishSpreads();
     void NodeRule(HTREEITEM item, int value);
     void SetStateImage(HTREEITEM item, int index);
     void WriteStateImage(HTREEITEM item, int index);
@@ -436,10 +452,9 @@ private:
     std::unique_ptr<CCheckTreeBatch> m_batch;
     std::uint64_t m_ancestorUpdates = 0;
 
-    // Check changes still spreading, in the order they came, and the timer of their next step.
+    // Check changes still spreading, in the order they came, and their next step.
     std::deque<Spread> m_spreads;
-    QTimer* m_spreadTimer = nullptr;
-    ui::HandOverClock::duration m_spreadBudget = ui::kHandOverBudget;
+    ui::PacedSteps m_spreadPace{ui::kHandOverBudget, [this](const ui::HandOverBudget& b) { return SpreadChecks(b); }};
     std::uint64_t m_spreadSteps = 0;
     bool m_spreading = false;
 

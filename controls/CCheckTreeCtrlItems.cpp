@@ -110,7 +110,7 @@ int CCheckTreeCtrl::GetCount() const
     return OnUiThread([&] { return static_cast<int>(m_nodes.size()); });
 }
 
-unsigned CCheckTreeCtrl::GetItemState(HTREEITEM item, unsigned mask) const
+unsigned CCheckTreeCtrl::GetItemState(HTREEITEM item, unsigned mask)
 {
     return OnUiThread([&] {
         if (!IsOwnItem(item)) return 0u;
@@ -233,7 +233,7 @@ void CCheckTreeCtrl::DoRemoveAllItems()
     m_deleting = true;
     m_dropHilite = nullptr;
     m_spreads.clear();
-    m_spreadTimer->stop();
+    m_spreadPace.Stop();
     clear();
     m_nodes.clear();
     m_childIndex.clear();

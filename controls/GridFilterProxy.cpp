@@ -4,8 +4,6 @@
 #include "controls/GridItemModel.h"
 #include "platform/qt/HandOver.h"
 
-#include <QTimer>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -29,7 +27,6 @@ struct GridFilterProxy::Sorted {
 struct GridFilterProxy::Sorting {
     std::vector<GridValue> values;  // copied so far
     Sorted sorted;                  // what the sort is of
-    QTimer copy;                    // runs while values are copied
     std::atomic<bool> cancel{false};
     std::thread thread;
     ~Sorting()
@@ -66,11 +63,6 @@ GridFilterProxy::GridFilterProxy(GridItemModel* source, QObject* parent)
     : QAbstractProxyModel(parent), m_source(source)
 {
     setSourceModel(source);
-    // A zero timer, not a posted call: each step comes after the window's
-    // timers and input then due, as a worker's hand-over does.
-    m_placeTimer.setSingleShot(true);
-    m_placeTimer.setInterval(0);
-    connect(&m_placeTimer, &QTimer::timeout, this, &GridFilterProxy::PlaceStep);
     connect(source, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int last) { OnRowsInserted(first, last); });
     connect(source, &QAbstractItemModel::modelAboutToBeReset, this, &GridFilterProxy::OnAboutToReset);
@@ -98,16 +90,16 @@ bool GridFilterProxy::AnyFilter() const
     return std::any_of(m_filters.begin(), m_filters.end(), [](const QString& f) { return !f.isEmpty(); });
 }
 
-unsigned GridFilterProxy::DropFilterSteps()
+void GridFilterProxy::DropFilterSteps()
 {
     m_filterTried = {};
     m_filterNext = 0;
-    return ++m_filterGeneration;
+    m_filterSteps.Stop();
 }
 
 void GridFilterProxy::BeginFilter()
 {
-    const unsigned generation = DropFilterSteps();
+    DropFilterSteps();
     if (m_known <= kFilterHereRows || !AnyFilter()) {
         for (int id = 0; id < m_known; ++id) m_accepted[static_cast<std::size_t>(id)] = Accepts(id);
         Show(Filtered(m_all));
@@ -116,27 +108,24 @@ void GridFilterProxy::BeginFilter()
     // Until all are tried the rows shown stay as they were. The first step
     // comes after the window's waiting events, the typed letter's among them.
     m_filterTried.assign(static_cast<std::size_t>(m_known), 0);
-    QTimer::singleShot(0, this, [this, generation] { FilterStep(generation); });
+    m_filterSteps.Start();
 }
 
-void GridFilterProxy::FilterStep(unsigned generation)
+bool GridFilterProxy::FilterStep(const ui::HandOverBudget& budget)
 {
-    if (generation != m_filterGeneration || !IsFiltering()) return;
+    if (!IsFiltering()) return true;
     ++m_steps;
-    const ui::HandOverBudget budget(m_stepTime);
     do {
         const std::size_t end = std::min(m_filterTried.size(), m_filterNext + kRowsPerLook);
         for (; m_filterNext < end; ++m_filterNext)
             m_filterTried[m_filterNext] = Accepts(static_cast<int>(m_filterNext));
     } while (IsFiltering() && budget.Fits());
-    if (IsFiltering()) {
-        QTimer::singleShot(0, this, [this, generation] { FilterStep(generation); });
-        return;
-    }
+    if (IsFiltering()) return false;
     // Rows added since were tried as they came.
     std::copy(m_filterTried.begin(), m_filterTried.end(), m_accepted.begin());
     DropFilterSteps();
     Show(Filtered(m_all));
+    return true;
 }
 
 QString GridFilterProxy::FilterText(int column) const
@@ -210,28 +199,22 @@ void GridFilterProxy::BeginSort(int column, Qt::SortOrder order)
     m_sorting = std::make_unique<Sorting>();
     m_sorting->sorted = std::move(sorted);
     m_sorting->values.reserve(static_cast<std::size_t>(m_known));
-    m_sorting->copy.setSingleShot(true);
-    m_sorting->copy.setInterval(0);
-    connect(&m_sorting->copy, &QTimer::timeout, this, &GridFilterProxy::CopyStep);
-    m_sorting->copy.start();
+    m_copySteps.Start();
 }
 
-void GridFilterProxy::CopyStep()
+bool GridFilterProxy::CopyStep(const ui::HandOverBudget& budget)
 {
+    if (m_sorting == nullptr) return true;
     Sorting& sorting = *m_sorting;
     ++m_steps;
     const std::size_t column = static_cast<std::size_t>(sorting.sorted.column);
-    const ui::HandOverBudget budget(m_stepTime);
     // Rows added meanwhile are copied too, until the copy has them all.
     do {
         const int end = std::min(m_known, static_cast<int>(sorting.values.size() + kRowsPerLook));
         for (int id = static_cast<int>(sorting.values.size()); id < end; ++id)
             sorting.values.push_back(m_source->Row(id)->cells[column].value);
     } while (static_cast<int>(sorting.values.size()) < m_known && budget.Fits());
-    if (static_cast<int>(sorting.values.size()) < m_known) {
-        sorting.copy.start();
-        return;
-    }
+    if (static_cast<int>(sorting.values.size()) < m_known) return false;
     // Copies of the values share their texts: the thread reads them while
     // this one may replace a row's value, never change it in place.
     sorting.thread = std::thread([this, cancel = &sorting.cancel, values = std::move(sorting.values),
@@ -248,10 +231,12 @@ void GridFilterProxy::CopyStep()
             this, [this, sorted = std::move(sorted)]() mutable { ApplySorted(std::move(sorted)); },
             Qt::QueuedConnection);
     });
+    return true;
 }
 
 void GridFilterProxy::StopSorting()
 {
+    m_copySteps.Stop();
     m_sorting.reset();
 }
 
@@ -331,16 +316,15 @@ void GridFilterProxy::Join(const std::vector<int>& added, bool atEnd)
 void GridFilterProxy::Wait(const std::vector<int>& ids)
 {
     m_placing.insert(m_placing.end(), ids.begin(), ids.end());
-    if (IsPlacing() && !m_placeTimer.isActive()) m_placeTimer.start();
+    if (IsPlacing()) m_placeSteps.Start();
 }
 
-void GridFilterProxy::PlaceStep()
+bool GridFilterProxy::PlaceStep(const ui::HandOverBudget& budget)
 {
-    if (!IsPlacing()) return;
+    if (!IsPlacing()) return true;
     ++m_steps;
-    const ui::HandOverBudget budget(m_stepTime);
     PlaceWaiting(&budget);
-    if (IsPlacing()) m_placeTimer.start();
+    return !IsPlacing();
 }
 
 void GridFilterProxy::PlaceAll()
@@ -396,7 +380,7 @@ void GridFilterProxy::OnReset()
     ++m_generation;
     DropFilterSteps();
     m_placing = {};
-    m_placeTimer.stop();
+    m_placeSteps.Stop();
     m_column = m_wantedColumn;
     m_order = m_wantedOrder;
     m_known = 0;

@@ -4,10 +4,10 @@
 #include "controls/GridRow.h"
 #include "controls/GridSortKey.h"
 #include "platform/qt/HandOver.h"
+#include "platform/qt/PacedSteps.h"
 
 #include <QAbstractProxyModel>
 #include <QString>
-#include <QTimer>
 
 #include <array>
 #include <chrono>
@@ -71,7 +71,10 @@ public:
     void PlaceAll();
     // The window's time a step of a filter or of placing rows takes (at
     // least one look at kRowsPerLook rows); tests shorten it.
-    void SetStepTime(std::chrono::steady_clock::duration time) { m_stepTime = time; }
+    void SetStepTime(std::chrono::steady_clock::duration time)
+    {
+        for (ui::PacedSteps* steps : {&m_filterSteps, &m_copySteps, &m_placeSteps}) steps->SetBudget(time);
+    }
     static constexpr std::size_t kRowsPerLook = 64;  // between looks at the clock
     // The steps of the window's time taken so far: of filters, of placing
     // rows and of copying a sort's column (tests count them).
@@ -102,21 +105,22 @@ private:
     void OnReset();
     void OnDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles);
     void BeginSort(int column, Qt::SortOrder order);
-    // Copies the column's values for the window's time; the sort's thread
-    // starts when all are copied.
-    void CopyStep();
+    // Copies the column's values within budget; once all are copied, starts
+    // the sort's thread and answers true.
+    bool CopyStep(const ui::HandOverBudget& budget);
     void StopSorting();
     bool AnyFilter() const;
-    // Ends a filter on its way: its steps are dropped. The new generation.
-    unsigned DropFilterSteps();
+    // Ends a filter on its way: its steps are dropped.
+    void DropFilterSteps();
     void BeginFilter();
-    // Tries rows for the window's time, then comes again, or shows them all.
-    void FilterStep(unsigned generation);
+    // Tries rows within budget; once all are tried, shows them and answers true.
+    bool FilterStep(const ui::HandOverBudget& budget);
     // Shows a sort made here or on its thread; rows added since it began join it.
     void ApplySorted(Sorted sorted);
     // Rows added to the sorted grid (ids ascending) wait for their places.
     void Wait(const std::vector<int>& ids);
-    void PlaceStep();
+    // Places what fits budget; true when no row waits.
+    bool PlaceStep(const ui::HandOverBudget& budget);
     // Places waiting rows in one pass over the rows: as many as fit budget
     // (at least one look), all of them without one.
     void PlaceWaiting(const ui::HandOverBudget* budget);
@@ -148,11 +152,12 @@ private:
     unsigned m_generation = 0;  // of sorts begun; a sort of an earlier one is dropped
     std::vector<char> m_filterTried;  // by id, of the rows there when the filter changed
     std::size_t m_filterNext = 0;     // the next of those to try
-    unsigned m_filterGeneration = 0;  // of filters begun; a step of an earlier one is dropped
     std::vector<int> m_placing;       // ids added to the sorted grid that wait for their places, ascending
-    QTimer m_placeTimer;              // runs while rows wait for their places
-    std::chrono::steady_clock::duration m_stepTime = ui::kHandOverInterval;
     std::size_t m_steps = 0;
+    // Last, so destroyed first: no step comes once the rest is going.
+    ui::PacedSteps m_filterSteps{ui::kHandOverInterval, [this](const ui::HandOverBudget& b) { return FilterStep(b); }};
+    ui::PacedSteps m_copySteps{ui::kHandOverInterval, [this](const ui::HandOverBudget& b) { return CopyStep(b); }};
+    ui::PacedSteps m_placeSteps{ui::kHandOverInterval, [this](const ui::HandOverBudget& b) { return PlaceStep(b); }};
 };
 
 } // namespace controls
