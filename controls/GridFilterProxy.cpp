@@ -102,7 +102,7 @@ void GridFilterProxy::BeginFilter()
     DropFilterSteps();
     if (m_known <= kFilterHereRows || !AnyFilter()) {
         for (int id = 0; id < m_known; ++id) m_accepted[static_cast<std::size_t>(id)] = Accepts(id);
-        Show(Filtered(m_all));
+        Show(ShownOrder());
         return;
     }
     // Until all are tried the rows shown stay as they were. The first step
@@ -124,7 +124,7 @@ bool GridFilterProxy::FilterStep(const ui::HandOverBudget& budget)
     // Rows added since were tried as they came.
     std::copy(m_filterTried.begin(), m_filterTried.end(), m_accepted.begin());
     DropFilterSteps();
-    Show(Filtered(m_all));
+    Show(ShownOrder());
     return true;
 }
 
@@ -154,6 +154,14 @@ std::vector<int> GridFilterProxy::Filtered(const std::vector<int>& ids) const
     for (const int id : ids)
         if (m_accepted[static_cast<std::size_t>(id)] != 0) kept.push_back(id);
     return kept;
+}
+
+std::vector<int> GridFilterProxy::ShownOrder() const
+{
+    std::vector<int> shown = Filtered(m_all);
+    const std::vector<int> waiting = Filtered(m_shownWaiting);
+    shown.insert(shown.end(), waiting.begin(), waiting.end());
+    return shown;
 }
 
 std::vector<GridValue> GridFilterProxy::ColumnValues(int column) const
@@ -251,18 +259,22 @@ void GridFilterProxy::ApplySorted(Sorted sorted)
     FreeAside(std::exchange(m_entries, std::move(sorted.entries)), entries);
     m_all = std::move(sorted.ids);
     // Rows that came while it was made; those that waited for their places
-    // in the former order are among the rows sorted or these.
+    // in the former order are among the rows sorted or these. Those shown
+    // meanwhile stay shown (and selected), at the end, until they are placed.
     const int made = static_cast<int>(m_all.size());
     std::vector<int> added(static_cast<std::size_t>(m_known - made));
     std::iota(added.begin(), added.end(), made);
     m_placing.clear();
+    m_shownWaiting.clear();
     if (m_column < 0) {
         m_all.insert(m_all.end(), added.begin(), added.end());
         added.clear();
     }
     for (const int id : added)
+        if (RowOf(id) >= 0) m_shownWaiting.push_back(id);
+    for (const int id : added)
         m_entries.push_back(MakeSortEntry(m_source->Row(id)->cells[static_cast<std::size_t>(m_column)].value));
-    Show(Filtered(m_all));
+    Show(ShownOrder());
     if (!added.empty()) {
         Wait(added);
         if (m_all.size() + added.size() <= static_cast<std::size_t>(kPlaceHereRows)) PlaceAll();
@@ -300,17 +312,21 @@ void GridFilterProxy::OnRowsInserted(int first, int last)
     Join(added, true);
 }
 
-void GridFilterProxy::Join(const std::vector<int>& added, bool atEnd)
+void GridFilterProxy::Join(const std::vector<int>& added, bool atEnd, const std::vector<int>& wereShown)
 {
-    const std::vector<int> shown = Filtered(added);
-    if (shown.empty()) return;
-    const int row = static_cast<int>(m_shown.size());
-    beginInsertRows({}, row, row + static_cast<int>(shown.size()) - 1);
-    m_shown.insert(m_shown.end(), shown.begin(), shown.end());
-    if (!m_rowsStale)
-        for (int k = row; k < static_cast<int>(m_shown.size()); ++k) m_rows[static_cast<std::size_t>(m_shown[static_cast<std::size_t>(k)])] = k;
-    endInsertRows();
-    if (!atEnd) Relayout(Filtered(m_all));
+    std::vector<int> shown = Filtered(added);
+    std::erase_if(shown, [&](int id) { return std::binary_search(wereShown.begin(), wereShown.end(), id); });
+    if (shown.empty() && wereShown.empty()) return;
+    if (!shown.empty()) {
+        // Before the rows that stay shown while they wait for their places.
+        const int row = static_cast<int>(m_shown.size() - Filtered(m_shownWaiting).size());
+        beginInsertRows({}, row, row + static_cast<int>(shown.size()) - 1);
+        m_shown.insert(m_shown.begin() + row, shown.begin(), shown.end());
+        if (!m_rowsStale)
+            for (int k = row; k < static_cast<int>(m_shown.size()); ++k) m_rows[static_cast<std::size_t>(m_shown[static_cast<std::size_t>(k)])] = k;
+        endInsertRows();
+    }
+    if (!atEnd || !wereShown.empty()) Relayout(ShownOrder());
 }
 
 void GridFilterProxy::Wait(const std::vector<int>& ids)
@@ -346,6 +362,13 @@ void GridFilterProxy::PlaceWaiting(const ui::HandOverBudget* budget)
             places.emplace_back(FirstAfter(m_all, 0, id, m_entries, descending, m_work), id);
         }
     } while (taken < m_placing.size() && (budget == nullptr || budget->Fits()));
+    // Those of them that stayed shown while they waited move to their places.
+    std::vector<int> wereShown;
+    if (!m_shownWaiting.empty()) {
+        const auto end = std::upper_bound(m_shownWaiting.begin(), m_shownWaiting.end(), m_placing[taken - 1]);
+        wereShown.assign(m_shownWaiting.begin(), end);
+        m_shownWaiting.erase(m_shownWaiting.begin(), end);
+    }
     m_placing.erase(m_placing.begin(), m_placing.begin() + static_cast<std::ptrdiff_t>(taken));
     std::sort(places.begin(), places.end(), [&](const auto& a, const auto& b) {
         if (a.first != b.first) return a.first < b.first;
@@ -365,7 +388,7 @@ void GridFilterProxy::PlaceWaiting(const ui::HandOverBudget* budget)
     }
     std::vector<int> added(places.size());
     std::transform(places.begin(), places.end(), added.begin(), [](const auto& place) { return place.second; });
-    Join(added, atEnd);
+    Join(added, atEnd, wereShown);
 }
 
 void GridFilterProxy::OnAboutToReset()
@@ -380,6 +403,7 @@ void GridFilterProxy::OnReset()
     ++m_generation;
     DropFilterSteps();
     m_placing = {};
+    m_shownWaiting = {};
     m_placeSteps.Stop();
     m_column = m_wantedColumn;
     m_order = m_wantedOrder;
@@ -411,7 +435,7 @@ void GridFilterProxy::OnDataChanged(const QModelIndex& topLeft, const QModelInde
         }
     }
     if (valueChanged) {
-        Show(Filtered(m_all));
+        Show(ShownOrder());
         // A sort on its way took the former value: it starts again.
         if (m_sorting != nullptr && m_wantedColumn >= topLeft.column() && m_wantedColumn <= bottomRight.column())
             BeginSort(m_wantedColumn, m_wantedOrder);

@@ -33,7 +33,8 @@ class GridItemModel;
 // copies of the column's values (taken in steps of the window's time, with
 // the window's events between them) and shown in one step when made; until then
 // the rows keep their former order, and rows added meanwhile join the new
-// order when it comes, in steps as above. A filter text changed over more
+// order when it comes, in steps as above: those shown meanwhile stay shown,
+// after the rows placed, until their places come. A filter text changed over more
 // than kFilterHereRows rows is tried in steps of the window's time, with the
 // window's events between them, and shown in one step when all are tried:
 // rows added meanwhile are tried as they come.
@@ -99,6 +100,9 @@ private:
 
     bool Accepts(int id) const;
     std::vector<int> Filtered(const std::vector<int>& ids) const;
+    // The rows to show in order: those placed that pass the filters, then
+    // those that stay shown while they wait for their places.
+    std::vector<int> ShownOrder() const;
     std::vector<GridValue> ColumnValues(int column) const;
     void OnRowsInserted(int first, int last);
     void OnAboutToReset();
@@ -125,8 +129,9 @@ private:
     // (at least one look), all of them without one.
     void PlaceWaiting(const ui::HandOverBudget* budget);
     // Shows rows just put into m_all (in any order): added at the end of the
-    // shown rows, then, unless they all went at the end, put in order.
-    void Join(const std::vector<int>& added, bool atEnd);
+    // rows placed, then, unless they all went at the end, put in order.
+    // wereShown (ascending): those of them shown already, which move.
+    void Join(const std::vector<int>& added, bool atEnd, const std::vector<int>& wereShown = {});
     // Changes the shown rows to shown with the fewest signals: the rows that
     // go are moved to the end and removed at once, those that come are added
     // at the end at once, then all are put in order.
@@ -153,6 +158,7 @@ private:
     std::vector<char> m_filterTried;  // by id, of the rows there when the filter changed
     std::size_t m_filterNext = 0;     // the next of those to try
     std::vector<int> m_placing;       // ids added to the sorted grid that wait for their places, ascending
+    std::vector<int> m_shownWaiting;  // of those, the ones shown when a sort came, ascending
     std::size_t m_steps = 0;
     // Last, so destroyed first: no step comes once the rest is going.
     ui::PacedSteps m_filterSteps{ui::kHandOverInterval, [this](const ui::HandOverBudget& b) { return FilterStep(b); }};

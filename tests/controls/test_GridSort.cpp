@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <chrono>
 #include <numeric>
 #include <random>
 #include <tuple>
@@ -409,6 +410,45 @@ private slots:
         grid.AddRows(SubjectRows(later));
         QTest::qWait(50);
         QCOMPARE(grid.ShownRowIds(), (std::vector<int>{1, 0}));
+    }
+
+    // Rows shown while a sort is made on its thread stay shown, and selected,
+    // when it lands: after the rows sorted until their places come; those
+    // the filter hides stay hidden.
+    void rowsShownDuringASortStayShownWhenItLands()
+    {
+        constexpr int kRows = controls::GridFilterProxy::kSortHereRows + 500;
+        std::vector<GridValue> subjects = SharedSubjects(kRows);  // all hold "meeting"
+        CCorvaneGridCtrl grid;
+        QAbstractItemModelTester tester(grid.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        grid.SetFilterText(CCorvaneGridCtrl::ColSubject, "meeting");
+        grid.AddRows(SubjectRows(subjects));
+        Proxy(grid)->SetStepTime(std::chrono::hours(1));  // the values copied in one step
+
+        grid.sortByColumn(CCorvaneGridCtrl::ColSubject, Qt::AscendingOrder);
+        // That step starts the sort's thread, whose result waits for this thread's events.
+        const std::size_t steps = Proxy(grid)->Steps();
+        for (int turn = 0; turn < 1000 && Proxy(grid)->Steps() == steps; ++turn) QCoreApplication::processEvents();
+        QCOMPARE(Proxy(grid)->Steps(), steps + 1);
+        const std::vector<GridValue> later = {QString("Zulu meeting"), QString("alpha"), QString("Alpha meeting")};
+        grid.AddRows(SubjectRows(later));
+        subjects.insert(subjects.end(), later.begin(), later.end());
+        QVERIFY(Proxy(grid)->IsSorting());
+        QCOMPARE(grid.model()->rowCount(), kRows + 2);
+        const int selected = kRows + 2;
+        QVERIFY(grid.SelectRowById(selected));
+
+        QSignalSpy removed(grid.model(), &QAbstractItemModel::rowsRemoved);
+        QTRY_VERIFY(!Proxy(grid)->IsSorting());
+        QCOMPARE(removed.size(), 0);
+        QCOMPARE(grid.model()->rowCount(), kRows + 2);
+        QCOMPARE(grid.SelectedRowId(), selected);
+        QTRY_VERIFY(!Proxy(grid)->IsPlacing());
+        QCOMPARE(removed.size(), 0);
+        QCOMPARE(grid.SelectedRowId(), selected);
+        std::vector<int> expected = PlainOrder(subjects, false);
+        std::erase(expected, kRows + 1);
+        QCOMPARE(grid.ShownRowIds(), expected);
     }
 
     // A filter text changed over many rows is tried in steps between the
