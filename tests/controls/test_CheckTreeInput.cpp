@@ -411,6 +411,27 @@ private slots:
         QCOMPARE(TestTree::StateImageOf(last), Tree::kStateChecked);
     }
 
+    // A slot of checkboxClicked may empty the tree while the click's check is
+    // on its way: the check ends there, and the tree takes new items and clicks.
+    void aSlotMayEmptyTheTreeAtACheckNotice()
+    {
+        int notices = 0;
+        connect(m_tree.get(), &Tree::checkboxClicked, this, [&] {
+            if (++notices == 1) m_tree->RemoveAllItems();
+        });
+        Click(m_a, Tree::TVHT_ONITEMSTATEICON);
+        QCOMPARE(notices, 1);
+        QCOMPARE(m_tree->GetCount(), 0);
+        QVERIFY(!m_tree->IsSpreading());
+
+        HTREEITEM root = m_tree->AddItem("/archives/other.olm", 0, 0);
+        HTREEITEM inbox = m_tree->AddFolder("Inbox", root);
+        Click(inbox, Tree::TVHT_ONITEMSTATEICON);
+        QCOMPARE(notices, 3);  // the folder's check as it came, then the click's
+        QCOMPARE(m_tree->IsItemChecked(inbox), 0);
+        QCOMPARE(TestTree::StateImageOf(inbox), Tree::kStateUnchecked + Tree::kStateHot);
+    }
+
     void oneSelectionNoticePerChoice()
     {
         m_tree->ChooseItem(m_root);
