@@ -178,7 +178,8 @@ public:
     // the next entry, the nodes added so far stay.
     // The paths go to the tree in batches through a ui::PacedHandOver, each
     // holding the user-interface thread no longer than budget; a deep path
-    // goes on in the next batch where its time runs out.
+    // goes on in the next batch where its time runs out. Folders that wait
+    // for an attach go into the view on every way out, an exception's too.
     void AddEntryFolders(ui::HandOverClock::duration budget = ui::kHandOverBudget);
     // Any thread. The first child of parent whose text equals text exactly
     // (case-sensitive), or null; a null parent looks among the root items.
