@@ -599,10 +599,11 @@ private slots:
     }
 
     // A contact past the bound on what one item may cost keeps its row, with
-    // empty cells, and the contacts after it keep their own ordinals; a
-    // groups file damaged after its second group keeps those two. The log
-    // names each file and what of it was not read, after the end texts; the
-    // row not read previews as a damaged item does.
+    // empty cells, and the contacts after it keep their own ordinals; so do
+    // two groups past other bounds in a groups file damaged after its fifth
+    // group, which keeps those five. The log names each file and what of it
+    // was not read, after the end texts; a row not read previews as a
+    // damaged item does.
     void aCollectionFileKeepsWhatCanBeRead_data()
     {
         ThreadRows();
@@ -625,9 +626,21 @@ private slots:
                                          "</OPFContactCopyFirstName></contact>";
             }
             contacts += "</contacts>";
-            const std::string groups = "<groups><group><OPFGroupCopyDisplayName>G1</OPFGroupCopyDisplayName></group>"
-                                       "<group><OPFGroupCopyDisplayName>G2</OPFGroupCopyDisplayName></group>"
-                                       "<group><OPFGroupCopyDisplayName>G3</broken></group></groups>";
+            std::string groups = "<groups>";
+            for (int i = 1; i <= 5; ++i) {
+                std::string group = "<group><OPFGroupCopyDisplayName>G" + std::to_string(i) + "</OPFGroupCopyDisplayName>";
+                if (i == 2) {  // nested too deep
+                    for (int level = 0; level < 300; ++level) group += "<d>";
+                    for (int level = 0; level < 300; ++level) group += "</d>";
+                }
+                if (i == 4) {  // a member of too many attributes
+                    group += "<OPFGroupCopyMemberList><groupMember";
+                    for (int a = 0; a < 200; ++a) group += " a" + std::to_string(a) + "='v'";
+                    group += "/></OPFGroupCopyMemberList>";
+                }
+                groups += group + "</group>";
+            }
+            groups += "<group><OPFGroupCopyDisplayName>G6</broken></group></groups>";
             testsupport::ZipWriter zip(archive);
             zip.Add("Local/", "");
             zip.Add("Local/Gaps/", "");
@@ -639,7 +652,7 @@ private slots:
         m_reopen = true;
 
         List({"Local", "Gaps"});
-        const QStringList subjects{"Name 1", "Name 2", "", "Name 4", "Name 5", "G1", "G2"};
+        const QStringList subjects{"Name 1", "Name 2", "", "Name 4", "Name 5", "G1", "", "G3", "", "G5"};
         QCOMPARE(Grid()->GetRowCount(), int(subjects.size()));
         for (int id = 0; id < int(subjects.size()); ++id) {
             QCOMPARE(Grid()->GetCellText(id, CCorvaneGridCtrl::ColSubject), subjects[id]);
@@ -649,9 +662,10 @@ private slots:
         QCOMPARE(Grid()->GetCellText(2, CCorvaneGridCtrl::ColDateTime), QString());
         const QStringList log = LogLines();
         QCOMPARE(log.mid(log.size() - 3),
-                 (QStringList{"Gaps [7] Items found. Click on emails items to see preview.",
+                 (QStringList{"Gaps [10] Items found. Click on emails items to see preview.",
                               "Local/Gaps/Contacts.xml: item 3 was too large to read.",
-                              "Local/Gaps/Groups.xml: damaged after item 2, the rest was not read."}));
+                              "Local/Gaps/Groups.xml: 2 items were too large to read (the first: item 2); "
+                              "damaged after item 5, the rest was not read."}));
 
         apptest::Shell().Clear();
         for (const int id : {3, 2}) {
