@@ -10,9 +10,11 @@
 #include "controls/CTabWnd.h"
 #include "platform/Memory.h"
 #include "platform/OrderedPool.h"
+#include "platform/Text.h"
 #include "platform/qt/HandOver.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/UiThread.h"
+#include "reader/CollectionGaps.h"
 #include "reader/ItemFiles.h"
 #include "reader/OlmText.h"
 #include "reader/StopCheck.h"
@@ -180,13 +182,15 @@ enum class FileRead {
 // Extracts the entry at index from archive, parses it with reader and hands
 // each of its rows to onRow (serial number still unset) as it is read: a
 // mail file's one row, or one per child element of a collection file's
-// root, whatever its name. stop is asked before and during the extraction
-// and the parse and before each element; once it has said so, it is not
-// asked again (the answer may change as the listing moves on, and a
-// half-read file must not pass for a skipped one).
+// root, whatever its name (one past a bound gets an empty row). stop is
+// asked before and during the extraction and the parse and before each
+// element; once it has said so, it is not asked again (the answer may
+// change as the listing moves on, and a half-read file must not pass for a
+// skipped one). What a collection file left unread goes to gaps, when given.
 template <class OnRow>
 FileRead ReadItemFile(const COlmArchiveScanner& archive, const std::u16string& archivePath, COlmItemReader& reader,
-                      std::uint64_t index, const reader::StopCheck& stop, OnRow&& onRow)
+                      std::uint64_t index, const reader::StopCheck& stop, OnRow&& onRow,
+                      reader::CollectionGaps* gaps = nullptr)
 {
     app::InjectWorkerFault(app::WorkerStep::DecodeFile, index);
     const OlmArchiveEntry& entry = archive.m_entries[index];
@@ -219,14 +223,19 @@ FileRead ReadItemFile(const COlmArchiveScanner& archive, const std::u16string& a
     // is made, so the first rows come at once and Stop ends the file
     // between two elements, after the element in hand.
     bool anyRow = false;
-    const auto visit = [&](TiXmlElement& element, std::uint32_t ordinal) {
+    reader::CollectionGaps notRead;
+    const auto visit = [&](TiXmlElement* element, std::uint32_t ordinal) {
         if (reader::StopWanted(check)) return false;
-        onRow(ItemRow(reader, kind, &element, index, ordinal));
+        notRead.Met(element, ordinal);
+        onRow(ItemRow(reader, kind, element, index, ordinal));
         anyRow = true;
         app::InjectWorkerFault(app::WorkerStep::ElementRead, ordinal);
         return true;
     };
-    switch (reader.ParseItemXmlChildren(std::move(*buffer), length, visit, check)) {
+    const COlmXmlDocument::ChildRead read = reader.ParseItemXmlChildren(std::move(*buffer), length, visit, check);
+    notRead.Ended(read, stopped);
+    if (gaps != nullptr) *gaps = notRead;
+    switch (read) {
     case COlmXmlDocument::ChildRead::Whole:
         app::InjectWorkerFault(app::WorkerStep::FileParsed, index);
         return FileRead::Read;
@@ -294,6 +303,7 @@ public:
         m_frame->OnProgressPos(static_cast<int>(count));
         m_frame->ShowProgress(false);
         m_frame->OnSetCaptionText(ui::FromQString(text));
+        for (const std::u16string& line : m_gapLines) m_frame->OnAppendLogLine(line);
     }
 
     // After a failure: the rows made so far are shown, the progress hidden.
@@ -398,6 +408,14 @@ private:
         }
     }
 
+    // The log line of a collection file read in part or with an item left
+    // unread, written after the end texts: its entry name and what was not read.
+    void NoteGaps(std::uint64_t index, const reader::CollectionGaps& gaps)
+    {
+        m_gapLines.push_back(m_reader.m_scanner.m_entries[index].name + u": " +
+                             platform::Utf8ToUtf16(gaps.Describe()));
+    }
+
     // The rows of the file at index: those of a mail read ahead, or read
     // here. false when Stop ended the listing inside the file.
     bool ListFile(std::uint64_t index, DecodedMail mail)
@@ -412,8 +430,10 @@ private:
                                     reader::ItemFileKind::Mail;
             reader::StopCheck stop;
             if (collection) stop = [] { return theApp().IsBusy() == 0; };
+            reader::CollectionGaps gaps;
             read = ReadItemFile(m_reader.m_scanner, m_frame->m_strArchivePath, m_reader, index, stop,
-                                [this](GridRow row) { AddRow(std::move(row)); });
+                                [this](GridRow row) { AddRow(std::move(row)); }, &gaps);
+            if (gaps.Any()) NoteGaps(index, gaps);
         } else if (mail.row) {
             AddRow(std::move(*mail.row));
         }
@@ -490,6 +510,7 @@ private:
     std::size_t m_backlog = kLeastBacklog;  // pending rows that make a hand-over due
     int m_captionRows = 0;      // rows made when the last file was done
     bool m_captionPending = false;
+    std::vector<std::u16string> m_gapLines;  // one per collection file read in part
     ui::PacedHandOver m_handOver;      // of rows and caption
     Clock::time_point m_lastProgress;  // of a position; none yet
 };

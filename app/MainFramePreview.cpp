@@ -69,17 +69,20 @@ public:
 
         // The row's element of a collection file: the ordinal-th child of the
         // root, counted from 1. The file is parsed up to it, one element held
-        // at a time; none is shown when there is none.
+        // at a time; none is shown when there is none. One past a bound was
+        // never read: it fails as a damaged file does.
         const std::uint32_t ordinal = row->locator.ordinal;
         bool shown = false;
+        bool unread = false;
         const auto read = m_reader.ParseItemXmlChildren(
-            std::move(*buffer), length, [&](TiXmlElement& element, std::uint32_t at) {
+            std::move(*buffer), length, [&](TiXmlElement* element, std::uint32_t at) {
                 if (at != ordinal) return true;
-                Show(kind, &element);
+                unread = element == nullptr;
+                if (!unread) Show(kind, element);
                 shown = true;
                 return false;
             });
-        if (read == COlmXmlDocument::ChildRead::Failed) return Failed();
+        if (read == COlmXmlDocument::ChildRead::Failed || unread) return Failed();
         if (!shown) Show(kind, nullptr);
         return 1;
     }

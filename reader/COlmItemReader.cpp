@@ -28,7 +28,7 @@ COlmXmlDocument::ChildRead COlmItemReader::ParseItemXmlChildren(EntryBuffer&& bu
 {
     // The visit's own exceptions are the caller's: they end the read and go on.
     std::exception_ptr visitFailed;
-    const auto guarded = [&](TiXmlElement& child, std::uint32_t ordinal) {
+    const auto guarded = [&](TiXmlElement* child, std::uint32_t ordinal) {
         try {
             return visit(child, ordinal);
         } catch (...) {

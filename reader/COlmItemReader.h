@@ -54,7 +54,7 @@ public:
     int ParseItemXml(EntryBuffer&& buffer, int length, const reader::StopCheck& stop = {});
 
     // Parses an extracted collection file one child of its root at a time,
-    // handing each element child to visit (see
+    // handing each element child to visit, null for one past a bound (see
     // COlmXmlDocument::LoadChildByChild). An exception of visit ends the
     // read and is thrown on; the reader's own failures are results.
     COlmXmlDocument::ChildRead ParseItemXmlChildren(EntryBuffer&& buffer, int length,

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace reader {
@@ -79,9 +81,11 @@ void ForEachValue(TiXmlNode* node, Visit&& visit)
 // unknown node is); the buffer then shrinks to what is left. A large element
 // text that is only white space is taken out whole: the parser would drop
 // it. Returns the values in order; text is compacted in place and its new
-// length (the closing zero not counted) stored in end.
+// length (the closing zero not counted) stored in end, and the children
+// left out, which hold no value lifted, are moved with the text around them.
 std::vector<COlmXmlDocument::LiftedValue> COlmXmlDocument::LiftLargeValues(
-    EntryBuffer& text, std::size_t& end, const std::vector<reader::TextSpan>& spans)
+    EntryBuffer& text, std::size_t& end, const std::vector<reader::TextSpan>& spans,
+    std::vector<reader::XmlChildSpan>& leftOut)
 {
     using Kind = reader::TextSpan::Kind;
     std::vector<LiftedValue> lifted;
@@ -89,6 +93,8 @@ std::vector<COlmXmlDocument::LiftedValue> COlmXmlDocument::LiftLargeValues(
     std::size_t read = 0;
     std::size_t write = 0;
     bool moved = false;
+    // From each position on (in the text as it was), the bytes taken out before it.
+    std::vector<std::pair<std::size_t, std::size_t>> shifts;
     for (const reader::TextSpan& span : spans) {
         const std::size_t from = span.start - span.lead;
         if (from < read) break;
@@ -118,8 +124,15 @@ std::vector<COlmXmlDocument::LiftedValue> COlmXmlDocument::LiftLargeValues(
         }
         read = resume;
         moved = true;
+        shifts.emplace_back(read, read - write);
     }
     if (!moved) return lifted;
+    const auto shifted = [&shifts](std::size_t at) {
+        if (at == reader::XmlChildSpan::kTextEnds) return at;
+        const auto next = std::upper_bound(shifts.begin(), shifts.end(), std::make_pair(at, ~std::size_t{0}));
+        return next == shifts.begin() ? at : at - std::prev(next)->second;
+    };
+    for (reader::XmlChildSpan& child : leftOut) child = {shifted(child.start), shifted(child.end)};
     std::memmove(data + write, data + read, end - read);
     end = write + (end - read);
     text.resize(end + 1 + reader::kParsePadding);
@@ -197,12 +210,15 @@ COlmXmlDocument::PreparedText COlmXmlDocument::Prepare(EntryBuffer&& buffer, int
     if (reader::StopWanted(stop)) return Refused(std::move(prepared));
     reader::XmlBounds bounds;
     bounds.unit = unit;
-    const reader::XmlShape shape =
-        reader::MeasureXml(text.data(), utf8, bounds, stop, canLift ? &largeValues : nullptr, largeTextBytes);
+    // Read child by child, a child of the root past a bound is left out and
+    // costs only its own text.
+    const reader::XmlShape shape = reader::MeasureXml(text.data(), utf8, bounds, stop,
+                                                      canLift ? &largeValues : nullptr, largeTextBytes,
+                                                      unit == reader::XmlUnit::TopChild ? &prepared.leftOut : nullptr);
     if (!reader::Fits(shape, bounds) || reader::StopWanted(stop)) return Refused(std::move(prepared));
 
     std::size_t parsedEnd = end;
-    if (!largeValues.empty()) prepared.lifted = LiftLargeValues(text, parsedEnd, largeValues);
+    if (!largeValues.empty()) prepared.lifted = LiftLargeValues(text, parsedEnd, largeValues, prepared.leftOut);
     prepared.encoding = utf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
     prepared.ok = true;
     return prepared;
@@ -236,6 +252,9 @@ struct COlmXmlDocument::ChildWalk {
     LiftedValues& lifted;
     const ChildVisit& visit;
     const reader::StopCheck& stop;
+    const char* text;
+    const std::vector<reader::XmlChildSpan>& leftOut;
+    std::size_t nextLeftOut = 0;
     bool beforeRoot = true;     // no top-level element met yet: the next one is the root
     bool inRoot = false;        // the children in hand are the root's
     std::uint32_t ordinal = 0;  // of the last element child of the root
@@ -252,7 +271,7 @@ COlmXmlDocument::ChildRead COlmXmlDocument::LoadChildByChild(EntryBuffer&& buffe
         Prepare(std::move(buffer), length, reader::XmlUnit::TopChild, stop, largeTextBytes);  // freed on return
     if (!prepared.ok) return ChildRead::Failed;
     LiftedValues lifted(std::move(prepared.lifted));
-    ChildWalk walk{prepared.encoding, lifted, visit, stop};
+    ChildWalk walk{prepared.encoding, lifted, visit, stop, prepared.text.data(), prepared.leftOut};
     const ChildRead read = ParseChildByChild(prepared.text.data(), walk);
     Clear();
     return read;
@@ -286,7 +305,8 @@ COlmXmlDocument::ChildRead COlmXmlDocument::ParseChildByChild(const char* p, Chi
         p = SkipWhiteSpace(p, encoding);
     }
     if (!any) SetError(TIXML_ERROR_DOCUMENT_EMPTY, nullptr, nullptr, encoding);
-    if (walk.stopped || !walk.lifted.AllRestored()) SetError(TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, encoding);
+    if (walk.stopped || !walk.lifted.AllRestored() || walk.nextLeftOut != walk.leftOut.size())
+        SetError(TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, encoding);
     return Error() ? ChildRead::Failed : ChildRead::Whole;
 }
 
@@ -365,6 +385,21 @@ const char* COlmXmlDocument::ParseChildren(const char* p, ChildWalk& walk)
     const char* withWhiteSpace = p;
     p = SkipWhiteSpace(p, encoding);
     while (p != nullptr && *p != 0) {
+        if (walk.inRoot && walk.nextLeftOut < walk.leftOut.size()) {
+            const char* child = walk.text + walk.leftOut[walk.nextLeftOut].start;
+            if (p > child) {
+                // Parsed over a child the scan left out: the two do not agree on the text.
+                SetError(TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, encoding);
+                return nullptr;
+            }
+            if (p == child) {
+                p = PassOverChild(p, walk);
+                if (walk.Done() || p == nullptr) return p;
+                withWhiteSpace = p;
+                p = SkipWhiteSpace(p, encoding);
+                continue;
+            }
+        }
         if (*p != '<') {
             TiXmlText text("");
             p = text.Parse(IsWhiteSpaceCondensed() ? p : withWhiteSpace, nullptr, encoding);
@@ -379,7 +414,7 @@ const char* COlmXmlDocument::ParseChildren(const char* p, ChildWalk& walk)
             p = node->Parse(p, nullptr, encoding);
             walk.lifted.RestoreIn(*node);
             if (p != nullptr && walk.inRoot && node->ToElement() != nullptr &&
-                !walk.visit(*node->ToElement(), ++walk.ordinal)) {
+                !walk.visit(node->ToElement(), ++walk.ordinal)) {
                 walk.ended = true;
                 return p;
             }
@@ -393,4 +428,25 @@ const char* COlmXmlDocument::ParseChildren(const char* p, ChildWalk& walk)
     }
     if (p == nullptr) SetError(TIXML_ERROR_READING_ELEMENT_VALUE, nullptr, nullptr, encoding);
     return p;
+}
+
+// A child of the root past a bound, at p: visited as null and passed over
+// unparsed. Returns where the text goes on after it, or null where the text
+// fails inside it.
+const char* COlmXmlDocument::PassOverChild(const char* p, ChildWalk& walk)
+{
+    const reader::XmlChildSpan child = walk.leftOut[walk.nextLeftOut++];
+    if (child.end == reader::XmlChildSpan::kTextEnds) {
+        SetError(TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, walk.encoding);
+        return nullptr;
+    }
+    if (!walk.visit(nullptr, ++walk.ordinal)) {
+        walk.ended = true;
+        return p;
+    }
+    if (reader::StopWanted(walk.stop)) {
+        walk.stopped = true;
+        return nullptr;
+    }
+    return walk.text + child.end;
 }

@@ -36,13 +36,14 @@ public:
                         std::size_t largeTextBytes = reader::kLargeTextBytes);
 
     // An element child of the root, with its place among them (from 1),
-    // the visit's to read and empty (it is deleted after); false ends the
-    // read there.
-    using ChildVisit = std::function<bool(TiXmlElement& child, std::uint32_t ordinal)>;
+    // the visit's to read and empty (it is deleted after); null for a child
+    // past a bound, which is not parsed. false ends the read there.
+    using ChildVisit = std::function<bool(TiXmlElement* child, std::uint32_t ordinal)>;
     enum class ChildRead {
-        Whole,   // every child visited and the text is what LoadFromBuffer accepts
+        Whole,   // every child visited and the text is well formed, as far as it was parsed
         Ended,   // a visit said so; what follows was not read
-        Failed,  // LoadFromBuffer would fail; children before the fault may have been visited
+        Failed,  // not well formed, or past a bound outside the root's children, or stopped;
+                 // children before the fault may have been visited
     };
 
     // Reads the text as LoadFromBuffer does, but holds one child of a
@@ -51,11 +52,12 @@ public:
     // items costs its text and one item, not a node object per byte or so.
     // Every node goes through the parser's own code in the same order, so
     // success, failure and each child are those of the whole parse, but for
-    // the bound on the parser's objects, which holds for each child (and
-    // each node at the top) instead of the whole document: a file of any
-    // number of children is read, and one child past the bound fails it
-    // before any is visited. stop is also asked between children. The
-    // document is left empty.
+    // the bounds: the one on the parser's objects holds for each child (and
+    // each node at the top) instead of the whole document, so a file of any
+    // number of children is read; and an element child of the root that
+    // passes any bound is passed over unparsed (nothing inside it is
+    // checked) and visited as null in its place. stop is also asked between
+    // children. The document is left empty.
     ChildRead LoadChildByChild(EntryBuffer&& buffer, int length, const ChildVisit& visit,
                                const reader::StopCheck& stop = {},
                                std::size_t largeTextBytes = reader::kLargeTextBytes);
@@ -87,13 +89,15 @@ private:
         EntryBuffer text;
         TiXmlEncoding encoding = TIXML_ENCODING_UTF8;
         std::vector<LiftedValue> lifted;
+        std::vector<reader::XmlChildSpan> leftOut;  // children of the root past a bound, in the text as parsed
         bool ok = false;
     };
     PreparedText Prepare(EntryBuffer&& buffer, int length, reader::XmlUnit unit, const reader::StopCheck& stop,
                          std::size_t largeTextBytes);
     PreparedText Refused(PreparedText prepared);
     std::vector<LiftedValue> LiftLargeValues(EntryBuffer& text, std::size_t& end,
-                                             const std::vector<reader::TextSpan>& spans);
+                                             const std::vector<reader::TextSpan>& spans,
+                                             std::vector<reader::XmlChildSpan>& leftOut);
 
     // The parser's document and element loops, with the children of each
     // top-level element parsed one at a time.
@@ -101,4 +105,5 @@ private:
     ChildRead ParseChildByChild(const char* p, ChildWalk& walk);
     const char* ParseTopElement(const char* p, ChildWalk& walk);
     const char* ParseChildren(const char* p, ChildWalk& walk);
+    const char* PassOverChild(const char* p, ChildWalk& walk);
 };

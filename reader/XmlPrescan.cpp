@@ -121,9 +121,10 @@ std::uint64_t BuiltStringBytes(std::uint64_t length)
 class ShapeScan {
 public:
     ShapeScan(const char* text, bool utf8, const XmlBounds& bounds, const StopCheck& stop,
-              std::vector<TextSpan>* largeValues, std::size_t largeBytes)
+              std::vector<TextSpan>* largeValues, std::size_t largeBytes, std::vector<XmlChildSpan>* leftOut)
         : m_text(reinterpret_cast<const Byte*>(text)), m_p(m_text), m_utf8(utf8), m_bounds(bounds), m_stop(stop),
-          m_largeValues(largeValues), m_largeBytes(largeBytes), m_eachTopChild(bounds.unit == XmlUnit::TopChild)
+          m_largeValues(largeValues), m_largeBytes(largeBytes), m_eachTopChild(bounds.unit == XmlUnit::TopChild),
+          m_leftOut(m_eachTopChild ? leftOut : nullptr)
     {
     }
 
@@ -137,7 +138,7 @@ public:
             if (++steps % kNodesPerStopCheck == 0 && StopWanted(m_stop)) break;
             // Read child by child, a node at the top or a child of a
             // top-level element is parsed alone and deleted.
-            if (m_eachTopChild && m_depth <= 1) m_unitBytes = 0;
+            if (m_eachTopChild && m_depth <= 1) StartUnit();
             if (*m_p != '<') {
                 // Text outside the root element ends the document parse.
                 if (m_depth == 0 || !ReadText()) break;
@@ -147,8 +148,10 @@ public:
             } else if (!ReadNode()) {
                 break;
             }
+            if (m_unitPast && m_depth <= 1) LeaveOut(static_cast<std::size_t>(m_p - m_text));
             SkipSpace();
         }
+        if (m_unitPast) LeaveOut(XmlChildSpan::kTextEnds);
         return m_shape;
     }
 
@@ -196,12 +199,44 @@ private:
         return nullptr;
     }
 
+    // A unit read alone begins here. An element child of the root may be
+    // left out of the parse should it pass a bound: what it counts until it
+    // ends is then taken back.
+    void StartUnit()
+    {
+        m_unitBytes = 0;
+        m_rootChild = m_leftOut != nullptr && m_depth == 1 && m_topElements == 1 && m_p[0] == '<' &&
+                      IsNameStart(m_p[1]);
+        if (!m_rootChild) return;
+        m_unitStart = static_cast<std::size_t>(m_p - m_text);
+        m_shapeBeforeUnit = m_shape;
+        m_largeValuesBeforeUnit = m_largeValues != nullptr ? m_largeValues->size() : 0;
+    }
+
+    // A bound is passed: false ends the scan, unless the unit is a child of
+    // the root, which is then left out once it ends and the scan goes on.
+    bool PassBound()
+    {
+        if (!m_rootChild) return false;
+        m_unitPast = true;
+        return true;
+    }
+
+    void LeaveOut(std::size_t end)
+    {
+        m_leftOut->push_back({m_unitStart, end});
+        m_shape = m_shapeBeforeUnit;
+        if (m_largeValues != nullptr) m_largeValues->resize(m_largeValuesBeforeUnit);
+        m_unitPast = false;
+        m_rootChild = false;
+    }
+
     // Bytes the parser allocates in the unit in hand; false once they pass the bound.
     bool CountBytes(std::uint64_t bytes)
     {
         m_unitBytes += bytes;
         m_shape.heaviest = std::max(m_shape.heaviest, m_unitBytes);
-        return m_unitBytes <= m_bounds.unitBytes;
+        return m_unitBytes <= m_bounds.unitBytes || PassBound();
     }
 
     // A node and its object of `bytes`; false once the unit is too costly.
@@ -224,7 +259,7 @@ private:
     {
         const auto length = static_cast<std::size_t>(m_p - start);
         m_shape.longestName = std::max(m_shape.longestName, length);
-        return CountBytes(CopiedStringBytes(length)) && m_shape.longestName <= m_bounds.nameBytes;
+        return CountBytes(CopiedStringBytes(length)) && (length <= m_bounds.nameBytes || PassBound());
     }
 
     // The value that started at start - lead and ends here, built by the
@@ -371,9 +406,9 @@ private:
 
     bool ReadStartTag()
     {
-        ++m_depth;
+        if (++m_depth == 1) ++m_topElements;
         m_shape.deepest = std::max(m_shape.deepest, m_depth);
-        if (m_depth > m_bounds.nesting || !CountNode(kElementBytes)) return false;
+        if ((m_depth > m_bounds.nesting && !PassBound()) || !CountNode(kElementBytes)) return false;
         ++m_p;
         SkipSpace();
         if (!SkipName()) return false;
@@ -393,7 +428,7 @@ private:
             }
             ++attributes;
             m_shape.mostAttributes = std::max(m_shape.mostAttributes, attributes);
-            if (attributes > m_bounds.attributes || !CountNode(kAttributeBytes)) return false;
+            if ((attributes > m_bounds.attributes && !PassBound()) || !CountNode(kAttributeBytes)) return false;
             if (!ReadAttribute(false) || *m_p == 0) return false;
         }
     }
@@ -432,9 +467,17 @@ private:
     std::vector<TextSpan>* m_largeValues;
     std::size_t m_largeBytes;
     bool m_eachTopChild;
+    std::vector<XmlChildSpan>* m_leftOut;  // null: a bound passed ends the scan
     std::uint64_t m_unitBytes = 0;
     std::size_t m_depth = 0;
+    std::size_t m_topElements = 0;  // the first is the root
     XmlShape m_shape;
+    // The unit in hand when it is an element child of the root.
+    bool m_rootChild = false;
+    bool m_unitPast = false;  // it passed a bound
+    std::size_t m_unitStart = 0;
+    XmlShape m_shapeBeforeUnit;
+    std::size_t m_largeValuesBeforeUnit = 0;
 };
 
 } // namespace
@@ -463,9 +506,9 @@ bool XmlTextIsUtf8(const char* text)
 }
 
 XmlShape MeasureXml(const char* text, bool utf8, const XmlBounds& bounds, const StopCheck& stop,
-                    std::vector<TextSpan>* largeValues, std::size_t largeBytes)
+                    std::vector<TextSpan>* largeValues, std::size_t largeBytes, std::vector<XmlChildSpan>* leftOut)
 {
-    return ShapeScan(text, utf8, bounds, stop, largeValues, largeBytes).Run();
+    return ShapeScan(text, utf8, bounds, stop, largeValues, largeBytes, leftOut).Run();
 }
 
 } // namespace reader

@@ -63,6 +63,15 @@ enum class XmlUnit {
     TopChild,  // those of one node at the top level or one child of a top-level element
 };
 
+// An element child of the root that passes a bound when the text is read
+// child by child: it is left out of the parse whole, from its '<' up to the
+// byte after its end, and costs nothing but its text.
+struct XmlChildSpan {
+    static constexpr std::size_t kTextEnds = static_cast<std::size_t>(-1);
+    std::size_t start;
+    std::size_t end;  // kTextEnds: the text ends, or the parse fails, inside it
+};
+
 // How TinyXML would see a text, as far as the checks need it.
 struct XmlShape {
     std::size_t deepest = 0;         // element nesting
@@ -119,10 +128,14 @@ bool XmlTextIsUtf8(const char* text);
 // nodes, when stop says so (the caller asks stop again to tell the two
 // apart). When largeValues is given, the values of at least largeBytes that
 // the parser keeps in nodes and attributes (not in declarations) are
-// appended to it, in order.
+// appended to it, in order. When leftOut is given and bounds.unit is
+// TopChild, an element child of the root that passes a bound does not stop
+// the scan: it is appended to leftOut, in order, and counts nowhere else
+// (not in the shape, nor in largeValues).
 // Requires three readable zero bytes after the terminating NUL: TinyXML's
 // UTF-8 step can jump up to three bytes past a NUL, and so does this scan.
 XmlShape MeasureXml(const char* text, bool utf8, const XmlBounds& bounds = {}, const StopCheck& stop = {},
-                    std::vector<TextSpan>* largeValues = nullptr, std::size_t largeBytes = kLargeTextBytes);
+                    std::vector<TextSpan>* largeValues = nullptr, std::size_t largeBytes = kLargeTextBytes,
+                    std::vector<XmlChildSpan>* leftOut = nullptr);
 
 } // namespace reader

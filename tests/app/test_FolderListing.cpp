@@ -598,6 +598,84 @@ private slots:
         QCOMPARE(Caption(), QStringLiteral("Crowd [%1] Items found. ").arg(kCrowd));
     }
 
+    // A contact past the bound on what one item may cost keeps its row, with
+    // empty cells, and the contacts after it keep their own ordinals; so do
+    // two groups past other bounds in a groups file damaged after its fifth
+    // group, which keeps those five. The log names each file and what of it
+    // was not read, after the end texts; a row not read previews as a
+    // damaged item does.
+    void aCollectionFileKeepsWhatCanBeRead_data()
+    {
+        ThreadRows();
+    }
+
+    void aCollectionFileKeepsWhatCanBeRead()
+    {
+        QFETCH(QByteArray, threads);
+        qputenv("LUMERIS_LISTING_THREADS", threads);
+        const auto archive = std::filesystem::path(apptest::TempBase().path().toStdString()) / "gaps.olm";
+        if (!std::filesystem::exists(archive)) {
+            // Objects of empty elements past what one item may cost, in 8 MiB of text.
+            std::string tooLarge = "<contact><OPFContactCopyFirstName>Huge</OPFContactCopyFirstName>";
+            for (std::uint64_t i = 0; i <= (std::uint64_t{448} << 20) / 224; ++i) tooLarge += "<a/>";
+            tooLarge += "</contact>";
+            std::string contacts = "<contacts>";
+            for (int i = 1; i <= 5; ++i) {
+                contacts += i == 3 ? tooLarge
+                                   : "<contact><OPFContactCopyFirstName>Name " + std::to_string(i) +
+                                         "</OPFContactCopyFirstName></contact>";
+            }
+            contacts += "</contacts>";
+            std::string groups = "<groups>";
+            for (int i = 1; i <= 5; ++i) {
+                std::string group = "<group><OPFGroupCopyDisplayName>G" + std::to_string(i) + "</OPFGroupCopyDisplayName>";
+                if (i == 2) {  // nested too deep
+                    for (int level = 0; level < 300; ++level) group += "<d>";
+                    for (int level = 0; level < 300; ++level) group += "</d>";
+                }
+                if (i == 4) {  // a member of too many attributes
+                    group += "<OPFGroupCopyMemberList><groupMember";
+                    for (int a = 0; a < 200; ++a) group += " a" + std::to_string(a) + "='v'";
+                    group += "/></OPFGroupCopyMemberList>";
+                }
+                groups += group + "</group>";
+            }
+            groups += "<group><OPFGroupCopyDisplayName>G6</broken></group></groups>";
+            testsupport::ZipWriter zip(archive);
+            zip.Add("Local/", "");
+            zip.Add("Local/Gaps/", "");
+            zip.Add("Local/Gaps/Contacts.xml", contacts);
+            zip.Add("Local/Gaps/Groups.xml", groups);
+            zip.Finish();
+        }
+        apptest::OpenArchive(QString::fromStdString(archive.string()));
+        m_reopen = true;
+
+        List({"Local", "Gaps"});
+        const QStringList subjects{"Name 1", "Name 2", "", "Name 4", "Name 5", "G1", "", "G3", "", "G5"};
+        QCOMPARE(Grid()->GetRowCount(), int(subjects.size()));
+        for (int id = 0; id < int(subjects.size()); ++id) {
+            QCOMPARE(Grid()->GetCellText(id, CCorvaneGridCtrl::ColSubject), subjects[id]);
+            QCOMPARE(Grid()->FindRowById(id)->locator.ordinal, std::uint32_t(id < 5 ? id + 1 : id - 4));
+        }
+        QCOMPARE(Grid()->GetCellText(2, CCorvaneGridCtrl::ColItemType), QStringLiteral("Contact"));
+        QCOMPARE(Grid()->GetCellText(2, CCorvaneGridCtrl::ColDateTime), QString());
+        const QStringList log = LogLines();
+        QCOMPARE(log.mid(log.size() - 3),
+                 (QStringList{"Gaps [10] Items found. Click on emails items to see preview.",
+                              "Local/Gaps/Contacts.xml: item 3 was too large to read.",
+                              "Local/Gaps/Groups.xml: 2 items were too large to read (the first: item 2); "
+                              "damaged after item 5, the rest was not read."}));
+
+        apptest::Shell().Clear();
+        for (const int id : {3, 2}) {
+            ClickRow(Grid(), id);
+            QVERIFY(WaitForWork());
+        }
+        QCOMPARE(apptest::Shell().Texts(), QStringList{"Exception Thrown"});
+        QCOMPARE(theApp().IsBusy(), 0);
+    }
+
 private:
     static constexpr int kCrowd = 3000;
 

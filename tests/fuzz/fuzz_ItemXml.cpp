@@ -50,18 +50,25 @@ void CompareChildByChild(const std::uint8_t* data, std::size_t size)
     const TiXmlElement* root = whole.RootElement();
     const TiXmlElement* next = root != nullptr ? root->FirstChildElement() : nullptr;
     std::uint32_t count = 0;
+    bool unread = false;
     const auto read = each.LoadChildByChild(
         std::move(copy), static_cast<int>(size),
-        [&](const TiXmlElement& child, std::uint32_t ordinal) {
+        [&](const TiXmlElement* child, std::uint32_t ordinal) {
             if (ordinal != ++count) __builtin_trap();
+            // A child past a bound is one the whole parse refuses too.
+            if (child == nullptr) {
+                unread = true;
+                if (parsed) __builtin_trap();
+                return true;
+            }
             if (parsed) {
-                if (next == nullptr || Printed(child) != Printed(*next)) __builtin_trap();
+                if (next == nullptr || Printed(*child) != Printed(*next)) __builtin_trap();
                 next = next->NextSiblingElement();
             }
             return true;
         },
         {}, 3);
-    if (read == COlmXmlDocument::ChildRead::Ended || (read == COlmXmlDocument::ChildRead::Whole) != parsed)
+    if (read == COlmXmlDocument::ChildRead::Ended || (!unread && (read == COlmXmlDocument::ChildRead::Whole) != parsed))
         __builtin_trap();
     if (parsed && next != nullptr) __builtin_trap();
     whole.Clear();

@@ -390,9 +390,9 @@ ChildrenRead ReadChildByChild(const std::string& text, std::size_t largeBytes, C
     ChildrenRead read;
     how = document.LoadChildByChild(
         itemtest::Entry(text), static_cast<int>(text.size()),
-        [&read](const TiXmlElement& child, std::uint32_t ordinal) {
+        [&read](const TiXmlElement* child, std::uint32_t ordinal) {
             EXPECT_EQ(ordinal, read.children.size() + 1);
-            read.children.push_back(Printed(child));
+            read.children.push_back(child != nullptr ? Printed(*child) : "(unread)");
             return true;
         },
         {}, largeBytes);
@@ -468,9 +468,9 @@ TEST(ItemXmlParse, AVisitEndsTheReadThere)
     COlmXmlDocument document;
     std::vector<std::uint32_t> seen;
     const auto how = document.LoadChildByChild(itemtest::Entry(text), static_cast<int>(text.size()),
-                                               [&seen](const TiXmlElement& child, std::uint32_t ordinal) {
+                                               [&seen](const TiXmlElement* child, std::uint32_t ordinal) {
                                                    seen.push_back(ordinal);
-                                                   EXPECT_STREQ(child.GetText(), std::to_string(ordinal).c_str());
+                                                   EXPECT_STREQ(child->GetText(), std::to_string(ordinal).c_str());
                                                    return ordinal < 2;
                                                });
     EXPECT_EQ(how, COlmXmlDocument::ChildRead::Ended);
@@ -485,14 +485,14 @@ TEST(ItemXmlParse, AVisitsExceptionComesOut)
     COlmItemReader reader;
     int visits = 0;
     EXPECT_THROW(reader.ParseItemXmlChildren(itemtest::Entry(text), static_cast<int>(text.size()),
-                                             [&visits](const TiXmlElement&, std::uint32_t) -> bool {
+                                             [&visits](const TiXmlElement*, std::uint32_t) -> bool {
                                                  ++visits;
                                                  throw std::runtime_error("the caller's own");
                                              }),
                  std::runtime_error);
     EXPECT_EQ(visits, 1);
     EXPECT_EQ(reader.ParseItemXmlChildren(itemtest::Entry(text), static_cast<int>(text.size()),
-                                          [](const TiXmlElement&, std::uint32_t) { return true; }),
+                                          [](const TiXmlElement*, std::uint32_t) { return true; }),
               COlmXmlDocument::ChildRead::Whole);
 }
 
@@ -511,8 +511,8 @@ std::string Empties(std::size_t count)
 
 // Read child by child, the parser's objects are bounded for each child of
 // the root: a collection whose whole document would pass the bound reads
-// whole, however many children it has, and one child past the bound fails
-// the file before any child is handed over.
+// whole, however many children it has, and one child past the bound is
+// left unread in its place, the children after it read.
 TEST(ItemXmlParse, EachChildOfACollectionIsBoundedOnItsOwn)
 {
     const auto heaviest = [](std::string text, reader::XmlUnit unit) {
@@ -533,8 +533,10 @@ TEST(ItemXmlParse, EachChildOfACollectionIsBoundedOnItsOwn)
     COlmXmlDocument document;
     EXPECT_FALSE(document.LoadFromBuffer(itemtest::Entry(many), static_cast<int>(many.size())));
     std::uint32_t visited = 0;
-    const auto visit = [&visited](const TiXmlElement&, std::uint32_t ordinal) {
+    std::vector<std::uint32_t> unread;
+    const auto visit = [&visited, &unread](const TiXmlElement* element, std::uint32_t ordinal) {
         visited = ordinal;
+        if (element == nullptr) unread.push_back(ordinal);
         return true;
     };
     EXPECT_EQ(document.LoadChildByChild(itemtest::Entry(many), static_cast<int>(many.size()), visit),
@@ -546,6 +548,77 @@ TEST(ItemXmlParse, EachChildOfACollectionIsBoundedOnItsOwn)
     const std::string oneTooLarge = "<r><c/><c>" + Empties(tooMany) + "</c><c/></r>";
     visited = 0;
     EXPECT_EQ(document.LoadChildByChild(itemtest::Entry(oneTooLarge), static_cast<int>(oneTooLarge.size()), visit),
-              COlmXmlDocument::ChildRead::Failed);
-    EXPECT_EQ(visited, 0u);
+              COlmXmlDocument::ChildRead::Whole);
+    EXPECT_EQ(visited, 3u);
+    EXPECT_EQ(unread, std::vector<std::uint32_t>{2});
+}
+
+namespace {
+
+// An element that nests `levels` more below it.
+std::string Nested(std::size_t levels)
+{
+    std::string out;
+    for (std::size_t i = 0; i < levels; ++i) out += "<d>";
+    for (std::size_t i = 0; i < levels; ++i) out += "</d>";
+    return out;
+}
+
+std::string Attributes(std::size_t count)
+{
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) out += " a" + std::to_string(i) + "='v'";
+    return out;
+}
+
+} // namespace
+
+// A child of the root that passes any bound is handed over as null in its
+// place and never parsed; those around it are read as they stand, also with
+// values read apart before and after it. A child past a bound that the text
+// ends in, or a node past one that is no child of the root, fails the file.
+TEST(ItemXmlParse, AChildPastABoundIsLeftUnreadInItsPlace)
+{
+    using How = COlmXmlDocument::ChildRead;
+    const std::string deep = "<c>inside text" + Nested(reader::kMaxXmlNesting) + "</c>";
+    const std::string crowded = "<c" + Attributes(reader::kMaxXmlAttributes + 1) + ">x</c>";
+    const std::string longName(reader::kMaxXmlNameBytes + 1, 'n');
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> children;  // each child's text, "-" for one left unread
+        How how;
+    };
+    const Case cases[] = {
+        {"too deep", "<r><c>one</c>" + deep + "<c>three</c></r>", {"one", "-", "three"}, How::Whole},
+        {"too many attributes", "<r><c>one</c>" + crowded + "<c>three</c></r>", {"one", "-", "three"}, How::Whole},
+        {"too many on a grandchild", "<r><c><d" + Attributes(200) + "/></c><c>two</c></r>", {"-", "two"}, How::Whole},
+        {"too long a name", "<r><" + longName + "/><c a='b'>two</c></r>", {"-", "two"}, How::Whole},
+        {"first, last and all", "<r>" + deep + crowded + deep + "</r>", {"-", "-", "-"}, How::Whole},
+        {"among texts and comments", "<r>t<!--k-->" + deep + "t2<c>two</c></r>", {"-", "two"}, How::Whole},
+        {"values apart around it", "<r><c a='long value'>one text</c>" + deep + "<c>three text</c></r>",
+         {"one text", "-", "three text"}, How::Whole},
+        {"damaged after it", "<r><c>one</c>" + deep + "<c>three</c><c></r>", {"one", "-", "three"}, How::Failed},
+        {"the text ends in it", "<r><c>one</c><c>" + Nested(300).substr(0, 900), {"one"}, How::Failed},
+        {"in a second top element", "<r><c>one</c></r><s>" + deep + "</s>", {}, How::Failed},
+        {"the root's own attributes", "<r" + Attributes(200) + "><c>one</c></r>", {}, How::Failed},
+    };
+    for (const std::size_t largeBytes : {reader::kLargeTextBytes, std::size_t{3}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", values apart from " << largeBytes << " bytes");
+            COlmXmlDocument document;
+            std::vector<std::string> children;
+            const How how = document.LoadChildByChild(
+                itemtest::Entry(c.text), static_cast<int>(c.text.size()),
+                [&children](const TiXmlElement* child, std::uint32_t ordinal) {
+                    EXPECT_EQ(ordinal, children.size() + 1);
+                    children.push_back(child == nullptr ? "-" : child->GetText() != nullptr ? child->GetText() : "");
+                    return true;
+                },
+                {}, largeBytes);
+            EXPECT_EQ(how, c.how);
+            if (c.how == How::Whole) EXPECT_EQ(children, c.children);
+            else EXPECT_TRUE(std::equal(children.begin(), children.end(), c.children.begin(), c.children.end()));
+        }
+    }
 }

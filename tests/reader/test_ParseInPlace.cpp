@@ -331,9 +331,9 @@ TEST(ParseInPlace, ACollectionIsReadHoldingOneChildAtATime)
     auto how = COlmXmlDocument::ChildRead::Failed;
     const Watched parse = Watch([&] {
         how = reader.ParseItemXmlChildren(std::move(buffer), static_cast<int>(item.size()),
-                                          [&](TiXmlElement& contact, std::uint32_t ordinal) {
+                                          [&](TiXmlElement* contact, std::uint32_t ordinal) {
                                               read = ordinal;
-                                              reader.ReadContactElements(&contact);
+                                              reader.ReadContactElements(contact);
                                               lastName = reader.m_contact.lastName;
                                               COlmItemReader::FreeContactRecord(&reader.m_contact);
                                               return true;
@@ -447,19 +447,20 @@ TEST(ParseInPlace, EveryShapePastTheBoundIsRefusedHoldingItsTextAlone)
         EXPECT_LT(parse.mostAdded, std::int64_t{1} << 20);
         if (!inContactToo) continue;
 
+        // In a collection file that contact alone is left unread, unparsed.
         const std::string contacts = "<contacts><contact/><contact>" + many + "</contact></contacts>";
-        std::uint32_t visited = 0;
-        auto how = COlmXmlDocument::ChildRead::Whole;
+        std::vector<bool> visited;  // read, or left unread
+        auto how = COlmXmlDocument::ChildRead::Failed;
         buffer = BufferOf(contacts);
         const Watched read = Watch([&] {
             how = reader.ParseItemXmlChildren(std::move(buffer), static_cast<int>(contacts.size()),
-                                              [&visited](const TiXmlElement&, std::uint32_t) {
-                                                  ++visited;
+                                              [&visited](const TiXmlElement* contact, std::uint32_t) {
+                                                  visited.push_back(contact != nullptr);
                                                   return true;
                                               });
         });
-        EXPECT_EQ(how, COlmXmlDocument::ChildRead::Failed);
-        EXPECT_EQ(visited, 0u);
+        EXPECT_EQ(how, COlmXmlDocument::ChildRead::Whole);
+        EXPECT_EQ(visited, (std::vector<bool>{true, false}));
         EXPECT_LT(read.mostAdded, std::int64_t{1} << 20);
     }
 }
@@ -510,16 +511,20 @@ TEST(ParseInPlace, AMillionAttachmentsAndHalfAMillionMembersStillParse)
         SCOPED_TRACE(members);
         const std::string groups = Groups(members);
         std::size_t read = 0;
+        int visits = 0;
         buffer = BufferOf(groups);
         const auto how = reader.ParseItemXmlChildren(std::move(buffer), static_cast<int>(groups.size()),
-                                                     [&](auto& group, std::uint32_t) {
-                                                         reader.ReadGroupElements(&group);
+                                                     [&](TiXmlElement* group, std::uint32_t) {
+                                                         ++visits;
+                                                         if (group == nullptr) return true;  // left unread
+                                                         reader.ReadGroupElements(group);
                                                          read = reader.m_contact.members->size();
                                                          COlmItemReader::FreeContactRecord(&reader.m_contact);
                                                          return true;
                                                      });
         const bool fits = members == 500'000;
-        EXPECT_EQ(how, fits ? COlmXmlDocument::ChildRead::Whole : COlmXmlDocument::ChildRead::Failed);
+        EXPECT_EQ(how, COlmXmlDocument::ChildRead::Whole);
+        EXPECT_EQ(visits, 1);
         EXPECT_EQ(read, fits ? 500'000u : 0u);
     }
 }

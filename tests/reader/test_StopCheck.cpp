@@ -168,7 +168,7 @@ TEST(StopCheck, AReadChildByChildGivesUpBetweenChildren)
     const std::string text = ManyElements(100'000);
     COlmItemReader reader;
     std::uint32_t visited = 0;
-    const auto visit = [&visited](const TiXmlElement&, std::uint32_t ordinal) {
+    const auto visit = [&visited](const TiXmlElement*, std::uint32_t ordinal) {
         visited = ordinal;
         return true;
     };

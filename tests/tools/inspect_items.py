@@ -217,6 +217,26 @@ def hostile_texts(inspect, work):
     expect("hostile-texts.olm", json.loads(out), {"subject": subject, "fromAddresses": f"{name}<{address}>"})
 
 
+def partly_read(inspect, work):
+    """A contacts file with a contact nested past the reader's bound and damage
+    after its fifth contact: items prints a record for each of the five, the
+    one past the bound empty, then says both on standard error and exits 1."""
+    deep = "<contact><x>" + "<d>" * 300 + "</d>" * 300 + "</x></contact>"
+    names = [f"Name {i}" for i in range(1, 6)]
+    contacts = "".join(deep if i == 2 else f"<contact><OPFContactCopyFirstName>{n}</OPFContactCopyFirstName></contact>"
+                       for i, n in enumerate(names))
+    path = os.path.join(work, "partly-read.olm")
+    with zipfile.ZipFile(path, "w") as z:
+        z.writestr("Local/Address Book/Contacts.xml", f"<contacts>{contacts}<contact><broken></contacts>")
+    items = run([inspect, "items", path, "0"])
+    records = [json.loads(line) for line in items.stdout.decode("utf-8").splitlines()]
+    firsts = [r.get("firstName") for r in records]
+    said = items.stderr.decode()
+    wanted = "olm-inspect: entry 0: item 3 was too large to read; damaged after item 5, the rest was not read.\n"
+    if items.returncode != 1 or firsts != ["Name 1", "Name 2", None, "Name 4", "Name 5"] or said != wanted:
+        fail("partly-read.olm", f"items exited {items.returncode}, printed {firsts!r}, said {said!r}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--inspect", required=True)
@@ -264,6 +284,7 @@ def main():
             fail("Sample.olm", f"no {what} was checked")
 
     hostile_texts(args.inspect, args.work)
+    partly_read(args.inspect, args.work)
 
     # An entry that is no XML, and one past the list: exit 1, one line on standard error.
     blob = next(r.split("\t")[0] for r in listed if "__Attachments/" in r and not r.endswith("/"))

@@ -5,6 +5,7 @@
 #include "platform/File.h"
 #include "platform/Text.h"
 #include "reader/COlmItemReader.h"
+#include "reader/CollectionGaps.h"
 #include "reader/ItemFiles.h"
 #include "reader/OlmText.h"
 
@@ -175,31 +176,32 @@ bool LoadItemFile(const std::vector<std::string>& args, COlmItemReader& reader, 
     return FindItemFile(args, reader, index) && ParseItemFile(args, reader, index);
 }
 
-// Prints every element of a collection file of kind as a record. The file
-// is read child by child, as the listing reads it, and twice: nothing is
-// printed of a file that is not well formed, and only one element is held
-// at a time.
+// Prints every element of a collection file of kind as a record, as it is
+// read: the file is read child by child, as the listing reads it, one
+// element held at a time. An element past a bound prints as an empty
+// record, as its row is empty. What was not read is said after the records,
+// on standard error, with exit 1; a file that fails before its first element
+// prints nothing.
 int ReadCollection(const std::vector<std::string>& args, COlmItemReader& reader, std::size_t index,
                    reader::ItemFileKind kind)
 {
-    const auto readAll = [&](const COlmXmlDocument::ChildVisit& visit) {
-        auto buffer = inspect::Extract(reader.m_scanner, index);
-        if (!buffer) return false;
-        if (reader.ParseItemXmlChildren(std::move(*buffer), EntryLength(reader, index), visit) ==
-            COlmXmlDocument::ChildRead::Whole)
-            return true;
-        NotWellFormed(args[1]);
-        return false;
-    };
-    if (!readAll([](TiXmlElement&, std::uint32_t) { return true; })) return 1;
+    auto buffer = inspect::Extract(reader.m_scanner, index);
+    if (!buffer) return 1;
     inspect::Output out("records");
     JsonRecord json(out);
-    const bool printed = readAll([&](TiXmlElement& element, std::uint32_t) {
-        reader::ReadItem(reader, kind, &element, [&json](const auto& record, int) { json(record); });
-        return true;
-    });
-    if (!printed) return 1;
+    reader::CollectionGaps gaps;
+    bool any = false;
+    const auto read = reader.ParseItemXmlChildren(
+        std::move(*buffer), EntryLength(reader, index), [&](TiXmlElement* element, std::uint32_t ordinal) {
+            any = true;
+            gaps.Met(element, ordinal);
+            reader::ReadItem(reader, kind, element, [&json](const auto& record, int) { json(record); });
+            return true;
+        });
+    gaps.Ended(read, false);
+    if (read == COlmXmlDocument::ChildRead::Failed && !any) return NotWellFormed(args[1]);
     out.Finish();
+    if (gaps.Any()) return inspect::Fail("entry " + args[1] + ": " + gaps.Describe());
     return 0;
 }
 
