@@ -54,13 +54,6 @@ bool HasExtension(const QString& name, const QString& extension)
     return dot >= 0 && QStringView(name).mid(dot + 1).compare(extension, Qt::CaseInsensitive) == 0;
 }
 
-// The form in which two paths are one exactly when they compare equal with
-// Qt::CaseInsensitive: both fold each character alone (simple case folding).
-QString ListedKey(const QString& path)
-{
-    return path.toCaseFolded();
-}
-
 } // namespace
 
 // Shared by the dialog and its worker; the worker keeps it alive, so it may
@@ -340,7 +333,7 @@ std::size_t CCorvaneSearchFilesDlg::AddFoundWithin(const std::vector<QString>& f
         QStringList rows;
         for (; taken < end; ++taken) {
             if (!IsNotListed(found[taken])) continue;
-            m_listed.insert(ListedKey(found[taken]));
+            m_listed.insert(found[taken]);
             rows << found[taken];
         }
         if (rows.isEmpty()) continue;
@@ -361,7 +354,7 @@ std::size_t CCorvaneSearchFilesDlg::AddFoundWithin(const std::vector<QString>& f
 
 bool CCorvaneSearchFilesDlg::IsNotListed(const QString& path) const
 {
-    return !m_listed.contains(ListedKey(path));
+    return !m_listed.contains(path);
 }
 
 void CCorvaneSearchFilesDlg::OnStop()
