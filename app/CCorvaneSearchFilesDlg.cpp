@@ -89,38 +89,25 @@ struct CCorvaneSearchFilesDlg::SearchState {
 // The worker's side of one walk: the archives found go to the dialog in
 // paced hand-overs, each bounded by the window's time.
 struct CCorvaneSearchFilesDlg::Walk {
-    explicit Walk(SearchState& shared) : state(shared), handOver(&theApp()) {}
+    explicit Walk(SearchState& shared)
+        : state(shared),
+          found(&theApp(), [this](std::vector<QString>& paths, std::size_t next, const ui::HandOverBudget& budget) {
+              const QPointer<CCorvaneSearchFilesDlg>& dialog = state.dialog;
+              return dialog.isNull() ? paths.size() : dialog->AddFoundWithin(paths, next, budget);
+          })
+    {
+    }
 
-    void Found(QString path) { found.push_back(std::move(path)); }
+    void Found(QString path) { found.Waiting().push_back(std::move(path)); }
     // Before each entry: what was found reaches the list while the walk goes on.
-    void HandOverDue()
-    {
-        if (next < found.size() && handOver.Due()) HandOverSome();
-    }
+    void HandOverDue() { found.StepIfDue(); }
     // Whatever was found, also after Stop: Stop keeps what the walk found.
-    void HandOverAll()
-    {
-        while (next < found.size()) HandOverSome();
-    }
+    void HandOverAll() { found.StepAll(); }
 
     SearchState& state;
 
 private:
-    void HandOverSome()
-    {
-        handOver.Send([this](const ui::HandOverBudget& budget) {
-            const QPointer<CCorvaneSearchFilesDlg>& dialog = state.dialog;
-            next = dialog.isNull() ? found.size() : dialog->AddFoundWithin(found, next, budget);
-        });
-        if (next == found.size()) {
-            found.clear();
-            next = 0;
-        }
-    }
-
-    ui::PacedHandOver handOver;
-    std::vector<QString> found;  // worker; read by a hand-over while the worker waits
-    std::size_t next = 0;        // the first of found not handed over
+    ui::HandOverQueue<std::vector<QString>> found;
 };
 
 CCorvaneSearchFilesDlg::CCorvaneSearchFilesDlg(QWidget* parent)
