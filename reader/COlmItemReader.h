@@ -50,7 +50,8 @@ public:
 
     // Parses an extracted entry into m_document, taking the buffer over
     // (see COlmXmlDocument::LoadFromBuffer). 1, or 0 when the text is not a
-    // well-formed document or nested too deep, or when stop gave it up.
+    // well-formed document or nested too deep, or when stop gave it up (the
+    // document is left empty then).
     int ParseItemXml(EntryBuffer&& buffer, int length, const reader::StopCheck& stop = {});
 
     // Parses an extracted collection file one child of its root at a time,
@@ -63,6 +64,15 @@ public:
 
     // Empties m_document. 1, or 0 on a failure.
     int ClearDocument();
+
+    // Whenever the reader lets go of the document of an item whose parse may
+    // have cost this much (reader::EstimatedParseBytes), after ClearDocument,
+    // a failed parse or ParseItemXmlChildren, the process's heaps give their
+    // free memory back: each thread's heap would keep the memory of the
+    // largest item it parsed, so that threads reading large items one after
+    // another would hold as many of them as there are threads. Below it, what
+    // a thread keeps is small and its next item reuses it.
+    static constexpr std::uint64_t kGiveBackAfterBytes = std::uint64_t{32} << 20;
 
     // Empties m_message and fills it from the document's root element by
     // the mail table (an element of another name is searched for the fields
@@ -102,4 +112,11 @@ public:
     MessageRecord m_message;     // mail and note record
     ContactRecord m_contact;     // contact and contact-group record
     CalendarRecord m_calendar;   // calendar-event record
+
+private:
+    // The document is empty now: gives back the heaps' free memory when the
+    // item it held was large (see kGiveBackAfterBytes).
+    void LetGo();
+
+    std::uint64_t m_itemBytes = 0;  // of the item parsed last, until it is let go
 };

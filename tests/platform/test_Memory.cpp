@@ -1,12 +1,10 @@
 // Freed memory that a thread's heap keeps goes back to the system when asked.
 #include "platform/Memory.h"
+#include "tests/support/ResidentMemory.h"
 #include "tests/support/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -14,17 +12,7 @@
 
 namespace {
 
-// Bytes of the process resident in memory.
-[[maybe_unused]] std::size_t ResidentBytes()
-{
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (statm == nullptr) return 0;
-    unsigned long size = 0;
-    unsigned long resident = 0;
-    const int read = std::fscanf(statm, "%lu %lu", &size, &resident);
-    std::fclose(statm);
-    return read == 2 ? resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) : 0;
-}
+using testsupport::ResidentBytes;
 
 TEST(Memory, WhatAThreadFreedGoesBackToTheSystem)
 {
