@@ -454,6 +454,7 @@ private:
         return next + taken;
     }
 
+    // One hand-over of rows (TakeRows), which sets how many may wait for the next.
     void HandOverSome()
     {
         const std::size_t taken = m_handOver.Step();
