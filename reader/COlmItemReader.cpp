@@ -20,7 +20,7 @@ int COlmItemReader::SetOpenFlag(int flag)
 
 int COlmItemReader::ParseItemXml(EntryBuffer&& buffer, int length, const reader::StopCheck& stop)
 {
-    m_itemBytes = std::max(m_itemBytes, std::uint64_t{static_cast<std::uint32_t>(length)});
+    Take(length);
     int loaded = 0;
     const int ran =
         reader::RunCaught([&] { loaded = m_document.LoadFromBuffer(std::move(buffer), length, stop) ? 1 : 0; });
@@ -45,7 +45,7 @@ COlmXmlDocument::ChildRead COlmItemReader::ParseItemXmlChildren(EntryBuffer&& bu
         }
     };
     auto read = COlmXmlDocument::ChildRead::Failed;
-    m_itemBytes = std::max(m_itemBytes, std::uint64_t{static_cast<std::uint32_t>(length)});
+    Take(length);
     reader::RunCaught([&] { read = m_document.LoadChildByChild(std::move(buffer), length, guarded, stop); });
     LetGo();
     if (visitFailed) std::rethrow_exception(visitFailed);
@@ -59,9 +59,23 @@ int COlmItemReader::ClearDocument()
     return cleared;
 }
 
+bool COlmItemReader::Large(std::uint64_t itemBytes)
+{
+    return reader::EstimatedParseBytes(itemBytes) >= kGiveBackAfterBytes;
+}
+
+void COlmItemReader::Take(int length)
+{
+    const std::uint64_t bytes = static_cast<std::uint32_t>(length);
+    if (Large(bytes) && !Large(m_itemBytes)) m_residentBefore = platform::ResidentBytes();
+    m_itemBytes = std::max(m_itemBytes, bytes);
+}
+
 void COlmItemReader::LetGo()
 {
-    if (reader::EstimatedParseBytes(std::exchange(m_itemBytes, 0)) >= kGiveBackAfterBytes) {
-        platform::ReturnFreeMemory();
-    }
+    const bool large = Large(std::exchange(m_itemBytes, 0));
+    const std::size_t before = std::exchange(m_residentBefore, 0);
+    // An ordinary large mail leaves little behind, which its thread's next
+    // item reuses: giving that back would only cost its pages again.
+    if (large && platform::ResidentBytes() >= before + kGiveBackAfterBytes) platform::ReturnFreeMemory();
 }

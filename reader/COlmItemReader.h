@@ -65,13 +65,13 @@ public:
     // Empties m_document. 1, or 0 on a failure.
     int ClearDocument();
 
-    // Whenever the reader lets go of the document of an item whose parse may
-    // have cost this much (reader::EstimatedParseBytes), after ClearDocument,
-    // a failed parse or ParseItemXmlChildren, the process's heaps give their
-    // free memory back: each thread's heap would keep the memory of the
-    // largest item it parsed, so that threads reading large items one after
-    // another would hold as many of them as there are threads. Below it, what
-    // a thread keeps is small and its next item reuses it.
+    // When the reader lets go of the document of an item whose parse may have
+    // cost this much (reader::EstimatedParseBytes), after ClearDocument, a
+    // failed parse or ParseItemXmlChildren, and the process has this much
+    // more memory resident than when the parse began, the heaps give their
+    // free memory back: each thread's heap would keep what the largest item
+    // it parsed left, so that threads reading large items one after another
+    // would hold about one such item each.
     static constexpr std::uint64_t kGiveBackAfterBytes = std::uint64_t{32} << 20;
 
     // Empties m_message and fills it from the document's root element by
@@ -114,9 +114,13 @@ public:
     CalendarRecord m_calendar;   // calendar-event record
 
 private:
+    static bool Large(std::uint64_t itemBytes);
+    // A parse of length bytes begins.
+    void Take(int length);
     // The document is empty now: gives back the heaps' free memory when the
-    // item it held was large (see kGiveBackAfterBytes).
+    // item it held left much of it behind (see kGiveBackAfterBytes).
     void LetGo();
 
-    std::uint64_t m_itemBytes = 0;  // of the item parsed last, until it is let go
+    std::uint64_t m_itemBytes = 0;       // of the item in hand, until it is let go
+    std::size_t m_residentBefore = 0;    // when the parse of a large item began
 };

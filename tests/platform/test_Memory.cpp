@@ -1,6 +1,5 @@
 // Freed memory that a thread's heap keeps goes back to the system when asked.
 #include "platform/Memory.h"
-#include "tests/support/ResidentMemory.h"
 #include "tests/support/Sanitizers.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +11,7 @@
 
 namespace {
 
-using testsupport::ResidentBytes;
+using platform::ResidentBytes;
 
 TEST(Memory, WhatAThreadFreedGoesBackToTheSystem)
 {

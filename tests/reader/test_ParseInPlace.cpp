@@ -1,5 +1,6 @@
 // An extracted item is parsed in the block extraction made, and its texts
 // move into the record: an item never costs more than twice its size.
+#include "platform/Memory.h"
 #include "platform/Text.h"
 #include "reader/COlmItemReader.h"
 #include "reader/ItemFiles.h"
@@ -7,7 +8,6 @@
 #include "reader/XmlPrescan.h"
 #include "tests/reader/ScanFixture.h"
 #include "tests/support/OlmSampleXml.h"
-#include "tests/support/ResidentMemory.h"
 #include "tests/support/Sanitizers.h"
 #include "tests/support/ZipWriter.h"
 
@@ -557,17 +557,19 @@ TEST(ParseInPlace, ThreadsThatReadLargeItemsInTurnHoldNoneOfThemAfter)
         std::condition_variable turnChanged;
         int turn = 0;
         std::vector<std::string> rows(kThreads);
-        const std::size_t before = testsupport::ResidentBytes();
+        // Each thread's reader lives as long as the listing would keep it.
+        std::vector<COlmItemReader> readers(kThreads);
+        const std::size_t before = platform::ResidentBytes();
         std::vector<std::thread> threads;
         for (int t = 0; t < kThreads; ++t) {
             threads.emplace_back([&, t] {
                 std::unique_lock lock(mutex);
                 turnChanged.wait(lock, [&] { return turn == t; });
-                COlmItemReader reader;
+                COlmItemReader& reader = readers[static_cast<std::size_t>(t)];
                 if (reader.ParseItemXml(BufferOf(item), static_cast<int>(item.size())) == 1) {
                     // A row as the grid shows it: the subject and a list of names.
                     rows[t] = reader::ReadMailItem(reader, [&](const MessageRecord& m, int) {
-                        const std::size_t now = testsupport::ResidentBytes();
+                        const std::size_t now = platform::ResidentBytes();
                         if (t == 0) heldByOne = now - std::min(before, now);
                         std::string row = *m.subject + ":";
                         for (std::size_t i = 0; i < 20 && i < m.attachments->size(); ++i)
@@ -584,14 +586,14 @@ TEST(ParseInPlace, ThreadsThatReadLargeItemsInTurnHoldNoneOfThemAfter)
             });
         }
         for (std::thread& thread : threads) thread.join();
-        const std::size_t after = testsupport::ResidentBytes();
+        const std::size_t after = platform::ResidentBytes();
 
         const std::string expected = whole ? "Scans: scan-0.pdf scan-1.pdf" : "failed";
         for (const std::string& row : rows) EXPECT_EQ(row.substr(0, expected.size()), expected);
-        // Kept otherwise: most of one item per thread, the tops of their
-        // heaps over a row pinned at each.
+        // Kept otherwise: the document of a failed parse in each reader, and
+        // what the heaps keep of each thread's item under a row made after it.
         ASSERT_GT(heldByOne, std::size_t{32} << 20);
-        EXPECT_LT(after - std::min(after, before), heldByOne / 4) << "one item holds " << heldByOne;
+        EXPECT_LT(after - std::min(after, before), heldByOne / 8) << "one item holds " << heldByOne;
     }
 #endif
 }
