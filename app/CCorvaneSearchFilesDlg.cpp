@@ -54,13 +54,6 @@ bool HasExtension(const QString& name, const QString& extension)
     return dot >= 0 && QStringView(name).mid(dot + 1).compare(extension, Qt::CaseInsensitive) == 0;
 }
 
-// The form in which two paths are one exactly when they compare equal with
-// Qt::CaseInsensitive: both fold each character alone (simple case folding).
-QString ListedKey(const QString& path)
-{
-    return path.toCaseFolded();
-}
-
 } // namespace
 
 // Shared by the dialog and its worker; the worker keeps it alive, so it may
@@ -96,38 +89,25 @@ struct CCorvaneSearchFilesDlg::SearchState {
 // The worker's side of one walk: the archives found go to the dialog in
 // paced hand-overs, each bounded by the window's time.
 struct CCorvaneSearchFilesDlg::Walk {
-    explicit Walk(SearchState& shared) : state(shared), handOver(&theApp()) {}
+    explicit Walk(SearchState& shared)
+        : state(shared),
+          found(&theApp(), [this](std::vector<QString>& paths, std::size_t next, const ui::HandOverBudget& budget) {
+              const QPointer<CCorvaneSearchFilesDlg>& dialog = state.dialog;
+              return dialog.isNull() ? paths.size() : dialog->AddFoundWithin(paths, next, budget);
+          })
+    {
+    }
 
-    void Found(QString path) { found.push_back(std::move(path)); }
+    void Found(QString path) { found.Waiting().push_back(std::move(path)); }
     // Before each entry: what was found reaches the list while the walk goes on.
-    void HandOverDue()
-    {
-        if (next < found.size() && handOver.Due()) HandOverSome();
-    }
+    void HandOverDue() { found.StepIfDue(); }
     // Whatever was found, also after Stop: Stop keeps what the walk found.
-    void HandOverAll()
-    {
-        while (next < found.size()) HandOverSome();
-    }
+    void HandOverAll() { found.StepAll(); }
 
     SearchState& state;
 
 private:
-    void HandOverSome()
-    {
-        handOver.Send([this](const ui::HandOverBudget& budget) {
-            const QPointer<CCorvaneSearchFilesDlg>& dialog = state.dialog;
-            next = dialog.isNull() ? found.size() : dialog->AddFoundWithin(found, next, budget);
-        });
-        if (next == found.size()) {
-            found.clear();
-            next = 0;
-        }
-    }
-
-    ui::PacedHandOver handOver;
-    std::vector<QString> found;  // worker; read by a hand-over while the worker waits
-    std::size_t next = 0;        // the first of found not handed over
+    ui::HandOverQueue<std::vector<QString>> found;
 };
 
 CCorvaneSearchFilesDlg::CCorvaneSearchFilesDlg(QWidget* parent)
@@ -340,7 +320,7 @@ std::size_t CCorvaneSearchFilesDlg::AddFoundWithin(const std::vector<QString>& f
         QStringList rows;
         for (; taken < end; ++taken) {
             if (!IsNotListed(found[taken])) continue;
-            m_listed.insert(ListedKey(found[taken]));
+            m_listed.insert(found[taken]);
             rows << found[taken];
         }
         if (rows.isEmpty()) continue;
@@ -361,7 +341,7 @@ std::size_t CCorvaneSearchFilesDlg::AddFoundWithin(const std::vector<QString>& f
 
 bool CCorvaneSearchFilesDlg::IsNotListed(const QString& path) const
 {
-    return !m_listed.contains(ListedKey(path));
+    return !m_listed.contains(path);
 }
 
 void CCorvaneSearchFilesDlg::OnStop()

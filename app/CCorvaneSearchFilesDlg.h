@@ -43,8 +43,9 @@ public:
     void OnCancel();
     // Timer IDT_PROGRESS: one step of the progress bar, and the path being visited.
     void OnTimer();
-    // true when no row of the list equals path, compared without regard to
-    // case (as QString compares with Qt::CaseInsensitive).
+    // true when no row of the list equals path, character for character:
+    // file names here are told apart by every byte, so "Case.olm" and
+    // "case.olm" are two archives.
     bool IsNotListed(const QString& path) const;
 
     // The controls, for the tests.
@@ -96,7 +97,5 @@ private:
     CImageButton* m_btnSearch = nullptr;
     QLineEdit* m_editFolder = nullptr;
     QLabel* m_lblStatus = nullptr;
-    // The rows' paths case-folded: a path is listed when its folded form is
-    // here, which holds exactly when it equals a row without regard to case.
-    QSet<QString> m_listed;
+    QSet<QString> m_listed;  // the rows' paths
 };

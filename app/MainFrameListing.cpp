@@ -278,7 +278,10 @@ public:
     FolderListing(CMainFrame* frame, QString label, std::uint64_t start, std::vector<std::u16string> folder)
         : m_frame(frame), m_grid(frame->GetGrid()), m_reader(frame->m_itemReader),
           m_label(std::move(label)), m_start(start), m_folder(std::move(folder)),
-          m_handOver(frame, frame->m_handOverBudget)
+          m_handOver(
+              frame, [this](std::vector<GridRow>& rows, std::size_t next,
+                            const ui::HandOverBudget& budget) { return TakeRows(rows, next, budget); },
+              frame->m_handOverBudget)
     {
     }
 
@@ -450,44 +453,42 @@ private:
         ++m_rows;
         row.cells[CCorvaneGridCtrl::ColSerial].value = static_cast<std::int64_t>(m_rows);
         CCorvaneGridCtrl::PrepareRow(row);
-        m_pending.push_back(std::move(row));
+        m_handOver.Waiting().push_back(std::move(row));
         // The window may take rows slower than they come: no more wait here
         // than it takes in a hand-over or so, which Stop then still shows.
-        if (m_handOver.Due() || m_pending.size() - m_next >= m_backlog) HandOverSome();
+        if (m_handOver.Due() || m_handOver.Left() >= m_backlog) HandOverSome();
     }
 
-    // One hand-over: the rows made since the last one, as many as fit its
-    // budget, and the caption of the last file read once its rows are shown.
+    // UI thread, in a hand-over: the rows made since the last one, as many as
+    // fit its budget, and the caption of the last file read once its rows are
+    // shown. Returns the first row left.
+    std::size_t TakeRows(std::vector<GridRow>& rows, std::size_t next, const ui::HandOverBudget& budget)
+    {
+        const std::size_t taken = m_grid->AppendRowsWithin(rows, next, budget);
+        m_shown += static_cast<int>(taken);
+        if (m_captionPending && m_shown >= m_captionRows) {
+            m_captionPending = false;
+            m_frame->OnSetCaptionText(
+                ui::FromQString(m_label + QStringLiteral(" [") + QString::number(m_captionRows) + u']'));
+        }
+        return next + taken;
+    }
+
+    // One hand-over of rows (TakeRows), which sets how many may wait for the next.
     void HandOverSome()
     {
-        const std::size_t taken = m_handOver.Send([this](const ui::HandOverBudget& budget) {
-            const std::size_t rows = m_grid->AppendRowsWithin(m_pending, m_next, budget);
-            m_next += rows;
-            m_shown += static_cast<int>(rows);
-            if (m_captionPending && m_shown >= m_captionRows) {
-                m_captionPending = false;
-                m_frame->OnSetCaptionText(
-                    ui::FromQString(m_label + QStringLiteral(" [") + QString::number(m_captionRows) + u']'));
-            }
-            return rows;
-        });
+        const std::size_t taken = m_handOver.Step();
         // What the window takes in a hand-over bounds what may wait here; while
         // it takes all, it may take twice as many.
-        const bool all = m_next == m_pending.size();
+        const bool all = m_handOver.Left() == 0;
         m_backlog = std::max(kLeastBacklog, all ? std::max(m_backlog, 2 * taken) : taken);
-        // The rows handed over leave the list once they are half of it: no
-        // pile of emptied rows, and each row moved once more at most on average.
-        if (m_next >= m_pending.size() / 2) {
-            m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(m_next));
-            m_next = 0;
-        }
     }
 
     // Every row made, and the caption, in as many hand-overs as they take;
     // also after Stop: they are a hand-over's worth or so (see AddRow).
     void HandOver()
     {
-        while (m_next < m_pending.size() || m_captionPending) HandOverSome();
+        while (m_handOver.Left() > 0 || m_captionPending) HandOverSome();
     }
 
     // Rows waiting on this thread before it hands over however recent the
@@ -505,13 +506,11 @@ private:
     std::atomic<std::size_t> m_reached{0};  // the same, for the decode threads
     int m_rows = 0;             // rows made, handed over or pending
     int m_shown = 0;            // rows handed over
-    std::vector<GridRow> m_pending;  // rows made; those from m_next on not handed over yet
-    std::size_t m_next = 0;
-    std::size_t m_backlog = kLeastBacklog;  // pending rows that make a hand-over due
+    std::size_t m_backlog = kLeastBacklog;  // waiting rows that make a hand-over due
     int m_captionRows = 0;      // rows made when the last file was done
     bool m_captionPending = false;
     std::vector<std::u16string> m_gapLines;  // one per collection file read in part
-    ui::PacedHandOver m_handOver;      // of rows and caption
+    ui::HandOverQueue<std::vector<GridRow>> m_handOver;  // of rows and caption
     Clock::time_point m_lastProgress;  // of a position; none yet
 };
 

@@ -5,7 +5,9 @@
 // folder; as many as fit the bound on the parser's objects; empty elements
 // of 13 and 14 letters filling 100 MB and 300 MB, in a mail and in one
 // contact; contact groups of 500,000 and 1,000,000 members with three
-// attributes each and a mail of 1,000,000 attachment names; a 256 MiB text
+// attributes each and a mail of 1,000,000 attachment names, alone and
+// sixteen such mails in one folder (which should peak within 1.3 times the
+// one: a decode thread gives back what it freed); a 256 MiB text
 // as element text, as CDATA and as an attribute value; a 100 MB date. And,
 // to show that ordinary large mails still decode side by side, folders of
 // 1,000 mails of 300 KB and of 400 mails of 1 MB, listed with every decode
@@ -157,6 +159,8 @@ std::vector<Case> Cases()
          false, "Groups.xml", true},
         {"attachments-1m", "a mail of 1,000,000 attachment names", 1, [] { return AttachmentNames(1'000'000); },
          false, nullptr, true},
+        {"attachments-1m-x16", "sixteen mails of 1,000,000 attachment names in one folder", 16,
+         [] { return AttachmentNames(1'000'000); }},
         {"text-element", "a 256 MiB body as element text", 1,
          [] { return Mail("<OPFMessageCopyBody>" + std::string(kLargeText, 'b') + "</OPFMessageCopyBody>"); }},
         {"text-cdata", "a 256 MiB body as CDATA", 1,

@@ -8,9 +8,11 @@
 #endif
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 #include <cstdint>
+#include <cstdio>
 
 namespace platform {
 
@@ -18,6 +20,21 @@ void ReturnFreeMemory()
 {
 #if defined(__GLIBC__)
     ::malloc_trim(0);
+#endif
+}
+
+std::size_t ResidentBytes()
+{
+#if defined(__linux__)
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr) return 0;
+    unsigned long size = 0;
+    unsigned long resident = 0;
+    const int read = std::fscanf(statm, "%lu %lu", &size, &resident);
+    std::fclose(statm);
+    return read == 2 ? resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) : 0;
+#else
+    return 0;
 #endif
 }
 

@@ -11,6 +11,9 @@ namespace platform {
 // what they freed for their next use otherwise.
 void ReturnFreeMemory();
 
+// The bytes of the process resident in memory; 0 where the system does not say.
+std::size_t ResidentBytes();
+
 // Asks the system to back the whole pages of a large block about to be
 // filled with huge pages where it can: a block of hundreds of megabytes then
 // costs a few hundred page faults instead of a hundred thousand. Only a hint;

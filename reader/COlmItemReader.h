@@ -50,7 +50,8 @@ public:
 
     // Parses an extracted entry into m_document, taking the buffer over
     // (see COlmXmlDocument::LoadFromBuffer). 1, or 0 when the text is not a
-    // well-formed document or nested too deep, or when stop gave it up.
+    // well-formed document or nested too deep, or when stop gave it up (the
+    // document is left empty then).
     int ParseItemXml(EntryBuffer&& buffer, int length, const reader::StopCheck& stop = {});
 
     // Parses an extracted collection file one child of its root at a time,
@@ -63,6 +64,15 @@ public:
 
     // Empties m_document. 1, or 0 on a failure.
     int ClearDocument();
+
+    // When the reader lets go of the document of an item whose parse may have
+    // cost this much (reader::EstimatedParseBytes), after ClearDocument, a
+    // failed parse or ParseItemXmlChildren, and the process has this much
+    // more memory resident than when the parse began, the heaps give their
+    // free memory back: each thread's heap would keep what the largest item
+    // it parsed left, so that threads reading large items one after another
+    // would hold about one such item each.
+    static constexpr std::uint64_t kGiveBackAfterBytes = std::uint64_t{32} << 20;
 
     // Empties m_message and fills it from the document's root element by
     // the mail table (an element of another name is searched for the fields
@@ -102,4 +112,15 @@ public:
     MessageRecord m_message;     // mail and note record
     ContactRecord m_contact;     // contact and contact-group record
     CalendarRecord m_calendar;   // calendar-event record
+
+private:
+    static bool Large(std::uint64_t itemBytes);
+    // A parse of length bytes begins.
+    void Take(int length);
+    // The document is empty now: gives back the heaps' free memory when the
+    // item it held left much of it behind (see kGiveBackAfterBytes).
+    void LetGo();
+
+    std::uint64_t m_itemBytes = 0;       // of the item in hand, until it is let go
+    std::size_t m_residentBefore = 0;    // when the parse of a large item began
 };

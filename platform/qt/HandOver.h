@@ -7,6 +7,8 @@
 #include <QObject>
 
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -109,40 +111,92 @@ private:
     std::size_t m_count = 0;
 };
 
-// A worker's run of items handed to the window in paced steps. Each item
-// goes into pending through collect(item, pending); whenever a hand-over is
-// due, and at the end until every collected one went over, a step runs on
-// the user-interface thread: it ends the run when goOn() no longer holds (a
-// Stop handled meanwhile), else takes what fits with next = take(pending,
-// next, budget), next being the first pending one not taken. Pending keeps
-// only what has not gone over (it is emptied once all of it has); it offers
-// size() and clear(). Returns false when goOn ended the run.
+// What a worker collects for the window, handed over in paced steps: the
+// worker adds to Waiting(); each step runs take(waiting, next, budget) on the
+// user-interface thread, which hands over what fits from next on (next being
+// the first one not handed over yet) and returns the first one it left. A
+// take that hands nothing over (the window gone, a Stop) returns
+// waiting.size(): what waits is dropped. What went over leaves Waiting() once
+// it is all of it (Pending offers size() and clear()), or, where Pending can
+// drop its front (erase), once it is half of it: each item is moved once
+// more at most on average, and no pile of emptied ones stays behind.
+template <class Pending>
+class HandOverQueue {
+public:
+    using Take = std::function<std::size_t(Pending& waiting, std::size_t next, const HandOverBudget& budget)>;
+
+    HandOverQueue(QObject* window, Take take, HandOverClock::duration budget = kHandOverBudget)
+        : m_take(std::move(take)), m_handOver(window, budget)
+    {
+    }
+
+    // Worker. Read by a step while the worker waits for it.
+    Pending& Waiting() { return m_waiting; }
+    // Worker. The items waiting that have not gone over yet.
+    std::size_t Left() const { return static_cast<std::size_t>(m_waiting.size()) - m_next; }
+    // Worker. Whether a step is due (see PacedHandOver::Due).
+    bool Due() const { return m_handOver.Due(); }
+
+    // Worker. One step, also when nothing waits (a take may have more to
+    // do); returns how many items went over.
+    std::size_t Step()
+    {
+        const std::size_t from = m_next;
+        m_handOver.Send([this](const HandOverBudget& budget) { m_next = m_take(m_waiting, m_next, budget); });
+        const std::size_t taken = m_next - from;
+        const auto size = static_cast<std::size_t>(m_waiting.size());
+        if constexpr (requires { m_waiting.erase(m_waiting.begin(), m_waiting.begin()); }) {
+            if (m_next >= size / 2) {
+                m_waiting.erase(m_waiting.begin(), m_waiting.begin() + static_cast<std::ptrdiff_t>(m_next));
+                m_next = 0;
+            }
+        } else if (m_next == size) {
+            m_waiting.clear();
+            m_next = 0;
+        }
+        return taken;
+    }
+    // Worker. A step when one is due and something waits.
+    void StepIfDue()
+    {
+        if (Left() > 0 && Due()) Step();
+    }
+    // Worker. Steps until nothing waits.
+    void StepAll()
+    {
+        while (Left() > 0) Step();
+    }
+
+private:
+    Take m_take;
+    Pending m_waiting;
+    std::size_t m_next = 0;  // the first of m_waiting not handed over
+    PacedHandOver m_handOver;
+};
+
+// A worker's run of items handed to the window through a HandOverQueue: each
+// item goes into the queue through collect(item, waiting), a step going when
+// one is due and at the end until every collected one went over. A step ends
+// the run when goOn() no longer holds (a Stop handled meanwhile), else takes
+// what fits with take(waiting, next, budget). Returns false when goOn ended
+// the run.
 template <class Pending, class Items, class Collect, class GoOn, class Take>
 bool HandOverInSteps(QObject* window, const Items& items, Collect&& collect, GoOn&& goOn, Take&& take)
 {
-    Pending pending;
-    std::size_t next = 0;
     bool stopped = false;
-    PacedHandOver handOver(window);
-    const auto send = [&] {
-        handOver.Send([&](const HandOverBudget& budget) {
-            if (!goOn()) {
-                stopped = true;
-                return;
-            }
-            next = static_cast<std::size_t>(take(pending, next, budget));
-        });
-        if (next == static_cast<std::size_t>(pending.size())) {
-            pending.clear();
-            next = 0;
+    HandOverQueue<Pending> queue(window, [&](Pending& waiting, std::size_t next, const HandOverBudget& budget) {
+        if (!goOn()) {
+            stopped = true;
+            return static_cast<std::size_t>(waiting.size());
         }
-    };
+        return static_cast<std::size_t>(take(std::as_const(waiting), next, budget));
+    });
     for (const auto& item : items) {
-        if (!collect(item, pending)) continue;
-        if (handOver.Due()) send();
+        if (!collect(item, queue.Waiting())) continue;
+        queue.StepIfDue();
         if (stopped) return false;
     }
-    while (!stopped && next < static_cast<std::size_t>(pending.size())) send();
+    queue.StepAll();
     return !stopped;
 }
 

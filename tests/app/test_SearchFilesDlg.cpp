@@ -1,5 +1,5 @@
 // The dialog "Search OLM files": the walk finding ".olm" files in a temporary
-// tree, a second search, paths told apart as the list compares them, many
+// tree, a second search, paths told apart by every byte (case counts), many
 // archives listed in few insertions, Stop, the refusals of Search and OK,
 // Cancel, the close box while searching, Enter and Esc.
 #include "AppTestHarness.h"
@@ -163,36 +163,35 @@ private slots:
         QVERIFY(apptest::Shell().boxes.empty());
     }
 
-    // A path is listed once for all the paths that equal it without regard
-    // to case, as QString compares them: each character folded alone.
-    void pathsEqualWithoutRegardToCaseAreListedOnce_data()
+    // Paths are told apart as the file system tells names apart, by every
+    // byte: two paths that differ only by case, or by a character's form,
+    // are two archives, both listed; the same path found again is listed once.
+    void pathsAreListedOnceEachAsTheFileSystemTellsThemApart_data()
     {
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
-        QTest::addColumn<bool>("same");
-        QTest::newRow("ascii") << "Mail" << "mAIL" << true;
-        QTest::newRow("accented") << QStringLiteral("\u00e9t\u00e9") << QStringLiteral("\u00c9T\u00c9") << true;
-        QTest::newRow("kelvin sign") << "k" << QStringLiteral("\u212a") << true;
-        QTest::newRow("long s") << "s" << QStringLiteral("\u017f") << true;
-        QTest::newRow("final sigma") << QStringLiteral("\u03c3") << QStringLiteral("\u03c2") << true;
-        QTest::newRow("outside the BMP") << QStringLiteral("\U00010428") << QStringLiteral("\U00010400") << true;
-        QTest::newRow("sharp s") << "ss" << QStringLiteral("\u00df") << false;
-        QTest::newRow("dotted capital I") << "i" << QStringLiteral("\u0130") << false;
-        QTest::newRow("decomposed") << QStringLiteral("\u00e9") << QStringLiteral("e\u0301") << false;
-        QTest::newRow("other letter") << "mail" << "maim" << false;
+        QTest::newRow("ascii") << "Mail" << "mAIL";
+        QTest::newRow("accented") << QStringLiteral("\u00e9t\u00e9") << QStringLiteral("\u00c9T\u00c9");
+        QTest::newRow("kelvin sign") << "k" << QStringLiteral("\u212a");
+        QTest::newRow("long s") << "s" << QStringLiteral("\u017f");
+        QTest::newRow("final sigma") << QStringLiteral("\u03c3") << QStringLiteral("\u03c2");
+        QTest::newRow("outside the BMP") << QStringLiteral("\U00010428") << QStringLiteral("\U00010400");
+        QTest::newRow("sharp s") << "ss" << QStringLiteral("\u00df");
+        QTest::newRow("dotted capital I") << "i" << QStringLiteral("\u0130");
+        QTest::newRow("decomposed") << QStringLiteral("\u00e9") << QStringLiteral("e\u0301");
+        QTest::newRow("other letter") << "mail" << "maim";
+        QTest::newRow("the same") << "mail" << "mail";
     }
 
-    void pathsEqualWithoutRegardToCaseAreListedOnce()
+    void pathsAreListedOnceEachAsTheFileSystemTellsThemApart()
     {
         QFETCH(QString, first);
         QFETCH(QString, second);
-        QFETCH(bool, same);
         const QString base = apptest::TempBase().filePath(QString("case/") + QTest::currentDataTag());
         const QString firstArchive = base + '/' + first + "/x.olm";
         const QString secondArchive = base + '/' + second + "/x.olm";
         Touch(firstArchive);
         Touch(secondArchive);
-        QCOMPARE(firstArchive.compare(secondArchive, Qt::CaseInsensitive) == 0, same);
         QStringList rows;
         QString status;
         Run([&](CCorvaneSearchFilesDlg* dialog) {
@@ -202,8 +201,34 @@ private slots:
             status = dialog->StatusLine()->text();
             apptest::Click(dialog->CancelButton());
         });
+        const bool same = first == second;
         QCOMPARE(rows, (same ? QStringList{firstArchive} : QStringList{firstArchive, secondArchive}));
         QCOMPARE(status, QString("Number of files found: %1").arg(rows.size()));
+    }
+
+    // Names of one folder that differ only by case, or by a letter that
+    // folds to another, are as many archives, each one listed.
+    void namesThatDifferOnlyByCaseAreEachListed()
+    {
+        const QString folder = apptest::TempBase().filePath("case-names");
+        QStringList expected;
+        for (const QString& name : {QStringLiteral("Case.olm"), QStringLiteral("case.olm"), QStringLiteral("CASE.OLM"),
+                                    QStringLiteral("k.olm"), QStringLiteral("\u212a.olm")}) {
+            expected << folder + '/' + name;
+            Touch(expected.back());
+        }
+        expected.sort();
+        QStringList rows;
+        QString status;
+        Run([&](CCorvaneSearchFilesDlg* dialog) {
+            Search(dialog, folder);
+            rows = Rows(dialog);
+            status = dialog->StatusLine()->text();
+            apptest::Click(dialog->CancelButton());
+        });
+        rows.sort();
+        QCOMPARE(rows, expected);
+        QCOMPARE(status, QString("Number of files found: 5"));
     }
 
     // The archives found reach the list in batches, not one insertion each.

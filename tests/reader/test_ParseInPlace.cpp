@@ -1,11 +1,14 @@
 // An extracted item is parsed in the block extraction made, and its texts
 // move into the record: an item never costs more than twice its size.
+#include "platform/Memory.h"
 #include "platform/Text.h"
 #include "reader/COlmItemReader.h"
+#include "reader/ItemFiles.h"
 #include "reader/ItemValues.h"
 #include "reader/XmlPrescan.h"
 #include "tests/reader/ScanFixture.h"
 #include "tests/support/OlmSampleXml.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/ZipWriter.h"
 
 #include <gtest/gtest.h>
@@ -14,12 +17,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -527,6 +534,73 @@ TEST(ParseInPlace, AMillionAttachmentsAndHalfAMillionMembersStillParse)
         EXPECT_EQ(visits, 1);
         EXPECT_EQ(read, fits ? 500'000u : 0u);
     }
+}
+
+// Threads that read large items in turn, as the listing's decode threads
+// do, each keeping the item's row: once each has let go of its item, the
+// process holds little of what one item cost, not most of one per thread.
+// Also when the item fails at its end, once all of it was parsed.
+TEST(ParseInPlace, ThreadsThatReadLargeItemsInTurnHoldNoneOfThemAfter)
+{
+#if !defined(__GLIBC__) || defined(LUMERIS_OWN_ALLOCATOR)
+    GTEST_SKIP() << "the C library's own heaps only";
+#else
+    std::string mail = "<emails><email><OPFMessageCopySubject>Scans</OPFMessageCopySubject>"
+                       "<OPFMessageCopyAttachmentList>";
+    for (int i = 0; i < 100'000; ++i)
+        mail.append("<messageAttachment OPFAttachmentName=\"scan-").append(std::to_string(i)).append(".pdf\"/>");
+    mail += "</OPFMessageCopyAttachmentList></email>";
+    ASSERT_GE(reader::EstimatedParseBytes(mail.size()), COlmItemReader::kGiveBackAfterBytes);
+
+    std::size_t heldByOne = 0;  // while the first thread holds the whole item and its record
+    for (const bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "whole" : "with a wrong last end tag");
+        const std::string item = mail + (whole ? "</emails>" : "</emailz>");
+        // All threads live until the last is done: each has a heap of its own.
+        constexpr int kThreads = 4;
+        std::mutex mutex;
+        std::condition_variable turnChanged;
+        int turn = 0;
+        std::vector<std::string> rows(kThreads);
+        // Each thread's reader lives as long as the listing would keep it.
+        std::vector<COlmItemReader> readers(kThreads);
+        const std::size_t before = platform::ResidentBytes();
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                std::unique_lock lock(mutex);
+                turnChanged.wait(lock, [&] { return turn == t; });
+                COlmItemReader& reader = readers[static_cast<std::size_t>(t)];
+                if (reader.ParseItemXml(BufferOf(item), static_cast<int>(item.size())) == 1) {
+                    // A row as the grid shows it: the subject and a list of names.
+                    rows[t] = reader::ReadMailItem(reader, [&](const MessageRecord& m, int) {
+                        const std::size_t now = platform::ResidentBytes();
+                        if (t == 0) heldByOne = now - std::min(before, now);
+                        std::string row = *m.subject + ":";
+                        for (std::size_t i = 0; i < 20 && i < m.attachments->size(); ++i)
+                            row += " " + m.attachments->at(i).name.value_or("");
+                        return row;
+                    });
+                    reader.ClearDocument();
+                } else {
+                    rows[t] = "failed";
+                }
+                ++turn;
+                turnChanged.notify_all();
+                turnChanged.wait(lock, [&] { return turn == kThreads; });
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+        const std::size_t after = platform::ResidentBytes();
+
+        const std::string expected = whole ? "Scans: scan-0.pdf scan-1.pdf" : "failed";
+        for (const std::string& row : rows) EXPECT_EQ(row.substr(0, expected.size()), expected);
+        // Kept otherwise: the document of a failed parse in each reader, and
+        // what the heaps keep of each thread's item under a row made after it.
+        ASSERT_GT(heldByOne, std::size_t{32} << 20);
+        EXPECT_LT(after - std::min(after, before), heldByOne / 8) << "one item holds " << heldByOne;
+    }
+#endif
 }
 
 } // namespace
