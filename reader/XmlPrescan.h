@@ -42,14 +42,17 @@ constexpr std::size_t kMaxXmlNameBytes = std::size_t{64} << 10;
 // long is parsed apart from the rest of its document.
 constexpr std::size_t kLargeTextBytes = std::size_t{1} << 20;
 
-// What one parse may cost at most, in bytes, for an item file of
+// The most the parser's objects, and the records and rows made of them,
+// cost for each byte of text: 512 bytes for "<a/>" and 640 for "x<a/>".
+constexpr std::uint64_t kObjectBytesPerTextByte = 128;
+
+// What one item may cost at most, in bytes, for an item file of
 // `itemBytes`, before it is known what the file holds: its text, its large
-// texts read apart, and the parser's objects, at most those of the densest
-// file of tiny parts (an element with one letter of text in every five
-// bytes) and never more than the bound.
+// texts read apart, and the parser's objects with the records and rows made
+// of them, at most those of the densest file of tiny parts and never more
+// than the bound.
 constexpr std::uint64_t EstimatedParseBytes(std::uint64_t itemBytes)
 {
-    constexpr std::uint64_t kObjectBytesPerTextByte = 72;  // 352 bytes for "x<a/>"
     const std::uint64_t objectBytes = itemBytes < kMaxXmlUnitBytes / kObjectBytesPerTextByte
                                           ? itemBytes * kObjectBytesPerTextByte
                                           : kMaxXmlUnitBytes;
@@ -67,7 +70,6 @@ enum class XmlUnit {
 struct XmlShape {
     std::size_t deepest = 0;         // element nesting
     std::size_t mostAttributes = 0;  // on one element
-    std::size_t nodes = 0;           // every node and attribute the parser would make
     std::uint64_t heaviest = 0;      // bytes of the parser's objects in the costliest unit
     std::size_t longestName = 0;     // kMaxXmlNameBytes: names and declaration values
 };
@@ -78,6 +80,7 @@ struct XmlBounds {
     std::uint64_t unitBytes = kMaxXmlUnitBytes;
     std::size_t nameBytes = kMaxXmlNameBytes;
     XmlUnit unit = XmlUnit::Document;  // what unitBytes bounds
+    bool withUses = true;              // false: the parser's objects alone, without their records and rows
 };
 
 inline bool Fits(const XmlShape& shape, const XmlBounds& bounds = {})
