@@ -124,11 +124,11 @@ const std::uint64_t kInlineUnits = std::u16string().capacity();
 // Beyond the parser's objects, what the readers and the window may make of
 // an element: any element may be a child of an attachment or member list,
 // of which the reader makes a record in a list reserved to its size, and
-// the preview a row. A row holds the ends of its texts in the worker's
-// list, which grows by doubling (three times its size while it moves), and
-// in the window's, and a place in the view's layout.
+// the preview a row. A row's texts end where the worker's list and the
+// window's say (8 bytes a text, two texts), the worker's growing by
+// doubling, and it takes a place in the view's layout.
 constexpr std::uint64_t kRecordBytes = std::max(sizeof(AttachmentEntry), sizeof(EmailAddressEntry));
-constexpr std::uint64_t kRowBytes = 128;
+constexpr std::uint64_t kRowBytes = 96;
 constexpr std::uint64_t kElementUseBytes = kRecordBytes + kRowBytes;
 
 // The densest shapes: an empty element in four bytes, with a letter of
@@ -139,10 +139,11 @@ static_assert(kTextBytes + kUnknownBytes <= 3 * kObjectBytesPerTextByte);
 
 // What the readers and the window may make of an attribute value of
 // `length` bytes: a record's copy, at most one UTF-16 unit a byte, and the
-// line the window shows of it, held as the row is (above).
+// line the window shows of it, in the worker's list or the window's: three
+// times its size while the worker's list moves to a block twice as large.
 std::uint64_t ValueUseBytes(std::uint64_t length)
 {
-    constexpr std::uint64_t kLineCopies = 4;
+    constexpr std::uint64_t kLineCopies = 3;
     const std::uint64_t copy = length <= kInlineUnits ? 0 : HeapBlock(2 * (length + 1));
     return copy + kLineCopies * 2 * std::min<std::uint64_t>(length, platform::kLineTextMax + 2);
 }
