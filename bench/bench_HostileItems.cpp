@@ -129,28 +129,12 @@ std::string EmptyMembers(std::size_t count)
            Repeated("<a/>", count) + "</OPFGroupCopyMemberList></group></groups>";
 }
 
-// A contacts file of `count` contacts with their names, address and date,
-// made chunk by chunk.
+// A contacts file of `count` contacts with their names and date: without
+// an address, 1,500,000 fit an entry's 1 GiB.
 std::string ManyContacts(int count)
 {
     testsupport::SampleRandom random(7);
-    std::string xml = "<contacts>";
-    constexpr int kChunk = 10'000;
-    for (int done = 0; done < count; done += kChunk) {
-        std::vector<testsupport::SampleContact> chunk;
-        for (const testsupport::SampleContact& full : testsupport::MakeSampleContacts(random, kChunk)) {
-            testsupport::SampleContact c;
-            c.firstName = full.firstName;
-            c.lastName = full.lastName;
-            c.email = full.email;
-            c.modDate = full.modDate;
-            chunk.push_back(std::move(c));
-        }
-        const std::string part = testsupport::ContactsXml(chunk);
-        const std::size_t open = part.find('>') + 1;
-        xml.append(part, open, part.rfind("</contacts>") - open);
-    }
-    return xml + "</contacts>";
+    return testsupport::PlainContactsXml(random, count, false);
 }
 
 // An ordinary mail whose body is some `bytes` of prose.
@@ -226,7 +210,7 @@ std::vector<Case> Cases()
          false, "Groups.xml", true},
         {"attachments-200k", "a mail of 200,000 attachments with 40-byte names", 1,
          [] { return ExportedAttachments(200'000); }, false, nullptr, true},
-        {"contacts-1500k", "a file of 1,500,000 contacts", 1, [] { return ManyContacts(1'500'000); }, false,
+        {"contacts-1500k", "a file of 1,500,000 contacts with their names and date", 1, [] { return ManyContacts(1'500'000); }, false,
          "Contacts.xml", true},
         {"text-element", "a 256 MiB body as element text", 1,
          [] { return Mail("<OPFMessageCopyBody>" + std::string(kLargeText, 'b') + "</OPFMessageCopyBody>"); }},

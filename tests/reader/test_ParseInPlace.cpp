@@ -389,6 +389,34 @@ std::uint64_t ParserBytes(std::string text, reader::XmlUnit unit = reader::XmlUn
     return ObjectBytes(std::move(text), unit, true);
 }
 
+// text is refused before any of it is parsed, holding little beside it: as
+// a document, or as a collection read child by child, no child handed over.
+void ExpectRefused(const std::string& text, bool collection)
+{
+    COlmItemReader reader;
+    EntryBuffer buffer = BufferOf(text);
+    if (!collection) {
+        int parsed = 1;
+        const Watched parse =
+            Watch([&] { parsed = reader.ParseItemXml(std::move(buffer), static_cast<int>(text.size())); });
+        EXPECT_EQ(parsed, 0);
+        EXPECT_LT(parse.mostAdded, std::int64_t{1} << 20);
+        return;
+    }
+    std::uint32_t visited = 0;
+    auto how = COlmXmlDocument::ChildRead::Whole;
+    const Watched read = Watch([&] {
+        how = reader.ParseItemXmlChildren(std::move(buffer), static_cast<int>(text.size()),
+                                          [&visited](const TiXmlElement&, std::uint32_t) {
+                                              ++visited;
+                                              return true;
+                                          });
+    });
+    EXPECT_EQ(how, COlmXmlDocument::ChildRead::Failed);
+    EXPECT_EQ(visited, 0u);
+    EXPECT_LT(read.mostAdded, std::int64_t{1} << 20);
+}
+
 // The bound on the parser's objects stands on the scan's figure: it must
 // not fall below what the parser allocates, nor be far above it.
 TEST(ParseInPlace, TheScanCountsWhatTheParserAllocates)
@@ -460,30 +488,8 @@ TEST(ParseInPlace, EveryShapePastTheBoundIsRefusedHoldingItsTextAlone)
         const std::uint64_t unitBytes = ObjectBytes("<r>" + shape + shape + "</r>") - ObjectBytes("<r>" + shape + "</r>");
         const std::string many = Repeated(shape, static_cast<std::size_t>(reader::kMaxXmlUnitBytes / unitBytes) + 1);
 
-        const std::string mail = "<emails><email>" + many + "</email></emails>";
-        COlmItemReader reader;
-        int parsed = 1;
-        EntryBuffer buffer = BufferOf(mail);
-        const Watched parse =
-            Watch([&] { parsed = reader.ParseItemXml(std::move(buffer), static_cast<int>(mail.size())); });
-        EXPECT_EQ(parsed, 0);
-        EXPECT_LT(parse.mostAdded, std::int64_t{1} << 20);
-        if (!inContactToo) continue;
-
-        const std::string contacts = "<contacts><contact/><contact>" + many + "</contact></contacts>";
-        std::uint32_t visited = 0;
-        auto how = COlmXmlDocument::ChildRead::Whole;
-        buffer = BufferOf(contacts);
-        const Watched read = Watch([&] {
-            how = reader.ParseItemXmlChildren(std::move(buffer), static_cast<int>(contacts.size()),
-                                              [&visited](const TiXmlElement&, std::uint32_t) {
-                                                  ++visited;
-                                                  return true;
-                                              });
-        });
-        EXPECT_EQ(how, COlmXmlDocument::ChildRead::Failed);
-        EXPECT_EQ(visited, 0u);
-        EXPECT_LT(read.mostAdded, std::int64_t{1} << 20);
+        ExpectRefused("<emails><email>" + many + "</email></emails>", false);
+        if (inContactToo) ExpectRefused("<contacts><contact/><contact>" + many + "</contact></contacts>", true);
     }
 }
 
@@ -605,26 +611,8 @@ TEST(ParseInPlace, AListOfTwoMillionEmptyChildrenIsRefused)
     ASSERT_LT(ParserBytes(mail), reader::kMaxXmlUnitBytes);
     ASSERT_LT(ParserBytes(groups, reader::XmlUnit::TopChild), reader::kMaxXmlUnitBytes);
 
-    COlmItemReader reader;
-    EntryBuffer buffer = BufferOf(mail);
-    int parsed = 1;
-    const Watched parse = Watch([&] { parsed = reader.ParseItemXml(std::move(buffer), static_cast<int>(mail.size())); });
-    EXPECT_EQ(parsed, 0);
-    EXPECT_LT(parse.mostAdded, std::int64_t{1} << 20);
-
-    buffer = BufferOf(groups);
-    std::uint32_t visited = 0;
-    auto how = COlmXmlDocument::ChildRead::Whole;
-    const Watched read = Watch([&] {
-        how = reader.ParseItemXmlChildren(std::move(buffer), static_cast<int>(groups.size()),
-                                          [&visited](const TiXmlElement&, std::uint32_t) {
-                                              ++visited;
-                                              return true;
-                                          });
-    });
-    EXPECT_EQ(how, COlmXmlDocument::ChildRead::Failed);
-    EXPECT_EQ(visited, 0u);
-    EXPECT_LT(read.mostAdded, std::int64_t{1} << 20);
+    ExpectRefused(mail, false);
+    ExpectRefused(groups, true);
 }
 
 // What real exports hold reads, within the cost estimated from its size: a
@@ -669,14 +657,7 @@ TEST(ParseInPlace, RealListsReadAndListsPastTheBoundFail)
         SCOPED_TRACE(nameBytes);
         const std::string child = AttachmentNamed(nameBytes);
         const std::uint64_t each = ObjectBytes(AttachmentList(child, 2)) - ObjectBytes(AttachmentList(child, 1));
-        const std::string past = AttachmentList(child, static_cast<std::size_t>(reader::kMaxXmlUnitBytes / each) + 1);
-        COlmItemReader reader;
-        EntryBuffer buffer = BufferOf(past);
-        int parsed = 1;
-        const Watched parse =
-            Watch([&] { parsed = reader.ParseItemXml(std::move(buffer), static_cast<int>(past.size())); });
-        EXPECT_EQ(parsed, 0);
-        EXPECT_LT(parse.mostAdded, std::int64_t{1} << 20);
+        ExpectRefused(AttachmentList(child, static_cast<std::size_t>(reader::kMaxXmlUnitBytes / each) + 1), false);
     }
 }
 
