@@ -64,7 +64,7 @@ std::string TinyElements(std::size_t count, const std::string& element = "<a/>")
     return "<OPFMessageCopyCategoryList>" + Repeated(element, count) + "</OPFMessageCopyCategoryList>";
 }
 
-// As many "<a/>" in the category list as the bound on the parser's objects lets a mail hold.
+// As many "<a/>" in the category list as the bound on an item lets a mail hold.
 std::size_t MostTinyElements()
 {
     const auto objectBytes = [](std::size_t count) {
@@ -166,7 +166,7 @@ std::vector<Case> Cases()
         {"attrs-100k", "100,000 empty attributes on <email>", 1, [] { return Mail("", ManyAttributes(100'000)); }},
         {"tiny-5m", "5,000,000 <a/> in the category list", 1, [] { return Mail(TinyElements(5'000'000)); }},
         {"tiny-5m-x8", "eight mails of 5,000,000 <a/>", 8, [] { return Mail(TinyElements(5'000'000)); }},
-        {"tiny-bound", "as many <a/> as fit the bound on the parser's objects", 1,
+        {"tiny-bound", "as many <a/> as fit the bound on an item", 1,
          [] { return Mail(TinyElements(MostTinyElements())); }},
         {"names13-100m", "<aaaaaaaaaaaaa/> filling a 100 MB mail", 1,
          [=] { return Mail(TinyElements(100 * kMB / name13.size(), name13)); }, false, nullptr, true},
