@@ -6,13 +6,18 @@
 // of 13 and 14 letters filling 100 MB and 300 MB, in a mail and in one
 // contact; contact groups of 500,000 and 1,000,000 members with three
 // attributes each and a mail of 1,000,000 attachment names, alone and
-// sixteen such mails in one folder (which should peak within 1.3 times the
-// one: a decode thread gives back what it freed); a 256 MiB text
+// sixteen such mails in one folder; lists of
+// 2,000,000 children that carry nothing, as a mail's attachments and as a
+// group's members; what real exports hold: a group of 200,000 members as
+// the export writes them, a mail of 200,000 attachments with 40-byte names
+// (alone and sixteen in one folder: a folder should peak within 1.3 times
+// its largest mail, since a decode thread gives back what it freed) and a
+// file of 1,500,000 contacts; a 256 MiB text
 // as element text, as CDATA and as an attribute value; a 100 MB date. And,
 // to show that ordinary large mails still decode side by side, folders of
 // 1,000 mails of 300 KB and of 400 mails of 1 MB, listed with every decode
 // thread and with one. Each run is a process of its own, so that its peak
-// is its own.
+// is its own; a preview that shows the item's failure exits with 4.
 // Usage: bench_HostileItems [DATA_DIR] [CASE...]  (offscreen unless QT_QPA_PLATFORM is set)
 #include "app/CMainFrame.h"
 #include "app/CTessalyApp.h"
@@ -20,6 +25,7 @@
 #include "bench/BenchChild.h"
 #include "bench/BenchUtil.h"
 #include "reader/XmlPrescan.h"
+#include "tests/support/OlmSampleXml.h"
 #include "tests/support/ZipWriter.h"
 
 #include <cstdio>
@@ -61,7 +67,7 @@ std::string TinyElements(std::size_t count, const std::string& element = "<a/>")
     return "<OPFMessageCopyCategoryList>" + Repeated(element, count) + "</OPFMessageCopyCategoryList>";
 }
 
-// As many "<a/>" in the category list as the bound on the parser's objects lets a mail hold.
+// As many "<a/>" in the category list as the bound on an item lets a mail hold.
 std::size_t MostTinyElements()
 {
     const auto objectBytes = [](std::size_t count) {
@@ -106,6 +112,34 @@ std::string AttachmentNames(int names)
     return Mail(list + "</OPFMessageCopyAttachmentList>");
 }
 
+// Attachments as the export writes them, with names of 40 bytes.
+std::string ExportedAttachments(int count)
+{
+    std::string list = "<OPFMessageCopyAttachmentList>";
+    for (int i = 0; i < count; ++i) {
+        char name[41];
+        std::snprintf(name, sizeof name, "Quarterly report, appendix %09d.pdf", i);
+        list += "<messageAttachment OPFAttachmentContentType=\"application/pdf\" OPFAttachmentName=\"" +
+                std::string(name) + "\" OPFAttachmentURL=\"com.microsoft.__Attachments/" + std::to_string(i) + "\"/>";
+    }
+    return Mail(list + "</OPFMessageCopyAttachmentList>");
+}
+
+// A group of `count` members that carry nothing.
+std::string EmptyMembers(std::size_t count)
+{
+    return "<groups><group><OPFGroupCopyDisplayName>Everyone</OPFGroupCopyDisplayName><OPFGroupCopyMemberList>" +
+           Repeated("<a/>", count) + "</OPFGroupCopyMemberList></group></groups>";
+}
+
+// A contacts file of `count` contacts with their names and date: without
+// an address, 1,500,000 fit an entry's 1 GiB.
+std::string ManyContacts(int count)
+{
+    testsupport::SampleRandom random(7);
+    return testsupport::PlainContactsXml(random, count, false);
+}
+
 // An ordinary mail whose body is some `bytes` of prose.
 std::string ProseMail(std::size_t bytes)
 {
@@ -135,7 +169,7 @@ std::vector<Case> Cases()
         {"attrs-100k", "100,000 empty attributes on <email>", 1, [] { return Mail("", ManyAttributes(100'000)); }},
         {"tiny-5m", "5,000,000 <a/> in the category list", 1, [] { return Mail(TinyElements(5'000'000)); }},
         {"tiny-5m-x8", "eight mails of 5,000,000 <a/>", 8, [] { return Mail(TinyElements(5'000'000)); }},
-        {"tiny-bound", "as many <a/> as fit the bound on the parser's objects", 1,
+        {"tiny-bound", "as many <a/> as fit the bound on an item", 1,
          [] { return Mail(TinyElements(MostTinyElements())); }},
         {"names13-100m", "<aaaaaaaaaaaaa/> filling a 100 MB mail", 1,
          [=] { return Mail(TinyElements(100 * kMB / name13.size(), name13)); }, false, nullptr, true},
@@ -161,6 +195,30 @@ std::vector<Case> Cases()
          false, nullptr, true},
         {"attachments-1m-x16", "sixteen mails of 1,000,000 attachment names in one folder", 16,
          [] { return AttachmentNames(1'000'000); }},
+        {"attachments-empty-2m", "a mail of 2,000,000 empty <a/> attachments", 1,
+         [] {
+             return Mail("<OPFMessageCopyAttachmentList>" + Repeated("<a/>", 2'000'000) +
+                         "</OPFMessageCopyAttachmentList>");
+         },
+         false, nullptr, true},
+        {"members-empty-2m", "a group of 2,000,000 empty <a/> members", 1, [] { return EmptyMembers(2'000'000); },
+         false, "Groups.xml", true},
+        {"attachments-empty-800k", "a mail of 800,000 empty <a/> attachments, within the bound", 1,
+         [] {
+             return Mail("<OPFMessageCopyAttachmentList>" + Repeated("<a/>", 800'000) +
+                         "</OPFMessageCopyAttachmentList>");
+         },
+         false, nullptr, true},
+        {"members-empty-800k", "a group of 800,000 empty <a/> members, within the bound", 1,
+         [] { return EmptyMembers(800'000); }, false, "Groups.xml", true},
+        {"group-200k", "a group of 200,000 members as the export writes them", 1, [] { return Group(200'000); },
+         false, "Groups.xml", true},
+        {"attachments-200k", "a mail of 200,000 attachments with 40-byte names", 1,
+         [] { return ExportedAttachments(200'000); }, false, nullptr, true},
+        {"attachments-200k-x16", "sixteen mails of 200,000 attachments with 40-byte names in one folder", 16,
+         [] { return ExportedAttachments(200'000); }},
+        {"contacts-1500k", "a file of 1,500,000 contacts with their names and date", 1, [] { return ManyContacts(1'500'000); }, false,
+         "Contacts.xml", true},
         {"text-element", "a 256 MiB body as element text", 1,
          [] { return Mail("<OPFMessageCopyBody>" + std::string(kLargeText, 'b') + "</OPFMessageCopyBody>"); }},
         {"text-cdata", "a 256 MiB body as CDATA", 1,
@@ -210,8 +268,14 @@ int RunProgram(int argc, char** argv, const std::filesystem::path& path, bool pr
     CMainFrame* frame = program.Frame();
     if (!preview) return bench::ListOnlyFolder(program.App(), frame, path) ? 0 : 1;
     if (bench::LoadArchive(program.App(), frame, path) == nullptr) return 1;
+    bool failed = false;
+    program.App().m_shell.messageBox = [&failed](QWidget*, const QString& text, QMessageBox::Icon,
+                                                 QMessageBox::StandardButtons) {
+        failed = failed || text == QStringLiteral("Exception Thrown");
+        return QMessageBox::Ok;
+    };
     bench::ListAndPreviewFirst(frame, u"Hostile");
-    return 0;
+    return failed ? 4 : 0;
 }
 
 void Print(const char* what, const bench::ChildOutcome& run)

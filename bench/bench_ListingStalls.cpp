@@ -54,24 +54,7 @@ std::filesystem::path ContactsArchive(const std::filesystem::path& dir, int coun
     const std::string name = std::string(lean ? "contacts-lean-" : "contacts-") + std::to_string(count) + ".olm";
     return bench::MadeOnce(dir / name, [count, lean](const std::filesystem::path& partial) {
         testsupport::SampleRandom random(7);
-        std::string xml = "<contacts>";
-        constexpr int kChunk = 10'000;
-        for (int done = 0; done < count; done += kChunk) {
-            std::vector<testsupport::SampleContact> chunk;
-            for (const testsupport::SampleContact& full : testsupport::MakeSampleContacts(random, kChunk)) {
-                testsupport::SampleContact c;
-                c.firstName = full.firstName;
-                c.lastName = full.lastName;
-                if (!lean) c.email = full.email;
-                c.modDate = full.modDate;
-                chunk.push_back(std::move(c));
-            }
-            // The chunk's elements without its own root.
-            const std::string part = testsupport::ContactsXml(chunk);
-            const std::size_t open = part.find('>') + 1;
-            xml.append(part, open, part.rfind("</contacts>") - open);
-        }
-        xml += "</contacts>";
+        const std::string xml = testsupport::PlainContactsXml(random, count, !lean);
         testsupport::ZipWriter zip(partial);
         testsupport::ZipEntryOptions options;
         options.zip64 = true;

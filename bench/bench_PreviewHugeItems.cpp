@@ -1,6 +1,6 @@
-// Previewing a note of 150 MB of text, a mail with a million attachment
-// names, groups of 500,000 members (and of 1,000,000 members without
-// attributes), and mails with 200,000 attachment names of 30 CJK characters
+// Previewing a note of 150 MB of text, a mail with 400,000 attachment
+// names, groups of 300,000 members (and of 900,000 members without
+// attributes), each near what the bound on an item lets one hold, and mails with 200,000 attachment names of 30 CJK characters
 // and 2,000 of 4,000, against an ordinary note and mail, in the program: the
 // time from the click until the preview has settled, the longest stretch in
 // which the window's event loop did not run, and the memory that stays while
@@ -23,9 +23,9 @@
 namespace {
 
 constexpr std::size_t kNoteBytes = 150u << 20;
-constexpr int kAttachments = 1'000'000;
-constexpr int kMembers = 500'000;
-constexpr int kBareMembers = 1'000'000;
+constexpr int kAttachments = 400'000;
+constexpr int kMembers = 300'000;
+constexpr int kBareMembers = 900'000;
 
 // Lines of 56 characters of words and a line break, as a long pasted text has.
 std::string NoteText(std::size_t bytes)
@@ -130,7 +130,7 @@ int main(int argc, char** argv)
 {
     bench::PrepareQtEnvironment();
     const std::filesystem::path path =
-        bench::MadeOnce(bench::DataDir(argc, argv) / "preview-huge-items.olm", WriteArchive);
+        bench::MadeOnce(bench::DataDir(argc, argv) / "preview-huge-items-within-bound.olm", WriteArchive);
 
     bench::QuietProgram program(argc, argv, path.parent_path());
     if (!program.Started()) return 1;

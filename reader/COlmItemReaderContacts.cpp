@@ -60,6 +60,7 @@ void ReadEmailList(ContactRecord& record, TiXmlElement& list)
 void ReadMemberList(ContactRecord& record, TiXmlElement& list)
 {
     auto& members = record.members.emplace();
+    members.reserve(CountChildElements(list));
     for (const TiXmlElement* child = list.FirstChildElement(); child != nullptr;
          child = child->NextSiblingElement()) {
         EmailAddressEntry& member = members.emplace_back();

@@ -1,6 +1,7 @@
 // The item reader: mails and notes.
 #include "reader/COlmItemReader.h"
 
+#include "reader/ItemFiles.h"
 #include "reader/ItemValues.h"
 
 namespace reader {
@@ -12,6 +13,7 @@ using Row = ElementRow<MessageRecord>;
 void ReadAttachmentList(MessageRecord& record, TiXmlElement& list)
 {
     auto& entries = record.attachments.emplace();
+    entries.reserve(CountChildElements(list));
     for (const TiXmlElement* child = list.FirstChildElement(); child != nullptr;
          child = child->NextSiblingElement()) {
         AttachmentEntry& entry = entries.emplace_back();
@@ -63,8 +65,8 @@ const Row kNoteRows[] = {
 
 MessageRecord* COlmItemReader::ReadMail()
 {
-    m_message = MessageRecord{};
-    if (TiXmlElement* root = m_document.RootElement()) ReadMessageElements(root);
+    reader::detail::Refill(*this, m_message, &COlmItemReader::ReadMessageElements, &COlmItemReader::FreeMessageRecord,
+                           m_document.RootElement());
     return &m_message;
 }
 

@@ -5,6 +5,7 @@
 #include "reader/COlmItemReader.h"
 
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace reader {
@@ -21,19 +22,39 @@ ItemFileKind PreviewKind(std::u16string_view name);
 
 namespace detail {
 
-template <class Record, class Use>
-decltype(auto) ReadInto(COlmItemReader& reader, Record& record, int (COlmItemReader::*read)(TiXmlElement*),
-                        int (*release)(Record*), TiXmlElement* element, Use& use)
+// Empties record and fills it from element with read: the one way a record
+// is filled, also for ReadMail, which leaves the release to its caller.
+template <class Record>
+int Refill(COlmItemReader& reader, Record& record, int (COlmItemReader::*read)(TiXmlElement*),
+           int (*release)(Record*), TiXmlElement* element)
 {
+    release(&record);
+    return (reader.*read)(element);
+}
+
+template <class Record, class Use>
+auto ReadInto(COlmItemReader& reader, Record& record, int (COlmItemReader::*read)(TiXmlElement*),
+              int (*release)(Record*), TiXmlElement* element, Use& use)
+{
+    // The record is released before the caller sees the result, so the
+    // result is a copy (auto), and a pointer into the record is refused.
+    using Result = decltype(use(std::as_const(record), 0));
+    static_assert(!std::is_pointer_v<std::decay_t<Result>>, "a use's result must not point into the record");
     struct ReleaseAtEnd {
         Record& record;
         int (*release)(Record*);
         ~ReleaseAtEnd() { release(&record); }
     };
-    release(&record);
     const ReleaseAtEnd releaseAtEnd{record, release};
-    const int result = (reader.*read)(element);
+    const int result = Refill(reader, record, read, release, element);
     return use(std::as_const(record), result);
+}
+
+template <class Use>
+auto ReadMailInto(COlmItemReader& reader, TiXmlElement* element, Use& use)
+{
+    return ReadInto(reader, reader.m_message, &COlmItemReader::ReadMessageElements,
+                    &COlmItemReader::FreeMessageRecord, element, use);
 }
 
 } // namespace detail
@@ -43,11 +64,12 @@ decltype(auto) ReadInto(COlmItemReader& reader, Record& record, int (COlmItemRea
 // document without one, which reads nothing). The record is released,
 // filled by the kind's reader (which moves element's texts into it), handed
 // to use(const record&, the read's result: 1, or 0 when a failure ended it)
-// and released again, also when use throws. Returns what use returns; use
-// takes a ContactRecord (contacts, groups), a MessageRecord (notes, mail)
-// and a CalendarRecord (events).
+// and released again, also when use throws. Returns a copy of what use
+// returns, made before the release (never a reference or a pointer into the
+// record); use takes a ContactRecord (contacts, groups), a MessageRecord
+// (notes, mail) and a CalendarRecord (events).
 template <class Use>
-decltype(auto) ReadItem(COlmItemReader& reader, ItemFileKind kind, TiXmlElement* element, Use&& use)
+auto ReadItem(COlmItemReader& reader, ItemFileKind kind, TiXmlElement* element, Use&& use)
 {
     using R = COlmItemReader;
     switch (kind) {
@@ -62,16 +84,15 @@ decltype(auto) ReadItem(COlmItemReader& reader, ItemFileKind kind, TiXmlElement*
                                 use);
     case ItemFileKind::Mail: break;
     }
-    return detail::ReadInto(reader, reader.m_message, &R::ReadMessageElements, &R::FreeMessageRecord, element, use);
+    return detail::ReadMailInto(reader, element, use);
 }
 
 // ReadItem of the root of the mail file in reader's document, for a use
 // that takes only the MessageRecord.
 template <class Use>
-decltype(auto) ReadMailItem(COlmItemReader& reader, Use&& use)
+auto ReadMailItem(COlmItemReader& reader, Use&& use)
 {
-    return detail::ReadInto(reader, reader.m_message, &COlmItemReader::ReadMessageElements,
-                            &COlmItemReader::FreeMessageRecord, reader.m_document.RootElement(), use);
+    return detail::ReadMailInto(reader, reader.m_document.RootElement(), use);
 }
 
 } // namespace reader

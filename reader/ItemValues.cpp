@@ -186,6 +186,14 @@ void ReadInteger(const TiXmlElement& element, std::int32_t& field)
     if (const char* text = ElementText(element)) field = ParseIntegerText(text);
 }
 
+std::size_t CountChildElements(const TiXmlElement& list)
+{
+    std::size_t count = 0;
+    for (const TiXmlElement* child = list.FirstChildElement(); child != nullptr; child = child->NextSiblingElement())
+        ++count;
+    return count;
+}
+
 void CopyAttribute(const TiXmlElement& element, const char* attribute, std::optional<std::string>& field)
 {
     if (const char* value = element.Attribute(attribute)) field = value;

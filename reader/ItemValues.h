@@ -64,6 +64,10 @@ void ReadCountedText(TiXmlElement& element, std::optional<std::string>& field, L
     }
 }
 
+// The child elements of list, whatever their names: a list of records is
+// reserved to this size, so that it holds one record a child and no more.
+std::size_t CountChildElements(const TiXmlElement& list);
+
 // Sets field to the attribute's value, unconverted, when it is present.
 void CopyAttribute(const TiXmlElement& element, const char* attribute, std::optional<std::string>& field);
 

@@ -1,6 +1,10 @@
 // Checks made on an item file's text before the XML parser sees it.
 #include "reader/XmlPrescan.h"
 
+#include "platform/Text.h"
+#include "reader/AttachmentEntry.h"
+#include "reader/EmailAddressEntry.h"
+
 #include <tinyxml.h>
 
 #include <algorithm>
@@ -114,6 +118,36 @@ std::uint64_t BuiltStringBytes(std::uint64_t length)
     return HeapBlock(room + 1);
 }
 
+// Units a UTF-16 string holds without a block of its own.
+const std::uint64_t kInlineUnits = std::u16string().capacity();
+
+// Beyond the parser's objects, what the readers and the window may make of
+// an element: any element may be a child of an attachment or member list,
+// of which the reader makes a record in a list reserved to its size, and
+// the preview a row. A row's texts end where the worker's list and the
+// window's say (8 bytes a text, two texts), the worker's growing by
+// doubling, and it takes a place in the view's layout.
+constexpr std::uint64_t kRecordBytes = std::max(sizeof(AttachmentEntry), sizeof(EmailAddressEntry));
+constexpr std::uint64_t kRowBytes = 96;
+constexpr std::uint64_t kElementUseBytes = kRecordBytes + kRowBytes;
+
+// The densest shapes: an empty element in four bytes, with a letter of
+// text in five, and a letter with an unknown node in three ("x<>").
+static_assert(kElementBytes + kElementUseBytes <= 4 * kObjectBytesPerTextByte);
+static_assert(kTextBytes + kElementBytes + kElementUseBytes <= 5 * kObjectBytesPerTextByte);
+static_assert(kTextBytes + kUnknownBytes <= 3 * kObjectBytesPerTextByte);
+
+// What the readers and the window may make of an attribute value of
+// `length` bytes: a record's copy, at most one UTF-16 unit a byte, and the
+// line the window shows of it, in the worker's list or the window's: three
+// times its size while the worker's list moves to a block twice as large.
+std::uint64_t ValueUseBytes(std::uint64_t length)
+{
+    constexpr std::uint64_t kLineCopies = 3;
+    const std::uint64_t copy = length <= kInlineUnits ? 0 : HeapBlock(2 * (length + 1));
+    return copy + kLineCopies * 2 * std::min<std::uint64_t>(length, platform::kLineTextMax + 2);
+}
+
 // One pass over the text that moves as TinyXML's recursive parser moves and
 // counts what it would make instead of making it. Each Read function returns
 // false where TinyXML ends its parse (an error or the end of the text), or
@@ -143,7 +177,7 @@ public:
                 // Text outside the root element ends the document parse.
                 if (m_depth == 0 || !ReadText()) break;
             } else if (m_depth > 0 && StartsWith(m_p, "</")) {
-                --m_depth;
+                Close();
                 if (!SkipPast(">")) break;
             } else if (!ReadNode()) {
                 break;
@@ -231,19 +265,40 @@ private:
         m_rootChild = false;
     }
 
-    // Bytes the parser allocates in the unit in hand; false once they pass the bound.
+    // Bytes allocated in the unit in hand; false once they pass the bound
+    // together with what the open elements hold.
     bool CountBytes(std::uint64_t bytes)
     {
         m_unitBytes += bytes;
-        m_shape.heaviest = std::max(m_shape.heaviest, m_unitBytes);
-        return m_unitBytes <= m_bounds.unitBytes || PassBound();
+        return NoteHeaviest();
     }
 
-    // A node and its object of `bytes`; false once the unit is too costly.
-    bool CountNode(std::uint64_t bytes)
+    bool NoteHeaviest()
     {
-        ++m_shape.nodes;
-        return CountBytes(bytes);
+        const std::uint64_t held = m_unitBytes + m_openBytes;
+        m_shape.heaviest = std::max(m_shape.heaviest, held);
+        return held <= m_bounds.unitBytes || PassBound();
+    }
+
+    // Bytes held until the innermost open element closes, across units.
+    bool HoldWhileOpen(std::uint64_t bytes)
+    {
+        m_closing.back() += bytes;
+        m_openBytes += bytes;
+        return NoteHeaviest();
+    }
+
+    void Open()
+    {
+        ++m_depth;
+        m_closing.push_back(0);
+    }
+
+    void Close()
+    {
+        --m_depth;
+        m_openBytes -= m_closing.back();
+        m_closing.pop_back();
     }
 
     // A name the parser copies; false when there is none or it is too long.
@@ -333,7 +388,7 @@ private:
     // TinyXML condenses, moves it on one byte like any other ASCII byte.
     bool ReadText()
     {
-        if (!CountNode(kTextBytes)) return false;
+        if (!CountBytes(kTextBytes)) return false;
         const Byte* start = m_p;
         if (!SkipCharacters('<')) {
             CountValue(start);
@@ -373,7 +428,8 @@ private:
         }
         if (inDeclaration) {
             if (!NoteName(start)) return false;
-        } else if (!NoteValue(start, quoted ? TextSpan::Kind::Quoted : TextSpan::Kind::Raw)) {
+        } else if (!NoteValue(start, quoted ? TextSpan::Kind::Quoted : TextSpan::Kind::Raw) ||
+                   (m_bounds.withUses && !CountBytes(ValueUseBytes(static_cast<std::size_t>(m_p - start))))) {
             return false;
         }
         if (!quoted) return true;
@@ -385,7 +441,7 @@ private:
     // as attributes; anything else is passed over up to a blank or '>'.
     bool ReadDeclaration()
     {
-        if (!CountNode(kDeclarationBytes)) return false;
+        if (!CountBytes(kDeclarationBytes)) return false;
         m_p += 5;
         while (*m_p != 0) {
             if (*m_p == '>') {
@@ -406,12 +462,18 @@ private:
 
     bool ReadStartTag()
     {
-        if (++m_depth == 1) ++m_topElements;
+        Open();
+        if (m_depth == 1) ++m_topElements;
         m_shape.deepest = std::max(m_shape.deepest, m_depth);
-        if ((m_depth > m_bounds.nesting && !PassBound()) || !CountNode(kElementBytes)) return false;
+        if ((m_depth > m_bounds.nesting && !PassBound()) ||
+            !CountBytes(kElementBytes + (m_bounds.withUses ? kElementUseBytes : 0)))
+            return false;
         ++m_p;
         SkipSpace();
+        const Byte* name = m_p;
         if (!SkipName()) return false;
+        // The parser spells the end tag, "</" and the name, while the element is open.
+        if (!HoldWhileOpen(CopiedStringBytes(2 + static_cast<std::uint64_t>(m_p - name)))) return false;
         std::size_t attributes = 0;
         for (;;) {
             SkipSpace();
@@ -419,16 +481,23 @@ private:
             if (*m_p == '/') {
                 if (m_p[1] != '>') return false;
                 m_p += 2;
-                --m_depth;
+                Close();
                 return true;
             }
             if (*m_p == '>') {
                 ++m_p;
+                // Read child by child, the root stays whole until it closes,
+                // with its name and its attribute names.
+                if (m_eachTopChild && m_depth == 1) {
+                    const std::uint64_t root = m_unitBytes;
+                    m_unitBytes = 0;
+                    return HoldWhileOpen(root);
+                }
                 return true;
             }
             ++attributes;
             m_shape.mostAttributes = std::max(m_shape.mostAttributes, attributes);
-            if ((attributes > m_bounds.attributes && !PassBound()) || !CountNode(kAttributeBytes)) return false;
+            if ((attributes > m_bounds.attributes && !PassBound()) || !CountBytes(kAttributeBytes)) return false;
             if (!ReadAttribute(false) || *m_p == 0) return false;
         }
     }
@@ -438,7 +507,7 @@ private:
     // element, none at the top). false at the end of the text.
     bool ReadRawNode(std::uint64_t nodeBytes, std::size_t open, const char* end, std::size_t lead = 0)
     {
-        if (!CountNode(nodeBytes)) return false;
+        if (!CountBytes(nodeBytes)) return false;
         m_p += open + lead;
         const Byte* start = m_p;
         SkipTo(end);
@@ -471,6 +540,8 @@ private:
     std::uint64_t m_unitBytes = 0;
     std::size_t m_depth = 0;
     std::size_t m_topElements = 0;  // the first is the root
+    std::vector<std::uint64_t> m_closing;  // of each open element, what is freed as it closes
+    std::uint64_t m_openBytes = 0;         // their sum
     XmlShape m_shape;
     // The unit in hand when it is an element child of the root.
     bool m_rootChild = false;

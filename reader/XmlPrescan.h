@@ -21,16 +21,19 @@ constexpr std::size_t kMaxXmlNesting = 256;
 // compares each new one with every earlier one of its element.
 constexpr std::size_t kMaxXmlAttributes = 128;
 
-// What the parser's objects may cost at once, in bytes: those of a whole
-// document, or of one node at the top of a collection file read child by
-// child (XmlUnit). The parser makes an object of 112 to 224 bytes of every
-// node and keeps each longer name and value in a block of its own, so a file
-// of tiny parts costs far more than its size: 2,097,152 "<a/>" (8 MiB) reach
-// the bound. With its text and its large values read apart beside it, an
-// item costs at most about twice its size and this much, and its parse a
-// few seconds. A mail of 1,000,000 attachment names (some 430 MiB of
-// objects) and a contact group of 500,000 members with three attributes
-// each (some 380 MiB) still fit; a group of 1,000,000 such members does not.
+// What the parser's objects, and the records and rows made of them, may
+// cost at once, in bytes: those of a whole document, or of one node at the
+// top of a collection file read child by child (XmlUnit) beside its root.
+// The parser makes an object of 112 to 224 bytes of every node and keeps
+// each longer name and value in a block of its own; any element may become
+// a record of a list and a row of the preview, any attribute value a copy
+// in UTF-16 and a line on the screen. So a file of tiny parts costs far
+// more than its size: 978,670 "<a/>" (3.7 MiB) reach the bound. With its
+// text and its large values read apart beside it, an item costs at most
+// about twice its size and this much, and its parse a few seconds. A
+// contact group of 336,000 members with three attributes as the exports
+// write them fits, and a mail of 237,000 attachments with a name of 40
+// bytes, a content type and a URL each.
 constexpr std::uint64_t kMaxXmlUnitBytes = std::uint64_t{448} << 20;
 
 // Longest element or attribute name, and longest value in an XML
@@ -42,14 +45,17 @@ constexpr std::size_t kMaxXmlNameBytes = std::size_t{64} << 10;
 // long is parsed apart from the rest of its document.
 constexpr std::size_t kLargeTextBytes = std::size_t{1} << 20;
 
-// What one parse may cost at most, in bytes, for an item file of
+// The most the parser's objects, and the records and rows made of them,
+// cost for each byte of text: 480 bytes for "<a/>" and 608 for "x<a/>".
+constexpr std::uint64_t kObjectBytesPerTextByte = 122;
+
+// What one item may cost at most, in bytes, for an item file of
 // `itemBytes`, before it is known what the file holds: its text, its large
-// texts read apart, and the parser's objects, at most those of the densest
-// file of tiny parts (an element with one letter of text in every five
-// bytes) and never more than the bound.
+// texts read apart, and the parser's objects with the records and rows made
+// of them, at most those of the densest file of tiny parts and never more
+// than the bound.
 constexpr std::uint64_t EstimatedParseBytes(std::uint64_t itemBytes)
 {
-    constexpr std::uint64_t kObjectBytesPerTextByte = 72;  // 352 bytes for "x<a/>"
     const std::uint64_t objectBytes = itemBytes < kMaxXmlUnitBytes / kObjectBytesPerTextByte
                                           ? itemBytes * kObjectBytesPerTextByte
                                           : kMaxXmlUnitBytes;
@@ -76,8 +82,7 @@ struct XmlChildSpan {
 struct XmlShape {
     std::size_t deepest = 0;         // element nesting
     std::size_t mostAttributes = 0;  // on one element
-    std::size_t nodes = 0;           // every node and attribute the parser would make
-    std::uint64_t heaviest = 0;      // bytes of the parser's objects in the costliest unit
+    std::uint64_t heaviest = 0;      // bytes of the parser's objects and their uses in the costliest unit
     std::size_t longestName = 0;     // kMaxXmlNameBytes: names and declaration values
 };
 
@@ -87,6 +92,7 @@ struct XmlBounds {
     std::uint64_t unitBytes = kMaxXmlUnitBytes;
     std::size_t nameBytes = kMaxXmlNameBytes;
     XmlUnit unit = XmlUnit::Document;  // what unitBytes bounds
+    bool withUses = true;              // false: the parser's objects alone, without their records and rows
 };
 
 inline bool Fits(const XmlShape& shape, const XmlBounds& bounds = {})
@@ -123,7 +129,8 @@ bool XmlTextIsUtf8(const char* text);
 // UTF-8 mode) up to the first error, where TinyXML stops too; the counts
 // never fall below what TinyXML makes, nor the bytes of its objects below
 // what it allocates (a value appended to largeValues counts as read apart,
-// outside the parser's objects). Stops early once a count passes its
+// outside the parser's objects), and with bounds.withUses the records and
+// rows made of them are counted on top (a large value's copies too). Stops early once a count passes its
 // bound (the shape then does not fit), and where it is, every few thousand
 // nodes, when stop says so (the caller asks stop again to tell the two
 // apart). When largeValues is given, the values of at least largeBytes that

@@ -451,6 +451,40 @@ private slots:
         apptest::OpenArchive(QString::fromStdString(m_archive.string()));
     }
 
+    // A mail whose attachment list holds 2,000,000 children that carry
+    // nothing (8 MB of text, some 40 KB in the archive) would make a record
+    // of each: it is not read, as a damaged mail is not, and the mails
+    // beside it are.
+    void aMailOfTwoMillionEmptyAttachmentsIsNotRead()
+    {
+        const auto empties = std::filesystem::path(apptest::TempBase().path().toStdString()) / "empties.olm";
+        {
+            std::string list;
+            list.reserve(std::size_t{8} << 20);
+            for (int i = 0; i < 2'000'000; ++i) list += "<a/>";
+            testsupport::ZipWriter zip(empties);
+            testsupport::ZipEntryOptions deflated;
+            deflated.method = testsupport::ZipMethod::Deflated;
+            zip.Add("Local/", "");
+            zip.Add("Local/Empties/", "");
+            zip.Add("Local/Empties/message_100.xml", SimpleMail("Before"), deflated);
+            zip.Add("Local/Empties/message_101.xml",
+                    "<emails><email><OPFMessageCopySubject>Empties</OPFMessageCopySubject>"
+                    "<OPFMessageCopyAttachmentList>" + list + "</OPFMessageCopyAttachmentList></email></emails>",
+                    deflated);
+            zip.Add("Local/Empties/message_102.xml", SimpleMail("After"), deflated);
+            zip.Finish();
+        }
+        apptest::OpenArchive(QString::fromStdString(empties.string()));
+        List({"Local", "Empties"});
+        QStringList subjects;
+        for (int row = 0; row < Grid()->GetRowCount(); ++row)
+            subjects << Grid()->GetCellText(row, CCorvaneGridCtrl::ColSubject);
+        QCOMPARE(subjects, (QStringList{"Before", "After"}));
+
+        apptest::OpenArchive(QString::fromStdString(m_archive.string()));
+    }
+
     // With a budget too small for more, each hand-over still shows a chunk
     // of rows: a file of kCrowd contacts comes in many insertions of at most
     // a chunk, in order, all there; into a sorted grid each insertion changes

@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const reader::XmlShape measured = reader::MeasureXml(text.c_str(), utf8, {kAll, kAll, kAll, kAll});
     reader::XmlShape built;
     itemtest::MeasureBuilt(reader.m_document, built);
-    if (built.deepest > measured.deepest || built.nodes > measured.nodes ||
+    if (built.deepest > measured.deepest ||
         built.mostAttributes > measured.mostAttributes || !reader::Fits(built))
         __builtin_trap();
     CompareWithValuesApart(data, size, text, utf8);

@@ -32,17 +32,15 @@ inline TiXmlElement* Item(COlmItemReader& reader, int n)
     return e;
 }
 
-// What the parser built under node: its deepest element nesting, its nodes
-// and attributes, and the most attributes on one element (no name lengths).
+// What the parser built under node: its deepest element nesting and the
+// most attributes on one element (no bytes, no name lengths).
 inline void MeasureBuilt(const TiXmlNode& node, reader::XmlShape& built, std::size_t depth = 0)
 {
     for (const TiXmlNode* child = node.FirstChild(); child != nullptr; child = child->NextSibling()) {
-        ++built.nodes;
         if (const TiXmlElement* e = child->ToElement()) {
             built.deepest = std::max(built.deepest, depth + 1);
             std::size_t attributes = 0;
             for (const TiXmlAttribute* a = e->FirstAttribute(); a != nullptr; a = a->Next()) ++attributes;
-            built.nodes += attributes;
             built.mostAttributes = std::max(built.mostAttributes, attributes);
             MeasureBuilt(*e, built, depth + 1);
         }

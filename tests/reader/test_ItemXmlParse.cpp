@@ -155,7 +155,6 @@ struct ShapeCase {
     const char* name;
     std::string text;
     std::size_t depth;
-    std::size_t nodes;       // elements, attributes, texts and the other nodes
     std::size_t attributes;  // most on one element
 };
 
@@ -168,7 +167,6 @@ TEST_P(XmlShape, CountsWhatTheParserMakes)
     text.append(4, '\0');
     const reader::XmlShape shape = reader::MeasureXml(text.c_str(), true, {1000, 1000, std::uint64_t{1} << 40, 1000});
     EXPECT_EQ(shape.deepest, c.depth);
-    EXPECT_EQ(shape.nodes, c.nodes);
     EXPECT_EQ(shape.mostAttributes, c.attributes);
     TiXmlDocument document;
     document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
@@ -176,7 +174,6 @@ TEST_P(XmlShape, CountsWhatTheParserMakes)
     reader::XmlShape built;
     itemtest::MeasureBuilt(document, built);
     EXPECT_EQ(built.deepest, c.depth);
-    EXPECT_EQ(built.nodes, c.nodes);
     EXPECT_EQ(built.mostAttributes, c.attributes);
 }
 
@@ -185,17 +182,17 @@ const std::string kDeep = Nested(300, "<a>", "</a>");
 INSTANTIATE_TEST_SUITE_P(
     Cases, XmlShape,
     testing::Values(
-        ShapeCase{"flat", "<r><a/><b>t</b></r>", 2, 4, 0},
-        ShapeCase{"comment", "<r><!--" + kDeep + "--></r>", 1, 2, 0},
-        ShapeCase{"cdata", "<r><![CDATA[" + kDeep + "]]></r>", 1, 2, 0},
-        ShapeCase{"quoted", "<r x='" + kDeep + "'/>", 1, 2, 1},
-        ShapeCase{"quoted_end_tags", "<r><a x='</a></a>'><a x=\"/>\"><b/></a></a></r>", 4, 6, 1},
-        ShapeCase{"utf8_lead_swallows_end_tag", "<r><a>\xE0</a><a>\xE0</a><a>x</a></a></a></r>", 4, 7, 0},
-        ShapeCase{"reference_hides_markup", "<r><a>&#x<b><c>x1;</a></r>", 2, 3, 0},
-        ShapeCase{"unknown_ends_at_first_gt", "<r><?pi x ?><!DOCTYPE a><a><b/></a></r>", 3, 5, 0},
-        ShapeCase{"text_after_root_ends", "<r/>text<a><a><a></a></a></a>", 1, 1, 0},
-        ShapeCase{"attributes", "<r a='1' b=\"&amp;\"><c d=e f='g'h='i'/>t<x/></r>", 2, 9, 3},
-        ShapeCase{"top_level_nodes", "<?xml version='1.0'?><!--c--><!x><r><![CDATA[x]]><?pi?></r><!--d-->", 1, 7, 0}),
+        ShapeCase{"flat", "<r><a/><b>t</b></r>", 2, 0},
+        ShapeCase{"comment", "<r><!--" + kDeep + "--></r>", 1, 0},
+        ShapeCase{"cdata", "<r><![CDATA[" + kDeep + "]]></r>", 1, 0},
+        ShapeCase{"quoted", "<r x='" + kDeep + "'/>", 1, 1},
+        ShapeCase{"quoted_end_tags", "<r><a x='</a></a>'><a x=\"/>\"><b/></a></a></r>", 4, 1},
+        ShapeCase{"utf8_lead_swallows_end_tag", "<r><a>\xE0</a><a>\xE0</a><a>x</a></a></a></r>", 4, 0},
+        ShapeCase{"reference_hides_markup", "<r><a>&#x<b><c>x1;</a></r>", 2, 0},
+        ShapeCase{"unknown_ends_at_first_gt", "<r><?pi x ?><!DOCTYPE a><a><b/></a></r>", 3, 0},
+        ShapeCase{"text_after_root_ends", "<r/>text<a><a><a></a></a></a>", 1, 0},
+        ShapeCase{"attributes", "<r a='1' b=\"&amp;\"><c d=e f='g'h='i'/>t<x/></r>", 2, 3},
+        ShapeCase{"top_level_nodes", "<?xml version='1.0'?><!--c--><!x><r><![CDATA[x]]><?pi?></r><!--d-->", 1, 0}),
     [](const testing::TestParamInfo<ShapeCase>& p) { return p.param.name; });
 
 TEST(XmlShape, Utf8StepsDependOnTheEncoding)
@@ -543,7 +540,8 @@ TEST(ItemXmlParse, EachChildOfACollectionIsBoundedOnItsOwn)
               COlmXmlDocument::ChildRead::Whole);
     EXPECT_EQ(visited, children);
 
-    const std::uint64_t elementBytes = heaviest("<r><c/></r>", reader::XmlUnit::TopChild);
+    const std::uint64_t elementBytes = heaviest("<r><c>" + Empties(2) + "</c></r>", reader::XmlUnit::TopChild) -
+                                       heaviest("<r><c>" + Empties(1) + "</c></r>", reader::XmlUnit::TopChild);
     const std::size_t tooMany = static_cast<std::size_t>(reader::kMaxXmlUnitBytes / elementBytes);
     const std::string oneTooLarge = "<r><c/><c>" + Empties(tooMany) + "</c><c/></r>";
     visited = 0;

@@ -2,12 +2,15 @@
 #include "ItemXmlFixture.h"
 
 #include "platform/File.h"
+#include "reader/ItemFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string>
 
 using itemtest::Parse;
 
@@ -222,6 +225,21 @@ TEST(MailReader, ReleaseEmptiesTheRecord)
     ASSERT_EQ(Parse(reader, kExportedMail), 1);
     EXPECT_EQ(COlmItemReader::FreeMessageRecord(reader.ReadMail()), 1);
     EXPECT_EQ(reader.m_message, MessageRecord{});
+}
+
+// What a use returns of a record outlives the record's release: a use that
+// hands back one of its fields by reference gives a copy, taken while the
+// record is filled.
+TEST(MailReader, WhatAUseReturnsOutlivesTheRelease)
+{
+    COlmItemReader reader;
+    ASSERT_EQ(Parse(reader, kExportedMail), 1);
+    const auto thread = [](const MessageRecord& mail, int) -> const std::optional<std::string>& {
+        return mail.threadTopic;
+    };
+    const auto topic = reader::ReadMailItem(reader, thread);
+    EXPECT_EQ(reader.m_message, MessageRecord{});
+    EXPECT_EQ(topic, "Meeting");
 }
 
 class PreviewFile : public testing::Test {

@@ -38,6 +38,7 @@ std::atomic<std::int64_t> g_heap{0};
 std::atomic<bool> g_watching{false};
 std::atomic<std::size_t> g_largest{0};
 std::atomic<std::int64_t> g_mostLive{0};
+std::atomic<std::int64_t> g_mostHeap{0};
 
 void Raise(auto& most, auto value)
 {
@@ -58,11 +59,12 @@ void* Allocate(std::size_t size)
 {
     void* p = std::malloc(size == 0 ? 1 : size);
     if (p == nullptr) throw std::bad_alloc();
-    g_heap += HeapBytes(p);
+    const std::int64_t heap = g_heap += HeapBytes(p);
     const std::int64_t live = g_live += static_cast<std::int64_t>(::malloc_usable_size(p));
     if (g_watching.load()) {
         Raise(g_largest, size);
         Raise(g_mostLive, live);
+        Raise(g_mostHeap, heap);
     }
     return p;
 }
@@ -101,21 +103,24 @@ namespace {
 
 // What work made: its largest block, and the most bytes it held at once
 // beyond what was held before (blocks it freed that it had not made count
-// against it).
+// against it), also as the heap holds them.
 struct Watched {
     std::size_t largest;
     std::int64_t mostAdded;
+    std::int64_t mostHeapAdded;
 };
 
 Watched Watch(const std::function<void()>& work)
 {
     const std::int64_t before = g_live.load();
+    const std::int64_t heapBefore = g_heap.load();
     g_largest = 0;
     g_mostLive = before;
+    g_mostHeap = heapBefore;
     g_watching = true;
     work();
     g_watching = false;
-    return {g_largest.load(), g_mostLive.load() - before};
+    return {g_largest.load(), g_mostLive.load() - before, g_mostHeap.load() - heapBefore};
 }
 
 // Some 170 KB of small elements: nothing the parse keeps comes near the
@@ -272,8 +277,9 @@ TEST(ParseInPlace, EveryLargeValueIsParsedIntoABlockOfItsSize)
 
 // The listing decodes files side by side within a budget, asking each file's
 // cost before it is read: the estimate from its size must cover what its
-// parse holds at most, for the densest files of tiny parts too.
-TEST(ParseInPlace, TheCostEstimateCoversWhatTheParseHolds)
+// parse and its record hold at most, for the densest files of tiny parts
+// too, and for lists of which every child becomes a record.
+TEST(ParseInPlace, TheCostEstimateCoversWhatTheParseAndTheRecordHold)
 {
     const auto repeat = [](const std::string& piece, std::size_t count) {
         std::string out;
@@ -285,8 +291,15 @@ TEST(ParseInPlace, TheCostEstimateCoversWhatTheParseHolds)
     for (std::size_t i = 0; i < reader::kMaxXmlAttributes; ++i) attributes += " a" + std::to_string(i) + "=''";
     attributes += "/>";
     constexpr std::size_t kUnits = 100'000;
+    const auto list = [&repeat](const char* name, const std::string& child) {
+        return "<r><" + std::string(name) + ">" + repeat(child, kUnits) + "</" + name + "></r>";
+    };
     const std::string items[] = {
         "<r>" + repeat("x<a/>", kUnits) + "</r>",
+        "<r>" + repeat("x<>", kUnits) + "</r>",
+        list("OPFMessageCopyAttachmentList", "<a/>"),
+        list("OPFGroupCopyMemberList", "<m/>"),
+        list("OPFMessageCopyToAddresses", "<a/>"),
         "<r>" + repeat("<a/>", kUnits) + "</r>",
         "<r>" + repeat("<a>x</a>", kUnits) + "</r>",
         "<r>" + repeat("x<!>", kUnits) + "</r>",
@@ -301,8 +314,11 @@ TEST(ParseInPlace, TheCostEstimateCoversWhatTheParseHolds)
         EntryBuffer buffer = BufferOf(item);
         const auto bufferBytes = static_cast<std::int64_t>(buffer.capacity());
         int parsed = 0;
-        const Watched parse =
-            Watch([&] { parsed = reader.ParseItemXml(std::move(buffer), static_cast<int>(item.size())); });
+        const Watched parse = Watch([&] {
+            parsed = reader.ParseItemXml(std::move(buffer), static_cast<int>(item.size()));
+            reader.ReadMail();
+            reader.ReadGroupElements(reader.m_document.RootElement());
+        });
         ASSERT_EQ(parsed, 1);
         EXPECT_LE(static_cast<std::uint64_t>(bufferBytes + parse.mostAdded), reader::EstimatedParseBytes(item.size()));
     }
@@ -364,13 +380,51 @@ std::string Repeated(const std::string& piece, std::size_t count)
     return out;
 }
 
-// What the scan finds the parser's objects of text cost, in one unit.
-std::uint64_t ObjectBytes(std::string text, reader::XmlUnit unit = reader::XmlUnit::Document)
+// What the scan finds text costs in its costliest unit: the parser's
+// objects, and unless `parserAlone`, the records and rows made of them.
+std::uint64_t ObjectBytes(std::string text, reader::XmlUnit unit = reader::XmlUnit::Document, bool parserAlone = false)
 {
     text.append(4, '\0');
     reader::XmlBounds bounds;
     bounds.unit = unit;
+    bounds.withUses = !parserAlone;
     return reader::MeasureXml(text.c_str(), true, bounds).heaviest;
+}
+
+std::uint64_t ParserBytes(std::string text, reader::XmlUnit unit = reader::XmlUnit::Document)
+{
+    return ObjectBytes(std::move(text), unit, true);
+}
+
+// text is refused before any of it is parsed, holding little beside it: as
+// a document, or as a collection read child by child, its last child handed
+// over unread.
+void ExpectRefused(const std::string& text, bool collection)
+{
+    COlmItemReader reader;
+    EntryBuffer buffer = BufferOf(text);
+    if (!collection) {
+        int parsed = 1;
+        const Watched parse =
+            Watch([&] { parsed = reader.ParseItemXml(std::move(buffer), static_cast<int>(text.size())); });
+        EXPECT_EQ(parsed, 0);
+        EXPECT_LT(parse.mostAdded, std::int64_t{1} << 20);
+        return;
+    }
+    // In a collection file the child past the bound is handed over unread, as null, in its place.
+    std::vector<bool> read;  // each child handed over: read, or left unread
+    auto how = COlmXmlDocument::ChildRead::Failed;
+    const Watched walk = Watch([&] {
+        how = reader.ParseItemXmlChildren(std::move(buffer), static_cast<int>(text.size()),
+                                          [&read](const TiXmlElement* child, std::uint32_t) {
+                                              read.push_back(child != nullptr);
+                                              return true;
+                                          });
+    });
+    EXPECT_EQ(how, COlmXmlDocument::ChildRead::Whole);
+    ASSERT_FALSE(read.empty());
+    EXPECT_FALSE(read.back());
+    EXPECT_LT(walk.mostAdded, std::int64_t{1} << 20);
 }
 
 // The bound on the parser's objects stands on the scan's figure: it must
@@ -405,7 +459,7 @@ TEST(ParseInPlace, TheScanCountsWhatTheParserAllocates)
     for (const std::string& shape : shapes) {
         SCOPED_TRACE(shape.substr(0, 40));
         const std::string text = "<r>" + Repeated(shape, 2'000) + "</r>";
-        const std::uint64_t counted = ObjectBytes(text);
+        const std::uint64_t counted = ParserBytes(text);
         TiXmlDocument document;
         const std::int64_t before = g_heap.load();
         document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
@@ -444,95 +498,176 @@ TEST(ParseInPlace, EveryShapePastTheBoundIsRefusedHoldingItsTextAlone)
         const std::uint64_t unitBytes = ObjectBytes("<r>" + shape + shape + "</r>") - ObjectBytes("<r>" + shape + "</r>");
         const std::string many = Repeated(shape, static_cast<std::size_t>(reader::kMaxXmlUnitBytes / unitBytes) + 1);
 
-        const std::string mail = "<emails><email>" + many + "</email></emails>";
-        COlmItemReader reader;
-        int parsed = 1;
-        EntryBuffer buffer = BufferOf(mail);
-        const Watched parse =
-            Watch([&] { parsed = reader.ParseItemXml(std::move(buffer), static_cast<int>(mail.size())); });
-        EXPECT_EQ(parsed, 0);
-        EXPECT_LT(parse.mostAdded, std::int64_t{1} << 20);
-        if (!inContactToo) continue;
-
-        // In a collection file that contact alone is left unread, unparsed.
-        const std::string contacts = "<contacts><contact/><contact>" + many + "</contact></contacts>";
-        std::vector<bool> visited;  // read, or left unread
-        auto how = COlmXmlDocument::ChildRead::Failed;
-        buffer = BufferOf(contacts);
-        const Watched read = Watch([&] {
-            how = reader.ParseItemXmlChildren(std::move(buffer), static_cast<int>(contacts.size()),
-                                              [&visited](const TiXmlElement* contact, std::uint32_t) {
-                                                  visited.push_back(contact != nullptr);
-                                                  return true;
-                                              });
-        });
-        EXPECT_EQ(how, COlmXmlDocument::ChildRead::Whole);
-        EXPECT_EQ(visited, (std::vector<bool>{true, false}));
-        EXPECT_LT(read.mostAdded, std::int64_t{1} << 20);
+        ExpectRefused("<emails><email>" + many + "</email></emails>", false);
+        if (inContactToo) ExpectRefused("<contacts><contact/><contact>" + many + "</contact></contacts>", true);
     }
 }
 
-// A group of `members` with a name, an address and a type each.
-std::string Groups(int members)
+// The parser spells the end tag of each element while it is open, and a
+// collection file's root, read child by child, stays whole with its
+// attribute names beside each child: the scan counts both.
+TEST(ParseInPlace, TheScanCountsWhatOpenElementsHold)
 {
-    std::string group = "<groups><group><OPFGroupCopyDisplayName>Everyone</OPFGroupCopyDisplayName>"
-                        "<OPFGroupCopyMemberList>";
-    group.reserve(group.size() + 145 * static_cast<std::size_t>(members) + 64);
-    for (int i = 0; i < members; ++i) {
-        const std::string n = std::to_string(i);
-        group.append("<groupMember OPFContactEmailAddressAddress=\"member").append(n);
-        group.append("@example.com\" OPFContactEmailAddressName=\"Member ").append(n);
-        group.append("\" OPFContactEmailAddressType=\"0\"/>");
-    }
-    return group + "</OPFGroupCopyMemberList></group></groups>";
-}
-
-// The largest real shapes stay within the bound and parse: a mail of
-// 1,000,000 attachment names and a group of 500,000 members. A group of
-// 1,000,000 members is one element past the bound: refused, as its own
-// failure, before any of it is parsed.
-TEST(ParseInPlace, AMillionAttachmentsAndHalfAMillionMembersStillParse)
-{
-    std::string mail = "<emails><email><OPFMessageCopyAttachmentList>";
-    mail.reserve(std::size_t{56} << 20);
-    for (int i = 0; i < 1'000'000; ++i)
-        mail.append("<messageAttachment OPFAttachmentName=\"scan-").append(std::to_string(i)).append(".pdf\"/>");
-    mail += "</OPFMessageCopyAttachmentList><OPFMessageCopySubject>Scans</OPFMessageCopySubject></email></emails>";
+    const std::string name(40, 'n');
+    const std::string nested = "<r>" + Repeated("<" + name + ">", 250) + Repeated("</" + name + ">", 250) + "</r>";
     COlmItemReader reader;
+    EntryBuffer buffer = BufferOf(nested);
     int parsed = 0;
-    EntryBuffer buffer = BufferOf(mail);
-    const auto mailBytes = static_cast<std::int64_t>(buffer.capacity());
-    const Watched parse =
-        Watch([&] { parsed = reader.ParseItemXml(std::move(buffer), static_cast<int>(mail.size())); });
+    const Watched parse = Watch([&] { parsed = reader.ParseItemXml(std::move(buffer), static_cast<int>(nested.size())); });
     ASSERT_EQ(parsed, 1);
-    EXPECT_LE(static_cast<std::uint64_t>(mailBytes + parse.mostAdded), reader::EstimatedParseBytes(mail.size()));
-    const MessageRecord* record = reader.ReadMail();
-    ASSERT_TRUE(record->attachments.has_value());
-    EXPECT_EQ(record->attachments->size(), 1'000'000u);
-    EXPECT_EQ(record->attachments->back().name, "scan-999999.pdf");
-    COlmItemReader::FreeMessageRecord(&reader.m_message);
+    // The document's own few blocks are no object of the parser's.
+    EXPECT_GE(ParserBytes(nested) + 4096, static_cast<std::uint64_t>(parse.mostHeapAdded));
     reader.ClearDocument();
-    mail = {};
 
-    for (const int members : {500'000, 1'000'000}) {
-        SCOPED_TRACE(members);
-        const std::string groups = Groups(members);
-        std::size_t read = 0;
-        int visits = 0;
+    std::string root = "<contacts";
+    for (int i = 0; i < 100; ++i) root += " " + std::string(60'000, 'a') + std::to_string(i) + "=''";
+    const std::string contacts = root + "><contact>" + Repeated("<a/>", 30'000) + "</contact></contacts>";
+    buffer = BufferOf(contacts);
+    auto how = COlmXmlDocument::ChildRead::Failed;
+    const Watched read = Watch([&] {
+        how = reader.ParseItemXmlChildren(std::move(buffer), static_cast<int>(contacts.size()),
+                                          [](TiXmlElement*, std::uint32_t) { return true; });
+    });
+    ASSERT_EQ(how, COlmXmlDocument::ChildRead::Whole);
+    EXPECT_GE(ParserBytes(contacts, reader::XmlUnit::TopChild), static_cast<std::uint64_t>(read.mostHeapAdded));
+}
+
+// A mail of `count` attachments, each `child`.
+std::string AttachmentList(const std::string& child, std::size_t count)
+{
+    return "<emails><email><OPFMessageCopySubject>Scans</OPFMessageCopySubject><OPFMessageCopyAttachmentList>" +
+           Repeated(child, count) + "</OPFMessageCopyAttachmentList></email></emails>";
+}
+
+// A groups file of one group of `count` members, each `child`.
+std::string MemberList(const std::string& child, std::size_t count)
+{
+    return "<groups><group><OPFGroupCopyDisplayName>Everyone</OPFGroupCopyDisplayName><OPFGroupCopyMemberList>" +
+           Repeated(child, count) + "</OPFGroupCopyMemberList></group></groups>";
+}
+
+// A member as the export writes it, its number in its name and address.
+std::string ExportedMember(int n)
+{
+    const std::string number = std::to_string(n);
+    return "<groupMember OPFContactEmailAddressAddress=\"member" + number +
+           "@example.com\" OPFContactEmailAddressName=\"Member " + number + "\" OPFContactEmailAddressType=\"0\"/>";
+}
+
+std::string AttachmentNamed(std::size_t nameBytes)
+{
+    return "<messageAttachment OPFAttachmentContentType=\"application/pdf\" OPFAttachmentName=\"" +
+           std::string(nameBytes - 4, 'n') + ".pdf\" OPFAttachmentURL=\"com.microsoft.__Attachments/0123456789\"/>";
+}
+
+const std::string kEmptyChild = "<a/>";
+
+// The largest of the records, and the list they are in, count with the
+// parser's objects: a read holds at most what the scan counts, for lists of
+// children that carry nothing and of children as the exports write them.
+TEST(ParseInPlace, TheScanCountsTheRecordsOfEveryListChild)
+{
+    struct Case {
+        const char* name;
+        bool group;
+        std::string child;
+    };
+    const Case cases[] = {
+        {"empty attachments", false, kEmptyChild},
+        {"exported attachments", false, AttachmentNamed(40)},
+        {"empty members", true, kEmptyChild},
+        {"exported members", true, ExportedMember(123456)},
+        {"members with long names", true, "<m OPFContactEmailAddressName='" + std::string(200, 'n') + "'/>"},
+    };
+    constexpr std::size_t kChildren = 20'000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        COlmItemReader reader;
+        std::size_t records = 0;
+        if (!c.group) {
+            const std::string mail = AttachmentList(c.child, kChildren);
+            EntryBuffer buffer = BufferOf(mail);
+            const Watched read = Watch([&] {
+                ASSERT_EQ(reader.ParseItemXml(std::move(buffer), static_cast<int>(mail.size())), 1);
+                records = reader.ReadMail()->attachments->size();
+            });
+            EXPECT_LE(static_cast<std::uint64_t>(read.mostHeapAdded), ObjectBytes(mail));
+        } else {
+            const std::string groups = MemberList(c.child, kChildren);
+            EntryBuffer buffer = BufferOf(groups);
+            const Watched read = Watch([&] {
+                reader.ParseItemXmlChildren(std::move(buffer), static_cast<int>(groups.size()),
+                                            [&](TiXmlElement* group, std::uint32_t) {
+                                                reader.ReadGroupElements(group);
+                                                records = reader.m_contact.members->size();
+                                                COlmItemReader::FreeContactRecord(&reader.m_contact);
+                                                return true;
+                                            });
+            });
+            EXPECT_LE(static_cast<std::uint64_t>(read.mostHeapAdded), ObjectBytes(groups, reader::XmlUnit::TopChild));
+        }
+        EXPECT_EQ(records, kChildren);
+    }
+}
+
+// Some 8 MB of children that carry nothing: the parser's objects alone would
+// fit, but with a record of each the item is past the bound, and it is
+// refused before any of it is parsed.
+TEST(ParseInPlace, AListOfTwoMillionEmptyChildrenIsRefused)
+{
+    constexpr std::size_t kChildren = 2'000'000;
+    const std::string mail = AttachmentList(kEmptyChild, kChildren);
+    const std::string groups = MemberList(kEmptyChild, kChildren);
+    ASSERT_LT(ParserBytes(mail), reader::kMaxXmlUnitBytes);
+    ASSERT_LT(ParserBytes(groups, reader::XmlUnit::TopChild), reader::kMaxXmlUnitBytes);
+
+    ExpectRefused(mail, false);
+    ExpectRefused(groups, true);
+}
+
+// What real exports hold reads, within the cost estimated from its size: a
+// group of 200,000 members as the export writes them and a mail of 200,000
+// attachments with 40-byte names. Past the bound, the same lists fail as
+// their own item, whatever the length of their names.
+TEST(ParseInPlace, RealListsReadAndListsPastTheBoundFail)
+{
+    constexpr int kReal = 200'000;
+    std::string members;
+    for (int i = 0; i < kReal; ++i) members += ExportedMember(i);
+    const std::string groups = MemberList(members, 1);
+    const std::string mail = AttachmentList(AttachmentNamed(40), kReal);
+    {
+        COlmItemReader reader;
+        EntryBuffer buffer = BufferOf(mail);
+        const auto mailBytes = static_cast<std::int64_t>(buffer.capacity());
+        std::size_t attachments = 0;
+        const Watched read = Watch([&] {
+            ASSERT_EQ(reader.ParseItemXml(std::move(buffer), static_cast<int>(mail.size())), 1);
+            attachments = reader.ReadMail()->attachments->size();
+        });
+        EXPECT_EQ(attachments, static_cast<std::size_t>(kReal));
+        EXPECT_LE(static_cast<std::uint64_t>(mailBytes + read.mostAdded), reader::EstimatedParseBytes(mail.size()));
+        COlmItemReader::FreeMessageRecord(&reader.m_message);
+        reader.ClearDocument();
+
         buffer = BufferOf(groups);
+        std::size_t memberCount = 0;
         const auto how = reader.ParseItemXmlChildren(std::move(buffer), static_cast<int>(groups.size()),
                                                      [&](TiXmlElement* group, std::uint32_t) {
-                                                         ++visits;
-                                                         if (group == nullptr) return true;  // left unread
                                                          reader.ReadGroupElements(group);
-                                                         read = reader.m_contact.members->size();
+                                                         memberCount = reader.m_contact.members->size();
                                                          COlmItemReader::FreeContactRecord(&reader.m_contact);
                                                          return true;
                                                      });
-        const bool fits = members == 500'000;
         EXPECT_EQ(how, COlmXmlDocument::ChildRead::Whole);
-        EXPECT_EQ(visits, 1);
-        EXPECT_EQ(read, fits ? 500'000u : 0u);
+        EXPECT_EQ(memberCount, static_cast<std::size_t>(kReal));
+    }
+
+    for (const std::size_t nameBytes : {15, 16, 40, 300}) {
+        SCOPED_TRACE(nameBytes);
+        const std::string child = AttachmentNamed(nameBytes);
+        const std::uint64_t each = ObjectBytes(AttachmentList(child, 2)) - ObjectBytes(AttachmentList(child, 1));
+        ExpectRefused(AttachmentList(child, static_cast<std::size_t>(reader::kMaxXmlUnitBytes / each) + 1), false);
     }
 }
 

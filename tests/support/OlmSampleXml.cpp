@@ -643,4 +643,26 @@ const std::vector<std::string>& SampleCategoryNames()
     return names;
 }
 
+std::string PlainContactsXml(SampleRandom& random, int count, bool withEmail)
+{
+    std::string xml = "<contacts>";
+    constexpr int kChunk = 10'000;
+    for (int done = 0; done < count; done += kChunk) {
+        std::vector<SampleContact> chunk;
+        for (const SampleContact& full : MakeSampleContacts(random, std::min(kChunk, count - done))) {
+            SampleContact c;
+            c.firstName = full.firstName;
+            c.lastName = full.lastName;
+            if (withEmail) c.email = full.email;
+            c.modDate = full.modDate;
+            chunk.push_back(std::move(c));
+        }
+        // The chunk's elements without its own root.
+        const std::string part = ContactsXml(chunk);
+        const std::size_t open = part.find('>') + 1;
+        xml.append(part, open, part.rfind("</contacts>") - open);
+    }
+    return xml + "</contacts>";
+}
+
 } // namespace testsupport

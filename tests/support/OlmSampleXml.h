@@ -194,4 +194,9 @@ std::vector<SampleNote> MakeSampleNotes(SampleRandom& random, int count);
 std::vector<SampleTask> MakeSampleTasks(SampleRandom& random, int count);
 const std::vector<std::string>& SampleCategoryNames();
 
+// A contacts file of count sample contacts holding only their names, date
+// and (withEmail) address, made in chunks: millions of them in a few
+// hundred megabytes of text.
+std::string PlainContactsXml(SampleRandom& random, int count, bool withEmail);
+
 } // namespace testsupport
