@@ -237,6 +237,7 @@ FileRead ReadItemFile(const COlmArchiveScanner& archive, const std::u16string& a
     if (gaps != nullptr) *gaps = notRead;
     switch (read) {
     case COlmXmlDocument::ChildRead::Whole:
+    case COlmXmlDocument::ChildRead::Partial:
         app::InjectWorkerFault(app::WorkerStep::FileParsed, index);
         return FileRead::Read;
     case COlmXmlDocument::ChildRead::Ended: return FileRead::Ended;

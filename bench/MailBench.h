@@ -5,6 +5,7 @@
 
 #include "platform/File.h"
 #include "reader/COlmItemReader.h"
+#include "reader/ItemFiles.h"
 #include "tests/support/OlmSampleXml.h"
 #include "tests/support/ZipWriter.h"
 
@@ -65,9 +66,8 @@ inline void ReadMails(COlmItemReader& reader, const std::vector<OlmArchiveEntry>
         if (!buffer) throw std::runtime_error("extraction failed");
         if (reader.ParseItemXml(std::move(*buffer), static_cast<int>(entry.uncompressedSize)) == 0)
             throw std::runtime_error("parse failed");
-        const MessageRecord* mail = reader.ReadMail();
-        check += mail->subject ? mail->subject->size() : 0;
-        COlmItemReader::FreeMessageRecord(&reader.m_message);
+        check += reader::ReadMailItem(
+            reader, [](const MessageRecord& mail, int) { return mail.subject ? mail.subject->size() : 0; });
         reader.ClearDocument();
     }
 }

@@ -20,7 +20,9 @@
 //   2. ParseItemXml(std::move(*buffer), low 32 bits of uncompressedSize);
 //      0: the file is not read.
 //   3. A mail file (any item XML file but "Contacts.xml", "Groups.xml",
-//      "Notes.xml" and "Calendar.xml"): ReadMail(). A collection file: walk
+//      "Notes.xml" and "Calendar.xml"): ReadMessageElements with the
+//      document's root element (m_message; an element of another name is
+//      searched for the fields too). A collection file: walk
 //      the child elements of m_document.RootElement() in order, counting them
 //      from 1, and for each one wanted call ReadContactElements,
 //      ReadGroupElements (both into m_contact), ReadNoteElements (m_message)
@@ -74,16 +76,11 @@ public:
     // would hold about one such item each.
     static constexpr std::uint64_t kGiveBackAfterBytes = std::uint64_t{32} << 20;
 
-    // Empties m_message and fills it from the document's root element by
-    // the mail table (an element of another name is searched for the fields
-    // too). Returns &m_message, also when nothing could be read.
-    MessageRecord* ReadMail();
-
     // Fill their record from element's children, moving the texts out of
     // the element (it keeps empty ones); 1, or 0 when a failure stopped the
     // read (the record keeps what was read and is released as usual). A
     // null element gives 0.
-    int ReadMessageElements(TiXmlElement* element);    // m_message, mail table
+    int ReadMessageElements(TiXmlElement* element);    // m_message, mail table (a mail file's root)
     int ReadNoteElements(TiXmlElement* element);       // m_message, one note
     int ReadContactElements(TiXmlElement* element);    // m_contact, one contact
     int ReadGroupElements(TiXmlElement* element);      // m_contact, one group

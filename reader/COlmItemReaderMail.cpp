@@ -63,13 +63,6 @@ const Row kNoteRows[] = {
 } // namespace
 } // namespace reader
 
-MessageRecord* COlmItemReader::ReadMail()
-{
-    reader::detail::Refill(*this, m_message, &COlmItemReader::ReadMessageElements, &COlmItemReader::FreeMessageRecord,
-                           m_document.RootElement());
-    return &m_message;
-}
-
 int COlmItemReader::ReadMessageElements(TiXmlElement* element)
 {
     return reader::ReadElement(element, m_message, reader::kMailRows, reader::UnmatchedElements::Descend);

@@ -188,6 +188,7 @@ COlmXmlDocument::PreparedText COlmXmlDocument::Prepare(EntryBuffer&& buffer, int
     text = std::move(buffer);
     Clear();
     ClearError();
+    m_pastBound = false;
 
     if (text.empty()) text.push_back('\0');
     const std::size_t last = std::min(static_cast<std::size_t>(std::max(length, 0)), text.size() - 1);
@@ -215,7 +216,9 @@ COlmXmlDocument::PreparedText COlmXmlDocument::Prepare(EntryBuffer&& buffer, int
     const reader::XmlShape shape = reader::MeasureXml(text.data(), utf8, bounds, stop,
                                                       canLift ? &largeValues : nullptr, largeTextBytes,
                                                       unit == reader::XmlUnit::TopChild ? &prepared.leftOut : nullptr);
-    if (!reader::Fits(shape, bounds) || reader::StopWanted(stop)) return Refused(std::move(prepared));
+    if (reader::StopWanted(stop)) return Refused(std::move(prepared));
+    m_pastBound = !reader::Fits(shape, bounds);
+    if (m_pastBound) return Refused(std::move(prepared));
 
     std::size_t parsedEnd = end;
     if (!largeValues.empty()) prepared.lifted = LiftLargeValues(text, parsedEnd, largeValues, prepared.leftOut);
@@ -289,12 +292,14 @@ COlmXmlDocument::ChildRead COlmXmlDocument::ParseChildByChild(const char* p, Chi
         return ChildRead::Failed;
     }
     bool any = false;
-    while (p != nullptr && *p != 0) {
+    bool rootRead = false;
+    while (p != nullptr && *p != 0 && !rootRead) {
         const std::unique_ptr<TiXmlNode> node(Identify(p, encoding));
         if (node == nullptr) break;
         any = true;
         if (node->ToElement() != nullptr) {
             p = ParseTopElement(p, walk);
+            rootRead = true;
         } else {
             p = node->Parse(p, nullptr, encoding);
             walk.lifted.RestoreIn(*node);
@@ -307,7 +312,9 @@ COlmXmlDocument::ChildRead COlmXmlDocument::ParseChildByChild(const char* p, Chi
     if (!any) SetError(TIXML_ERROR_DOCUMENT_EMPTY, nullptr, nullptr, encoding);
     if (walk.stopped || !walk.lifted.AllRestored() || walk.nextLeftOut != walk.leftOut.size())
         SetError(TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, encoding);
-    return Error() ? ChildRead::Failed : ChildRead::Whole;
+    if (Error()) return ChildRead::Failed;
+    // What follows the root's end (p after its white space) is not parsed.
+    return rootRead && p != nullptr && *p != 0 ? ChildRead::Partial : ChildRead::Whole;
 }
 
 // TiXmlElement::Parse, its attributes kept only as long as the check for

@@ -40,8 +40,9 @@ public:
     // past a bound, which is not parsed. false ends the read there.
     using ChildVisit = std::function<bool(TiXmlElement* child, std::uint32_t ordinal)>;
     enum class ChildRead {
-        Whole,   // every child visited and the text is well formed, as far as it was parsed
-        Ended,   // a visit said so; what follows was not read
+        Whole,    // every child visited and the text is well formed, as far as it was parsed
+        Partial,  // as Whole, but more than white space follows the root's end: that was not read
+        Ended,    // a visit said so; what follows was not read
         Failed,  // not well formed, or past a bound outside the root's children, or stopped;
                  // children before the fault may have been visited
     };
@@ -50,17 +51,24 @@ public:
     // top-level element at a time: each is parsed, handed to visit when it
     // is an element of the root, and deleted, so a collection of a million
     // items costs its text and one item, not a node object per byte or so.
-    // Every node goes through the parser's own code in the same order, so
-    // success, failure and each child are those of the whole parse, but for
-    // the bounds: the one on the parser's objects holds for each child (and
-    // each node at the top) instead of the whole document, so a file of any
-    // number of children is read; and an element child of the root that
-    // passes any bound is passed over unparsed (nothing inside it is
-    // checked) and visited as null in its place. stop is also asked between
-    // children. The document is left empty.
+    // Every node up to the root's end goes through the parser's own code in
+    // the same order, so success, failure and each child are those of the
+    // whole parse, but for the bounds: the one on the parser's objects holds
+    // for each child (and each node before the root) instead of the whole
+    // document, so a file of any number of children is read; and an element
+    // child of the root that passes any bound is passed over unparsed and
+    // visited as null in its place (it fails the read only where its text
+    // ends inside it, or an end tag in it does not spell its element's name).
+    // Only the root's children are read: nothing after the root's end is
+    // parsed nor costs anything, and a text that goes on there is Partial.
+    // stop is also asked between children. The document is left empty.
     ChildRead LoadChildByChild(EntryBuffer&& buffer, int length, const ChildVisit& visit,
                                const reader::StopCheck& stop = {},
                                std::size_t largeTextBytes = reader::kLargeTextBytes);
+
+    // The last load refused its text whole for passing a bound (see
+    // LoadFromBuffer): an item too large to read, not a damaged one.
+    bool PastBound() const { return m_pastBound; }
 
 private:
     // A large value parsed apart, and the size of what stands for it in the
@@ -106,4 +114,6 @@ private:
     const char* ParseTopElement(const char* p, ChildWalk& walk);
     const char* ParseChildren(const char* p, ChildWalk& walk);
     const char* PassOverChild(const char* p, ChildWalk& walk);
+
+    bool m_pastBound = false;
 };

@@ -14,6 +14,7 @@ void CollectionGaps::Ended(COlmXmlDocument::ChildRead read, bool stopped)
 {
     // A file that fails before its first item is no file read in part: it is skipped.
     m_damaged = read == COlmXmlDocument::ChildRead::Failed && !stopped && m_reached > 0;
+    m_restUnread = read == COlmXmlDocument::ChildRead::Partial;
 }
 
 std::string CollectionGaps::Describe() const
@@ -28,6 +29,11 @@ std::string CollectionGaps::Describe() const
     if (m_damaged) {
         if (!text.empty()) text += "; ";
         text += "damaged after item " + std::to_string(m_reached) + ", the rest was not read";
+    }
+    if (m_restUnread) {
+        if (!text.empty()) text += "; ";
+        text += m_reached > 0 ? "the rest after item " + std::to_string(m_reached) + " was not read"
+                              : "the rest after its root was not read";
     }
     if (!text.empty()) text += '.';
     return text;

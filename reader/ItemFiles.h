@@ -23,7 +23,7 @@ ItemFileKind PreviewKind(std::u16string_view name);
 namespace detail {
 
 // Empties record and fills it from element with read: the one way a record
-// is filled, also for ReadMail, which leaves the release to its caller.
+// is filled.
 template <class Record>
 int Refill(COlmItemReader& reader, Record& record, int (COlmItemReader::*read)(TiXmlElement*),
            int (*release)(Record*), TiXmlElement* element)
@@ -87,8 +87,9 @@ auto ReadItem(COlmItemReader& reader, ItemFileKind kind, TiXmlElement* element, 
     return detail::ReadMailInto(reader, element, use);
 }
 
-// ReadItem of the root of the mail file in reader's document, for a use
-// that takes only the MessageRecord.
+// ReadItem of the root of the mail file in reader's document (null: nothing
+// is read, the record stays empty), for a use that takes only the
+// MessageRecord: the one way a mail file is read.
 template <class Use>
 auto ReadMailItem(COlmItemReader& reader, Use&& use)
 {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-// Filled by COlmItemReader::ReadMail (a mail file) or ReadNoteElements (one
+// Filled by reader::ReadMailItem (a mail file) or ReadNoteElements (one
 // note of "Notes.xml"); a default-constructed record is the empty one.
 // - A text or date is null when its element was absent or had no text; a
 //   list is null when its element was absent and "" when it had no children.

@@ -124,11 +124,16 @@ const std::uint64_t kInlineUnits = std::u16string().capacity();
 // Beyond the parser's objects, what the readers and the window may make of
 // an element: any element may be a child of an attachment or member list,
 // of which the reader makes a record in a list reserved to its size, and
-// the preview a row. A row's texts end where the worker's list and the
-// window's say (8 bytes a text, two texts), the worker's growing by
-// doubling, and it takes a place in the view's layout.
+// the preview a row. A row keeps the ends of its two texts (one size_t
+// each) in the worker's list and in the window's; the worker's grows by
+// doubling, so while it moves the old block, the new one twice as large
+// and the window's are held at once: four times the ends. Its place in the
+// view's layout takes 32 bytes more.
 constexpr std::uint64_t kRecordBytes = std::max(sizeof(AttachmentEntry), sizeof(EmailAddressEntry));
-constexpr std::uint64_t kRowBytes = 96;
+constexpr std::uint64_t kRowTexts = 2;
+constexpr std::uint64_t kRowEndCopies = 4;
+constexpr std::uint64_t kRowLayoutBytes = 32;
+constexpr std::uint64_t kRowBytes = kRowEndCopies * kRowTexts * sizeof(std::size_t) + kRowLayoutBytes;
 constexpr std::uint64_t kElementUseBytes = kRecordBytes + kRowBytes;
 
 // The densest shapes: an empty element in four bytes, with a letter of
@@ -137,21 +142,61 @@ static_assert(kElementBytes + kElementUseBytes <= 4 * kObjectBytesPerTextByte);
 static_assert(kTextBytes + kElementBytes + kElementUseBytes <= 5 * kObjectBytesPerTextByte);
 static_assert(kTextBytes + kUnknownBytes <= 3 * kObjectBytesPerTextByte);
 
-// What the readers and the window may make of an attribute value of
-// `length` bytes: a record's copy, at most one UTF-16 unit a byte, and the
-// line the window shows of it, in the worker's list or the window's: three
-// times its size while the worker's list moves to a block twice as large.
+// A line shows at most this many UTF-16 units of a text, decoded to one
+// more to tell whether it is cut and one more again for a pair.
+constexpr std::uint64_t kLineUnitsDecoded = platform::kLineTextMax + 2;
+// The line's copies: three while the worker's list moves to a block twice
+// as large (old, new) and the window's holds it.
+constexpr std::uint64_t kLineCopies = 3;
+
+// Names and end tags folded into one number past a bound (see
+// ShapeScan::FoldName): a level pushes name onto it as the digit of an odd
+// base, and its end tag takes that digit off again.
+constexpr std::uint64_t kFoldBase = 0x9E3779B97F4A7C15u;
+
+constexpr std::uint64_t InverseOf(std::uint64_t odd)
+{
+    // Newton's steps double the bits that hold, from the three of any odd number.
+    std::uint64_t inverse = odd;
+    for (int i = 0; i < 5; ++i) inverse *= 2 - odd * inverse;
+    return inverse;
+}
+
+constexpr std::uint64_t kFoldBaseInverse = InverseOf(kFoldBase);
+static_assert(kFoldBase * kFoldBaseInverse == 1);
+
+std::uint64_t NameDigit(const Byte* name, std::size_t length)
+{
+    std::uint64_t digit = 0xCBF29CE484222325u;  // FNV-1a
+    for (std::size_t i = 0; i < length; ++i) digit = (digit ^ name[i]) * 0x100000001B3u;
+    return digit;
+}
+
+} // namespace
+
+std::uint64_t ElementUseBytes()
+{
+    return kElementUseBytes;
+}
+
+// A record's copy, at most one UTF-16 unit a byte and a closing zero, and
+// the line the window shows of it.
 std::uint64_t ValueUseBytes(std::uint64_t length)
 {
-    constexpr std::uint64_t kLineCopies = 3;
-    const std::uint64_t copy = length <= kInlineUnits ? 0 : HeapBlock(2 * (length + 1));
-    return copy + kLineCopies * 2 * std::min<std::uint64_t>(length, platform::kLineTextMax + 2);
+    const std::uint64_t copy = length <= kInlineUnits ? 0 : HeapBlock(sizeof(char16_t) * (length + 1));
+    return copy + kLineCopies * sizeof(char16_t) * std::min(length, kLineUnitsDecoded);
 }
+
+namespace {
 
 // One pass over the text that moves as TinyXML's recursive parser moves and
 // counts what it would make instead of making it. Each Read function returns
 // false where TinyXML ends its parse (an error or the end of the text), or
-// where a count passed its bound.
+// where a count passed its bound and the scan ends there. Read child by
+// child, a child of the root that passes a bound does not end the scan: it
+// is walked to its end as the parser would walk it, counting nothing and
+// holding nothing for its levels past the bound, and left out; and the scan
+// ends at the root's end, since nothing after it is parsed.
 class ShapeScan {
 public:
     ShapeScan(const char* text, bool utf8, const XmlBounds& bounds, const StopCheck& stop,
@@ -177,12 +222,12 @@ public:
                 // Text outside the root element ends the document parse.
                 if (m_depth == 0 || !ReadText()) break;
             } else if (m_depth > 0 && StartsWith(m_p, "</")) {
-                Close();
-                if (!SkipPast(">")) break;
+                if (!ReadEndTag()) break;
             } else if (!ReadNode()) {
                 break;
             }
             if (m_unitPast && m_depth <= 1) LeaveOut(static_cast<std::size_t>(m_p - m_text));
+            if (m_eachTopChild && m_depth == 0 && m_topElements == 1) break;
             SkipSpace();
         }
         if (m_unitPast) LeaveOut(XmlChildSpan::kTextEnds);
@@ -204,15 +249,6 @@ private:
                 return;
             }
         }
-    }
-
-    // Moves past the next occurrence of tag; false when there is none.
-    bool SkipPast(const char* tag)
-    {
-        const char* found = Find(tag);
-        if (found == nullptr) return false;
-        m_p = reinterpret_cast<const Byte*>(found) + std::strlen(tag);
-        return true;
     }
 
     // Moves to the next occurrence of tag, or to the end of the text.
@@ -247,13 +283,19 @@ private:
         m_largeValuesBeforeUnit = m_largeValues != nullptr ? m_largeValues->size() : 0;
     }
 
-    // A bound is passed: false ends the scan, unless the unit is a child of
-    // the root, which is then left out once it ends and the scan goes on.
-    bool PassBound()
+    // A bound is passed: the scan ends, unless the unit is a child of the
+    // root, which is then left out once it ends while the scan goes on.
+    void PassBound()
     {
-        if (!m_rootChild) return false;
-        m_unitPast = true;
-        return true;
+        if (m_rootChild) m_unitPast = true;
+        else m_ended = true;
+    }
+
+    // A count against its bound; false when the scan ends there.
+    bool Within(bool fits)
+    {
+        if (!fits) PassBound();
+        return !m_ended;
     }
 
     void LeaveOut(std::size_t end)
@@ -277,28 +319,67 @@ private:
     {
         const std::uint64_t held = m_unitBytes + m_openBytes;
         m_shape.heaviest = std::max(m_shape.heaviest, held);
-        return held <= m_bounds.unitBytes || PassBound();
+        return Within(held <= m_bounds.unitBytes);
     }
 
     // Bytes held until the innermost open element closes, across units.
+    // Past a bound nothing counts: the unit is left out.
     bool HoldWhileOpen(std::uint64_t bytes)
     {
-        m_closing.back() += bytes;
+        if (m_foldedLevels > 0) return true;
+        m_open.back().closing += bytes;
         m_openBytes += bytes;
         return NoteHeaviest();
     }
 
-    void Open()
+    // An element named name opens. Up to a bound its level is kept with its
+    // name; past one (in a child of the root to be left out, which may nest
+    // without end) only folded into two numbers, so the walk to the child's
+    // end holds nothing per level.
+    void Open(const Byte* name, std::size_t length)
     {
-        ++m_depth;
-        m_closing.push_back(0);
+        if (m_unitPast || m_foldedLevels > 0) {
+            ++m_foldedLevels;
+            m_foldedNames = m_foldedNames * kFoldBase + NameDigit(name, length);
+            return;
+        }
+        m_open.push_back({0, name, length});
     }
 
-    void Close()
+    // The innermost element closes, by "/>" or by the end tag of its name.
+    void Close(const Byte* name, std::size_t length)
     {
         --m_depth;
-        m_openBytes -= m_closing.back();
-        m_closing.pop_back();
+        if (m_foldedLevels > 0) {
+            --m_foldedLevels;
+            m_foldedNames = (m_foldedNames - NameDigit(name, length)) * kFoldBaseInverse;
+            return;
+        }
+        m_openBytes -= m_open.back().closing;
+        m_open.pop_back();
+    }
+
+    // "</" at depth: the parser takes it for the end tag of the innermost
+    // element and fails unless it is "</", that element's name, white space
+    // and '>'. Past a bound the name read is the run of name bytes, and the
+    // names are compared all at once as the folded levels close: a fold
+    // that does not come back to zero is an end tag the parser would fail at.
+    bool ReadEndTag()
+    {
+        m_p += 2;
+        const Byte* name = m_p;
+        if (m_foldedLevels > 0) {
+            while (kBytes.nameChar[*m_p]) ++m_p;
+        } else {
+            const OpenElement& open = m_open.back();
+            for (std::size_t i = 0; i < open.nameLength; ++i, ++m_p)
+                if (*m_p != open.name[i]) return false;
+        }
+        Close(name, static_cast<std::size_t>(m_p - name));
+        SkipSpace();
+        if (*m_p != '>') return false;
+        ++m_p;
+        return m_foldedLevels > 0 || m_foldedNames == 0;
     }
 
     // A name the parser copies; false when there is none or it is too long.
@@ -314,7 +395,7 @@ private:
     {
         const auto length = static_cast<std::size_t>(m_p - start);
         m_shape.longestName = std::max(m_shape.longestName, length);
-        return CountBytes(CopiedStringBytes(length)) && (length <= m_bounds.nameBytes || PassBound());
+        return CountBytes(CopiedStringBytes(length)) && Within(length <= m_bounds.nameBytes);
     }
 
     // The value that started at start - lead and ends here, built by the
@@ -429,7 +510,7 @@ private:
         if (inDeclaration) {
             if (!NoteName(start)) return false;
         } else if (!NoteValue(start, quoted ? TextSpan::Kind::Quoted : TextSpan::Kind::Raw) ||
-                   (m_bounds.withUses && !CountBytes(ValueUseBytes(static_cast<std::size_t>(m_p - start))))) {
+                   !CountBytes(ValueUseBytes(static_cast<std::size_t>(m_p - start)))) {
             return false;
         }
         if (!quoted) return true;
@@ -462,16 +543,16 @@ private:
 
     bool ReadStartTag()
     {
-        Open();
+        ++m_depth;
         if (m_depth == 1) ++m_topElements;
         m_shape.deepest = std::max(m_shape.deepest, m_depth);
-        if ((m_depth > m_bounds.nesting && !PassBound()) ||
-            !CountBytes(kElementBytes + (m_bounds.withUses ? kElementUseBytes : 0)))
-            return false;
+        if (!Within(m_depth <= m_bounds.nesting) || !CountBytes(kElementBytes + kElementUseBytes)) return false;
         ++m_p;
         SkipSpace();
         const Byte* name = m_p;
         if (!SkipName()) return false;
+        const auto nameLength = static_cast<std::size_t>(m_p - name);
+        Open(name, nameLength);
         // The parser spells the end tag, "</" and the name, while the element is open.
         if (!HoldWhileOpen(CopiedStringBytes(2 + static_cast<std::uint64_t>(m_p - name)))) return false;
         std::size_t attributes = 0;
@@ -481,7 +562,7 @@ private:
             if (*m_p == '/') {
                 if (m_p[1] != '>') return false;
                 m_p += 2;
-                Close();
+                Close(name, nameLength);
                 return true;
             }
             if (*m_p == '>') {
@@ -497,7 +578,7 @@ private:
             }
             ++attributes;
             m_shape.mostAttributes = std::max(m_shape.mostAttributes, attributes);
-            if ((attributes > m_bounds.attributes && !PassBound()) || !CountBytes(kAttributeBytes)) return false;
+            if (!Within(attributes <= m_bounds.attributes) || !CountBytes(kAttributeBytes)) return false;
             if (!ReadAttribute(false) || *m_p == 0) return false;
         }
     }
@@ -540,8 +621,16 @@ private:
     std::uint64_t m_unitBytes = 0;
     std::size_t m_depth = 0;
     std::size_t m_topElements = 0;  // the first is the root
-    std::vector<std::uint64_t> m_closing;  // of each open element, what is freed as it closes
-    std::uint64_t m_openBytes = 0;         // their sum
+    struct OpenElement {
+        std::uint64_t closing;  // what is freed as it closes
+        const Byte* name;       // in the text
+        std::size_t nameLength;
+    };
+    std::vector<OpenElement> m_open;  // at most the nesting bound and one
+    std::uint64_t m_openBytes = 0;    // their closing bytes
+    std::size_t m_foldedLevels = 0;   // open past a bound, inside m_open's last
+    std::uint64_t m_foldedNames = 0;  // their names (see Open)
+    bool m_ended = false;             // a bound passed outside a child of the root
     XmlShape m_shape;
     // The unit in hand when it is an element child of the root.
     bool m_rootChild = false;

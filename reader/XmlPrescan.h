@@ -71,7 +71,7 @@ enum class XmlUnit {
 
 // An element child of the root that passes a bound when the text is read
 // child by child: it is left out of the parse whole, from its '<' up to the
-// byte after its end, and costs nothing but its text.
+// byte after its end, and costs nothing but its text, however deep it nests.
 struct XmlChildSpan {
     static constexpr std::size_t kTextEnds = static_cast<std::size_t>(-1);
     std::size_t start;
@@ -92,7 +92,6 @@ struct XmlBounds {
     std::uint64_t unitBytes = kMaxXmlUnitBytes;
     std::size_t nameBytes = kMaxXmlNameBytes;
     XmlUnit unit = XmlUnit::Document;  // what unitBytes bounds
-    bool withUses = true;              // false: the parser's objects alone, without their records and rows
 };
 
 inline bool Fits(const XmlShape& shape, const XmlBounds& bounds = {})
@@ -117,6 +116,13 @@ struct TextSpan {
     std::size_t lead = 0;
 };
 
+// Beyond the parser's objects, what the readers and the window may make of
+// an element (a record of a list and a row of the preview) and of an
+// attribute value of `length` bytes (a copy in UTF-16 and a line on the
+// screen): the bound on an item counts both.
+std::uint64_t ElementUseBytes();
+std::uint64_t ValueUseBytes(std::uint64_t length);
+
 // Whether the parser should take the text as UTF-8: true unless an XML
 // declaration at its start names another encoding. A text without
 // declaration (the real exports) is UTF-8. text is NUL-terminated.
@@ -125,20 +131,23 @@ bool XmlTextIsUtf8(const char* text);
 // The shape TinyXML gives text (up to its first NUL) with the given
 // encoding, found in one pass without recursion and without building
 // anything. It follows TinyXML's own tokenising (comments, CDATA, quoted
-// attribute values, character references and the multi-byte steps of its
-// UTF-8 mode) up to the first error, where TinyXML stops too; the counts
-// never fall below what TinyXML makes, nor the bytes of its objects below
-// what it allocates (a value appended to largeValues counts as read apart,
-// outside the parser's objects), and with bounds.withUses the records and
-// rows made of them are counted on top (a large value's copies too). Stops early once a count passes its
-// bound (the shape then does not fit), and where it is, every few thousand
-// nodes, when stop says so (the caller asks stop again to tell the two
-// apart). When largeValues is given, the values of at least largeBytes that
-// the parser keeps in nodes and attributes (not in declarations) are
-// appended to it, in order. When leftOut is given and bounds.unit is
-// TopChild, an element child of the root that passes a bound does not stop
-// the scan: it is appended to leftOut, in order, and counts nowhere else
-// (not in the shape, nor in largeValues).
+// attribute values, character references, end tags that must spell the
+// open element's name, and the multi-byte steps of its UTF-8 mode) up to
+// the first error, where TinyXML stops too; the counts never fall below
+// what TinyXML makes, nor the bytes of its objects below what it allocates
+// (a value appended to largeValues counts as read apart, outside the
+// parser's objects), with the records and rows made of them on top (a large
+// value's copies too). It stops where a count passes its bound (the shape
+// then does not fit), and where it is, every few thousand nodes, when stop
+// says so (the caller asks stop again to tell the two apart). When
+// largeValues is given, the values of at least largeBytes that the parser
+// keeps in nodes and attributes (not in declarations) are appended to it,
+// in order. Read child by child (bounds.unit TopChild), the scan ends at
+// the root's end, where that read ends too; and when leftOut is given, an
+// element child of the root that passes a bound does not stop the scan: it
+// is walked to its end holding nothing for its levels past the bound,
+// appended to leftOut, in order, and counts nowhere else (not in the shape,
+// nor in largeValues).
 // Requires three readable zero bytes after the terminating NUL: TinyXML's
 // UTF-8 step can jump up to three bytes past a NUL, and so does this scan.
 XmlShape MeasureXml(const char* text, bool utf8, const XmlBounds& bounds = {}, const StopCheck& stop = {},

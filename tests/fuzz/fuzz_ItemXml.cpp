@@ -93,8 +93,7 @@ std::string ParsedText(const std::uint8_t* data, std::size_t size)
 
 void ReadEveryWay(COlmItemReader& reader)
 {
-    reader.ReadMail();
-    COlmItemReader::FreeMessageRecord(&reader.m_message);
+    reader::ReadMailItem(reader, [](const MessageRecord&, int) {});
     TiXmlElement* root = reader.m_document.RootElement();
     for (TiXmlElement* e = root != nullptr ? root->FirstChildElement() : nullptr; e != nullptr;
          e = e->NextSiblingElement()) {

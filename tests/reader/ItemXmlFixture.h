@@ -2,6 +2,7 @@
 #pragma once
 
 #include "reader/COlmItemReader.h"
+#include "reader/ItemFiles.h"
 #include "reader/XmlPrescan.h"
 
 #include <algorithm>
@@ -21,6 +22,12 @@ inline EntryBuffer Entry(std::string_view text)
 inline int Parse(COlmItemReader& reader, std::string_view text)
 {
     return reader.ParseItemXml(Entry(text), static_cast<int>(text.size()));
+}
+
+// The parsed mail file's record, copied before it is released.
+inline MessageRecord MailOf(COlmItemReader& reader)
+{
+    return reader::ReadMailItem(reader, [](const MessageRecord& mail, int) { return mail; });
 }
 
 // The n-th (1-based) child element of the parsed document's root, or null.

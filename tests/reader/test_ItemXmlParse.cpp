@@ -103,9 +103,9 @@ TEST_P(ItemXmlBadInput, FailsToParse)
 {
     COlmItemReader reader;
     EXPECT_EQ(Parse(reader, GetParam().text), 0);
-    reader.ReadMail();
+    itemtest::MailOf(reader);
     EXPECT_EQ(reader.ClearDocument(), 1);
-    EXPECT_EQ(*reader.ReadMail(), MessageRecord{});
+    EXPECT_EQ(itemtest::MailOf(reader), MessageRecord{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -135,7 +135,7 @@ TEST(ItemXmlParse, NestingUpToTheBoundIsRead)
     };
     COlmItemReader reader;
     ASSERT_EQ(Parse(reader, mail(reader::kMaxXmlNesting)), 1);
-    EXPECT_EQ(reader.ReadMail()->subject, "deep");
+    EXPECT_EQ(itemtest::MailOf(reader).subject, "deep");
     EXPECT_EQ(Parse(reader, mail(reader::kMaxXmlNesting + 1)), 0);
 }
 
@@ -146,7 +146,7 @@ TEST(ItemXmlParse, UnknownElementsGiveAnEmptyRecord)
     xml += "</email></emails>";
     COlmItemReader reader;
     ASSERT_EQ(Parse(reader, xml), 1);
-    EXPECT_EQ(*reader.ReadMail(), MessageRecord{});
+    EXPECT_EQ(itemtest::MailOf(reader), MessageRecord{});
 }
 
 // Markup the parser never sees as elements must not count toward the bounds,
@@ -345,10 +345,10 @@ TEST(ItemXmlParse, ALargeBlankTextLeavesTheFieldAsItWas)
     ASSERT_EQ(Parse(reader, mail("<OPFMessageCopySubject>First</OPFMessageCopySubject><OPFMessageCopySubject>" +
                                  blanks + "</OPFMessageCopySubject>")),
               1);
-    EXPECT_EQ(reader.ReadMail()->subject, "First");
+    EXPECT_EQ(itemtest::MailOf(reader).subject, "First");
     ASSERT_EQ(Parse(reader, mail("<OPFMessageCopySubject>" + blanks + "<![CDATA[Second]]></OPFMessageCopySubject>")),
               1);
-    EXPECT_EQ(reader.ReadMail()->subject, "Second");
+    EXPECT_EQ(itemtest::MailOf(reader).subject, "Second");
 }
 
 } // namespace
@@ -419,16 +419,17 @@ TEST(ItemXmlParse, ChildByChildReadsWhatTheWholeParseReads)
         "",
         "   \n ",
         "text",
-        "<r><c/></r><s><c/></s>",
-        "<r><c/></r><s><c></s>",
-        "<r/><s a='1' a='1'/>",
-        "<r><c/></r><!-- after -->trailing text",
         "<r><c/></x>",
         "<r><c/></r",
         "<r><c/>",
         "<r><c/></r  >",
         "<r><c/></ r>",
         "<r><c><d></c></r>",
+        "<r><c><d></d></d></c></r>",
+        "<r><c><d></dd></c></r>",
+        "<r><c><d></d\t\n></c></r>",
+        "<r><c><d></d \xEF\xBB\xBF></c></r>",
+        "<r><c><d\xC3\xA9></d\xC3\xA9></c><c/></r>",
         "<r><c>1</c><c>2</c><c>&#xZZ;</c></r>",
         "<r>&#1<c/>2;</r>",
         "<r>\xE3<c/>x</r>",
@@ -569,25 +570,47 @@ std::string Attributes(std::size_t count)
     return out;
 }
 
+using How = COlmXmlDocument::ChildRead;
+
+// A collection read child by child, and the text of each child handed over
+// ("-" for one left unread), as cases give them.
+struct ChildCase {
+    const char* name;
+    std::string text;
+    std::vector<std::string> children;
+    How how;
+};
+
+void ExpectChildren(const ChildCase& c, std::size_t largeBytes)
+{
+    SCOPED_TRACE(testing::Message() << c.name << ", values apart from " << largeBytes << " bytes");
+    COlmXmlDocument document;
+    std::vector<std::string> children;
+    const How how = document.LoadChildByChild(
+        itemtest::Entry(c.text), static_cast<int>(c.text.size()),
+        [&children](const TiXmlElement* child, std::uint32_t ordinal) {
+            EXPECT_EQ(ordinal, children.size() + 1);
+            children.push_back(child == nullptr ? "-" : child->GetText() != nullptr ? child->GetText() : "");
+            return true;
+        },
+        {}, largeBytes);
+    EXPECT_EQ(how, c.how);
+    EXPECT_EQ(children, c.children);
+}
+
 } // namespace
 
 // A child of the root that passes any bound is handed over as null in its
 // place and never parsed; those around it are read as they stand, also with
 // values read apart before and after it. A child past a bound that the text
-// ends in, or a node past one that is no child of the root, fails the file.
+// ends in, or a node past one that comes before the root's end and is no
+// child of it, fails the file.
 TEST(ItemXmlParse, AChildPastABoundIsLeftUnreadInItsPlace)
 {
-    using How = COlmXmlDocument::ChildRead;
     const std::string deep = "<c>inside text" + Nested(reader::kMaxXmlNesting) + "</c>";
     const std::string crowded = "<c" + Attributes(reader::kMaxXmlAttributes + 1) + ">x</c>";
     const std::string longName(reader::kMaxXmlNameBytes + 1, 'n');
-    struct Case {
-        const char* name;
-        std::string text;
-        std::vector<std::string> children;  // each child's text, "-" for one left unread
-        How how;
-    };
-    const Case cases[] = {
+    const ChildCase cases[] = {
         {"too deep", "<r><c>one</c>" + deep + "<c>three</c></r>", {"one", "-", "three"}, How::Whole},
         {"too many attributes", "<r><c>one</c>" + crowded + "<c>three</c></r>", {"one", "-", "three"}, How::Whole},
         {"too many on a grandchild", "<r><c><d" + Attributes(200) + "/></c><c>two</c></r>", {"-", "two"}, How::Whole},
@@ -598,25 +621,57 @@ TEST(ItemXmlParse, AChildPastABoundIsLeftUnreadInItsPlace)
          {"one text", "-", "three text"}, How::Whole},
         {"damaged after it", "<r><c>one</c>" + deep + "<c>three</c><c></r>", {"one", "-", "three"}, How::Failed},
         {"the text ends in it", "<r><c>one</c><c>" + Nested(300).substr(0, 900), {"one"}, How::Failed},
-        {"in a second top element", "<r><c>one</c></r><s>" + deep + "</s>", {}, How::Failed},
         {"the root's own attributes", "<r" + Attributes(200) + "><c>one</c></r>", {}, How::Failed},
+        {"before the root", "<!DOCTYPE d><x" + Attributes(200) + "/><r><c>one</c></r>", {}, How::Failed},
     };
-    for (const std::size_t largeBytes : {reader::kLargeTextBytes, std::size_t{3}}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.name << ", values apart from " << largeBytes << " bytes");
-            COlmXmlDocument document;
-            std::vector<std::string> children;
-            const How how = document.LoadChildByChild(
-                itemtest::Entry(c.text), static_cast<int>(c.text.size()),
-                [&children](const TiXmlElement* child, std::uint32_t ordinal) {
-                    EXPECT_EQ(ordinal, children.size() + 1);
-                    children.push_back(child == nullptr ? "-" : child->GetText() != nullptr ? child->GetText() : "");
-                    return true;
-                },
-                {}, largeBytes);
-            EXPECT_EQ(how, c.how);
-            if (c.how == How::Whole) EXPECT_EQ(children, c.children);
-            else EXPECT_TRUE(std::equal(children.begin(), children.end(), c.children.begin(), c.children.end()));
-        }
-    }
+    for (const std::size_t largeBytes : {reader::kLargeTextBytes, std::size_t{3}})
+        for (const ChildCase& c : cases) ExpectChildren(c, largeBytes);
+}
+
+// The scan takes an end tag for the innermost open element's only when it
+// spells its name, as the parser does, also inside a child past a bound
+// however deep: damage ends the read where the parser finds it, with the
+// children before it read, whatever follows (here a child past a bound,
+// which the scan would otherwise take for a node after the root, or for
+// part of the damaged child).
+TEST(ItemXmlParse, TheScanSeesDamageWhereTheParserDoes)
+{
+    const std::string deep = "<c>" + Nested(reader::kMaxXmlNesting) + "</c>";
+    const std::string opened = Nested(300).substr(0, 900);
+    const std::string closed = Nested(300).substr(900);
+    const ChildCase cases[] = {
+        {"one end tag too many", "<r><c>one</c><c><n>x</n></n></c><c>three</c>" + deep + "</r>", {"one"}, How::Failed},
+        {"one end tag missing", "<r><c>one</c><c><n>x</c><c>three</c>" + deep + "</r>", {"one"}, How::Failed},
+        {"an end tag of a longer name", "<r><c>one</c><c><n>x</nn></c>" + deep + "</r>", {"one"}, How::Failed},
+        {"blanks before '>'", "<r><c>one</c><c><n>x</n \n></c>" + deep + "</r>", {"one", "", "-"}, How::Whole},
+        {"a wrong name deep in a child past a bound",
+         "<r><c>one</c><c>" + opened + "</x>" + closed.substr(4) + "</c><c>three</c></r>", {"one"}, How::Failed},
+        {"a child past a bound closed by one end tag too many",
+         "<r><c>one</c><c>" + opened + closed + "</d></c><c>three</c></r>", {"one"}, How::Failed},
+        {"right names deep in a child past a bound",
+         "<r><c>one</c><c>" + opened + "<e a='1'/>" + closed + "</c><c>three</c></r>", {"one", "-", "three"},
+         How::Whole},
+    };
+    for (const std::size_t largeBytes : {reader::kLargeTextBytes, std::size_t{3}})
+        for (const ChildCase& c : cases) ExpectChildren(c, largeBytes);
+}
+
+// Only the root's children are read: what follows the root's end is not
+// parsed, costs nothing, and does not undo the rows read; a text that goes
+// on after it (but for blanks) is read in part.
+TEST(ItemXmlParse, WhatFollowsTheRootIsNotRead)
+{
+    const std::string deep = "<s>" + Nested(reader::kMaxXmlNesting) + "</s>";
+    const ChildCase cases[] = {
+        {"an element past a bound", "<r><c>one</c></r>" + deep, {"one"}, How::Partial},
+        {"attributes past a bound", "<r><c>one</c></r><s" + Attributes(200) + "/>", {"one"}, How::Partial},
+        {"a second root", "<r><c>one</c></r><r><c>two</c></r>", {"one"}, How::Partial},
+        {"an early end of the root", "<r><c>one</c></r><c>two</c></r>", {"one"}, How::Partial},
+        {"damage", "<r><c>one</c></r><s><c></s>", {"one"}, How::Partial},
+        {"a repeated attribute", "<r/><s a='1' a='1'/>", {}, How::Partial},
+        {"a comment and text", "<r><c>one</c></r><!-- after -->trailing text", {"one"}, How::Partial},
+        {"blanks", "<r><c>one</c></r>\n \xEF\xBB\xBF\t\n", {"one"}, How::Whole},
+    };
+    for (const std::size_t largeBytes : {reader::kLargeTextBytes, std::size_t{3}})
+        for (const ChildCase& c : cases) ExpectChildren(c, largeBytes);
 }

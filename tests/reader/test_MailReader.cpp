@@ -72,7 +72,7 @@ TEST(MailReader, ReadsAnExportedMail)
 {
     COlmItemReader reader;
     ASSERT_EQ(Parse(reader, kExportedMail), 1);
-    const MessageRecord& m = *reader.ReadMail();
+    const MessageRecord m = itemtest::MailOf(reader);
     EXPECT_EQ(m.subject, "\xE4\xBC\x9A\xE8\xAD\xB0\xE3\x81\xAE\xE3\x81\x8A\xE7\x9F\xA5\xE3\x82\x89\xE3\x81\x9B");
     EXPECT_EQ(m.threadTopic, "Meeting");
     EXPECT_EQ(m.fromAddresses, "Anna Berg<anna.berg@example.com>");
@@ -106,11 +106,11 @@ TEST(MailReader, AttachmentsOutliveTheDocument)
 {
     COlmItemReader reader;
     ASSERT_EQ(Parse(reader, kExportedMail), 1);
-    const MessageRecord copy = *reader.ReadMail();
+    const MessageRecord copy = itemtest::MailOf(reader);
     ASSERT_EQ(reader.ClearDocument(), 1);
     ASSERT_EQ(Parse(reader, "<emails><email><OPFMessageCopySubject>other</OPFMessageCopySubject></email></emails>"), 1);
-    EXPECT_EQ(reader.m_message.attachments->at(0).name, "logo.png");
-    EXPECT_EQ(reader.m_message, copy);
+    EXPECT_EQ(copy.attachments->at(0).name, "logo.png");
+    EXPECT_EQ(copy.attachments->at(0).url, "com.microsoft.__Attachments/ABC_0000");
 }
 
 TEST(MailReader, FieldsAreFoundThroughWrappersOfAnyName)
@@ -119,10 +119,10 @@ TEST(MailReader, FieldsAreFoundThroughWrappersOfAnyName)
         "<OPFMessageCopySubject>s</OPFMessageCopySubject><OPFMessageGetIsRead>1E0</OPFMessageGetIsRead>";
     COlmItemReader reader;
     ASSERT_EQ(Parse(reader, "<email>" + fields + "</email>"), 1);
-    const MessageRecord direct = *reader.ReadMail();
+    const MessageRecord direct = itemtest::MailOf(reader);
     EXPECT_EQ(direct.subject, "s");
     ASSERT_EQ(Parse(reader, "<emails><email><x><y>" + fields + "</y></x></email></emails>"), 1);
-    EXPECT_EQ(*reader.ReadMail(), direct);
+    EXPECT_EQ(itemtest::MailOf(reader), direct);
 }
 
 TEST(MailReader, DisplayToCountsOnlyBeforeTheToAddresses)
@@ -132,11 +132,13 @@ TEST(MailReader, DisplayToCountsOnlyBeforeTheToAddresses)
     const std::string display = "<OPFMessageCopyDisplayTo>T</OPFMessageCopyDisplayTo>";
     COlmItemReader reader;
     ASSERT_EQ(Parse(reader, "<email>" + display + to + "</email>"), 1);
-    EXPECT_EQ(reader.ReadMail()->displayTo, "T");
-    EXPECT_EQ(reader.m_message.toAddresses, "T<t@x>");
+    const MessageRecord before = itemtest::MailOf(reader);
+    EXPECT_EQ(before.displayTo, "T");
+    EXPECT_EQ(before.toAddresses, "T<t@x>");
     ASSERT_EQ(Parse(reader, "<email>" + to + display + "</email>"), 1);
-    EXPECT_EQ(reader.ReadMail()->displayTo, std::nullopt);
-    EXPECT_EQ(reader.m_message.toAddresses, "T<t@x>");
+    const MessageRecord after = itemtest::MailOf(reader);
+    EXPECT_EQ(after.displayTo, std::nullopt);
+    EXPECT_EQ(after.toAddresses, "T<t@x>");
 }
 
 TEST(MailReader, ALaterElementReplacesAnEarlierOne)
@@ -152,7 +154,7 @@ TEST(MailReader, ALaterElementReplacesAnEarlierOne)
                             "<OPFMessageCopyAttachmentList/>"
                             "</email>"),
               1);
-    const MessageRecord& m = *reader.ReadMail();
+    const MessageRecord m = itemtest::MailOf(reader);
     EXPECT_EQ(m.toAddresses, "<2>");
     EXPECT_EQ(m.subject, "second") << "an element without text keeps the value";
     ASSERT_TRUE(m.attachments);
@@ -165,7 +167,7 @@ TEST(MailReader, AttachmentListsAndBodiesWhenEmptyOrMissing)
     ASSERT_EQ(Parse(reader, "<email><OPFMessageCopyAttachmentList><a/><b OPFAttachmentName='2'/><c/>"
                             "</OPFMessageCopyAttachmentList><OPFMessageCopyBody/></email>"),
               1);
-    const MessageRecord& m = *reader.ReadMail();
+    const MessageRecord m = itemtest::MailOf(reader);
     ASSERT_EQ(m.attachments->size(), 3u);
     EXPECT_EQ((*m.attachments)[0], AttachmentEntry{});
     EXPECT_EQ((*m.attachments)[1].name, "2");
@@ -173,14 +175,14 @@ TEST(MailReader, AttachmentListsAndBodiesWhenEmptyOrMissing)
     EXPECT_EQ(m.bodyLength, 0u);
 
     ASSERT_EQ(Parse(reader, "<email><OPFMessageCopySubject>x</OPFMessageCopySubject></email>"), 1);
-    EXPECT_EQ(reader.ReadMail()->attachments, std::nullopt) << "ReadMail starts from an empty record";
+    EXPECT_EQ(itemtest::MailOf(reader).attachments, std::nullopt) << "a mail is read into an empty record";
 }
 
 TEST(MailReader, ADocumentWithoutElementsGivesAnEmptyRecord)
 {
     COlmItemReader reader;
     ASSERT_EQ(Parse(reader, "<?xml version=\"1.0\"?><!-- nothing -->"), 1);
-    EXPECT_EQ(*reader.ReadMail(), MessageRecord{});
+    EXPECT_EQ(itemtest::MailOf(reader), MessageRecord{});
     EXPECT_EQ(reader.ReadMessageElements(nullptr), 0);
 }
 
@@ -223,7 +225,9 @@ TEST(MailReader, ReleaseEmptiesTheRecord)
     EXPECT_EQ(COlmItemReader::FreeMessageRecord(&reader.m_message), 1);
     EXPECT_EQ(reader.m_message, MessageRecord{});
     ASSERT_EQ(Parse(reader, kExportedMail), 1);
-    EXPECT_EQ(COlmItemReader::FreeMessageRecord(reader.ReadMail()), 1);
+    ASSERT_EQ(reader.ReadMessageElements(reader.m_document.RootElement()), 1);
+    ASSERT_NE(reader.m_message, MessageRecord{});
+    EXPECT_EQ(COlmItemReader::FreeMessageRecord(&reader.m_message), 1);
     EXPECT_EQ(reader.m_message, MessageRecord{});
 }
 

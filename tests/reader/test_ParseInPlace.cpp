@@ -197,8 +197,9 @@ TEST(ParseInPlace, ReadingTakesTheTextsOverWithoutACopy)
     ASSERT_EQ(parse(mail), 1);
     g_largest = 0;
     g_watching = true;
-    const MessageRecord* record = reader.ReadMail();
+    reader.ReadMessageElements(reader.m_document.RootElement());
     g_watching = false;
+    const MessageRecord* record = &reader.m_message;
     EXPECT_LT(g_largest.load(), kText / 2) << "a text was copied";
     ASSERT_TRUE(record->subject && record->body);
     EXPECT_EQ(*record->subject, large);
@@ -267,11 +268,10 @@ TEST(ParseInPlace, EveryLargeValueIsParsedIntoABlockOfItsSize)
         EXPECT_LE(parse.largest, kText + 64) << "the value grew in doubling blocks";
         EXPECT_LE(bufferBytes + parse.mostAdded, static_cast<std::int64_t>(2 * kText + (64 << 10)));
         if (c.field == nullptr) continue;
-        const MessageRecord* record = nullptr;
-        const Watched read = Watch([&] { record = reader.ReadMail(); });
+        const Watched read = Watch([&] { reader.ReadMessageElements(reader.m_document.RootElement()); });
         EXPECT_LE(read.largest, kText + 64);
         EXPECT_LE(read.mostAdded, static_cast<std::int64_t>(kText + (64 << 10)));
-        EXPECT_EQ(record->*c.field, large);
+        EXPECT_EQ(reader.m_message.*c.field, large);
     }
 }
 
@@ -316,7 +316,7 @@ TEST(ParseInPlace, TheCostEstimateCoversWhatTheParseAndTheRecordHold)
         int parsed = 0;
         const Watched parse = Watch([&] {
             parsed = reader.ParseItemXml(std::move(buffer), static_cast<int>(item.size()));
-            reader.ReadMail();
+            reader.ReadMessageElements(reader.m_document.RootElement());
             reader.ReadGroupElements(reader.m_document.RootElement());
         });
         ASSERT_EQ(parsed, 1);
@@ -334,7 +334,7 @@ TEST(ParseInPlace, ADateIsReadFromItsFirstBytes)
     COlmItemReader reader;
     const std::string item = "<emails><email><OPFMessageCopyModDate>" + date + "</OPFMessageCopyModDate></email></emails>";
     ASSERT_EQ(reader.ParseItemXml(BufferOf(item), static_cast<int>(item.size())), 1);
-    const Watched read = Watch([&] { reader.ReadMail(); });
+    const Watched read = Watch([&] { reader.ReadMessageElements(reader.m_document.RootElement()); });
     EXPECT_LT(read.largest, std::size_t{4096});
     EXPECT_EQ(reader.m_message.modDate, std::nullopt) << "digits after the seconds";
 }
@@ -381,19 +381,37 @@ std::string Repeated(const std::string& piece, std::size_t count)
 }
 
 // What the scan finds text costs in its costliest unit: the parser's
-// objects, and unless `parserAlone`, the records and rows made of them.
-std::uint64_t ObjectBytes(std::string text, reader::XmlUnit unit = reader::XmlUnit::Document, bool parserAlone = false)
+// objects and the records and rows made of them, counted past the bound.
+std::uint64_t ObjectBytes(std::string text, reader::XmlUnit unit = reader::XmlUnit::Document)
 {
     text.append(4, '\0');
     reader::XmlBounds bounds;
     bounds.unit = unit;
-    bounds.withUses = !parserAlone;
+    bounds.unitBytes = ~std::uint64_t{0};
     return reader::MeasureXml(text.c_str(), true, bounds).heaviest;
 }
 
-std::uint64_t ParserBytes(std::string text, reader::XmlUnit unit = reader::XmlUnit::Document)
+// What the bound counts for the records and rows made of the elements under
+// node and of their attribute values (as long as the text spells them).
+std::uint64_t UsesOf(const TiXmlNode& node)
 {
-    return ObjectBytes(std::move(text), unit, true);
+    std::uint64_t bytes = 0;
+    for (const TiXmlElement* e = node.FirstChildElement(); e != nullptr; e = e->NextSiblingElement()) {
+        bytes += reader::ElementUseBytes() + UsesOf(*e);
+        for (const TiXmlAttribute* a = e->FirstAttribute(); a != nullptr; a = a->Next())
+            bytes += reader::ValueUseBytes(a->ValueStr().size());
+    }
+    return bytes;
+}
+
+// The parser's objects alone, as the scan counts them in text's costliest
+// unit: its figure less the records and rows counted with them (those of
+// the whole text: a collection of one child at most).
+std::uint64_t ParserBytes(const std::string& text, reader::XmlUnit unit = reader::XmlUnit::Document)
+{
+    TiXmlDocument document;
+    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    return ObjectBytes(text, unit) - UsesOf(document);
 }
 
 // text is refused before any of it is parsed, holding little beside it: as
@@ -532,6 +550,37 @@ TEST(ParseInPlace, TheScanCountsWhatOpenElementsHold)
     EXPECT_GE(ParserBytes(contacts, reader::XmlUnit::TopChild), static_cast<std::uint64_t>(read.mostHeapAdded));
 }
 
+// Past a bound the scan walks a child of the root to its end holding
+// nothing for its levels: a contact nested a million levels deep, closed
+// or cut by the end of the text, costs the scan a few blocks, and the read
+// its text and a few blocks more.
+TEST(ParseInPlace, AChildNestedWithoutEndCostsTheScanNothingPerLevel)
+{
+    constexpr std::size_t kLevels = 1'000'000;
+    const std::string head = "<contacts><contact/><contact>" + Repeated("<a>", kLevels);
+    const std::string tail = Repeated("</a>", kLevels) + "</contact></contacts>";
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "closed" : "cut");
+        const std::string text = closed ? head + tail : head;
+        std::string scanned = text;
+        scanned.append(4, '\0');
+        reader::XmlBounds bounds;
+        bounds.unit = reader::XmlUnit::TopChild;
+        std::vector<reader::XmlChildSpan> leftOut;
+        leftOut.reserve(4);
+        reader::XmlShape shape;
+        const Watched scan = Watch([&] {
+            shape = reader::MeasureXml(scanned.c_str(), true, bounds, {}, nullptr, reader::kLargeTextBytes, &leftOut);
+        });
+        EXPECT_TRUE(reader::Fits(shape, bounds));
+        ASSERT_EQ(leftOut.size(), 1u);
+        EXPECT_EQ(leftOut[0].start, text.find("<contact>"));
+        EXPECT_EQ(leftOut[0].end, closed ? text.rfind("</contacts>") : reader::XmlChildSpan::kTextEnds);
+        EXPECT_LT(scan.mostAdded, std::int64_t{64} << 10);
+        if (closed) ExpectRefused(text, true);
+    }
+}
+
 // A mail of `count` attachments, each `child`.
 std::string AttachmentList(const std::string& child, std::size_t count)
 {
@@ -589,7 +638,7 @@ TEST(ParseInPlace, TheScanCountsTheRecordsOfEveryListChild)
             EntryBuffer buffer = BufferOf(mail);
             const Watched read = Watch([&] {
                 ASSERT_EQ(reader.ParseItemXml(std::move(buffer), static_cast<int>(mail.size())), 1);
-                records = reader.ReadMail()->attachments->size();
+                reader::ReadMailItem(reader, [&](const MessageRecord& record, int) { records = record.attachments->size(); });
             });
             EXPECT_LE(static_cast<std::uint64_t>(read.mostHeapAdded), ObjectBytes(mail));
         } else {
@@ -618,8 +667,10 @@ TEST(ParseInPlace, AListOfTwoMillionEmptyChildrenIsRefused)
     constexpr std::size_t kChildren = 2'000'000;
     const std::string mail = AttachmentList(kEmptyChild, kChildren);
     const std::string groups = MemberList(kEmptyChild, kChildren);
-    ASSERT_LT(ParserBytes(mail), reader::kMaxXmlUnitBytes);
-    ASSERT_LT(ParserBytes(groups, reader::XmlUnit::TopChild), reader::kMaxXmlUnitBytes);
+    // A record and a row of each child and of the four elements around them.
+    const std::uint64_t uses = (kChildren + 4) * reader::ElementUseBytes();
+    ASSERT_LT(ObjectBytes(mail) - uses, reader::kMaxXmlUnitBytes);
+    ASSERT_LT(ObjectBytes(groups, reader::XmlUnit::TopChild) - uses, reader::kMaxXmlUnitBytes);
 
     ExpectRefused(mail, false);
     ExpectRefused(groups, true);
@@ -643,7 +694,7 @@ TEST(ParseInPlace, RealListsReadAndListsPastTheBoundFail)
         std::size_t attachments = 0;
         const Watched read = Watch([&] {
             ASSERT_EQ(reader.ParseItemXml(std::move(buffer), static_cast<int>(mail.size())), 1);
-            attachments = reader.ReadMail()->attachments->size();
+            reader::ReadMailItem(reader, [&](const MessageRecord& record, int) { attachments = record.attachments->size(); });
         });
         EXPECT_EQ(attachments, static_cast<std::size_t>(kReal));
         EXPECT_LE(static_cast<std::uint64_t>(mailBytes + read.mostAdded), reader::EstimatedParseBytes(mail.size()));

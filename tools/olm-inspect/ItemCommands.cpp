@@ -144,8 +144,11 @@ private:
     bool m_firstKey = true;
 };
 
-int NotWellFormed(const std::string& index)
+// Why an item file gave nothing: damaged, or refused whole for a bound, in
+// the words said of a collection's item past one.
+int NotRead(const COlmItemReader& reader, const std::string& index)
 {
+    if (reader.m_document.PastBound()) return inspect::Fail("entry " + index + ": the item was too large to read.");
     return inspect::Fail("entry " + index + " is not a well-formed item file");
 }
 
@@ -166,7 +169,7 @@ bool ParseItemFile(const std::vector<std::string>& args, COlmItemReader& reader,
     auto buffer = inspect::Extract(reader.m_scanner, index);
     if (!buffer) return false;
     if (reader.ParseItemXml(std::move(*buffer), EntryLength(reader, index)) == 1) return true;
-    NotWellFormed(args[1]);
+    NotRead(reader, args[1]);
     return false;
 }
 
@@ -179,8 +182,9 @@ bool LoadItemFile(const std::vector<std::string>& args, COlmItemReader& reader, 
 // Prints every element of a collection file of kind as a record, as it is
 // read: the file is read child by child, as the listing reads it, one
 // element held at a time. An element past a bound prints as an empty
-// record, as its row is empty. What was not read is said after the records,
-// on standard error, with exit 1; a file that fails before its first element
+// record, as its row is empty. What was not read (items past a bound,
+// damage, what follows the root's end) is said after the records, on
+// standard error, with exit 1; a file that fails before its first element
 // prints nothing.
 int ReadCollection(const std::vector<std::string>& args, COlmItemReader& reader, std::size_t index,
                    reader::ItemFileKind kind)
@@ -199,7 +203,7 @@ int ReadCollection(const std::vector<std::string>& args, COlmItemReader& reader,
             return true;
         });
     gaps.Ended(read, false);
-    if (read == COlmXmlDocument::ChildRead::Failed && !any) return NotWellFormed(args[1]);
+    if (read == COlmXmlDocument::ChildRead::Failed && !any) return NotRead(reader, args[1]);
     out.Finish();
     if (gaps.Any()) return inspect::Fail("entry " + args[1] + ": " + gaps.Describe());
     return 0;
