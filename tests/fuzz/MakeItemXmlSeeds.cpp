@@ -30,5 +30,10 @@ int main(int argc, char** argv)
     // Values of every kind, blank ones made of references among them.
     write("<!DOCTYPE dd><r a='x&amp;y' b=zz><!--cc--><b>&#32;&#32;&#9;</b><c>&#32; <![CDATA[ee]]></c>ff<?pi gg?>"
           "<d e=\"it's\"/></r><!--tail");
+    // Marker bytes the target makes into children past a bound (see
+    // WithChildrenPastABound there): one whole, one damaged, one after damage.
+    write("<r><c>one</c><c>\x01<e a='1'/>\x02</c><c\x03/><c>four</c></r>");
+    write("<r><c><n>x</n></n></c><c>three</c><c>\x01\x02</c></r><s>\x01</s>");
+    write("<r><c>one</c><c>\x01</x>\x02</c></r>");
     return 0;
 }

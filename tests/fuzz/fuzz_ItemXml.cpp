@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -37,41 +39,84 @@ void CompareWithValuesApart(const std::uint8_t* data, std::size_t size, const st
     apart.Clear();
 }
 
-// Read child by child, a collection must succeed and fail where the whole
-// parse does and hand over the children it makes, in order.
-void CompareChildByChild(const std::uint8_t* data, std::size_t size)
+// Read child by child, a collection must succeed and fail where the parser
+// alone does, without bounds, and hand over the children it makes, in order;
+// a child left out (null) is one past a bound, and a file refused whole is
+// one whose root has too many attributes. text is as the parse sees it (see
+// ParsedText).
+void CompareChildByChild(const std::string& text)
 {
-    static COlmXmlDocument whole;
-    static COlmXmlDocument each;
-    EntryBuffer buffer(data, data + size);
-    buffer.push_back('\0');
-    EntryBuffer copy = buffer;
-    const bool parsed = whole.LoadFromBuffer(std::move(buffer), static_cast<int>(size), {}, 3);
-    const TiXmlElement* root = whole.RootElement();
+    const bool utf8 = reader::XmlTextIsUtf8(text.c_str());
+    constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max() - 1;
+    // The parser alone recurses once per level.
+    constexpr std::size_t kPlainNesting = 2048;
+    if (reader::MeasureXml(text.c_str(), utf8, {kPlainNesting, kAll, kAll, kAll}).deepest > kPlainNesting) return;
+    TiXmlDocument plain;
+    plain.Parse(text.c_str(), nullptr, utf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY);
+    const TiXmlElement* root = plain.RootElement();
     const TiXmlElement* next = root != nullptr ? root->FirstChildElement() : nullptr;
+
+    static COlmXmlDocument each;
+    const std::size_t length = std::strlen(text.c_str());
     std::uint32_t count = 0;
-    bool unread = false;
     const auto read = each.LoadChildByChild(
-        std::move(copy), static_cast<int>(size),
+        itemtest::Entry(std::string_view(text.c_str(), length)), static_cast<int>(length),
         [&](const TiXmlElement* child, std::uint32_t ordinal) {
-            if (ordinal != ++count) __builtin_trap();
-            // A child past a bound is one the whole parse refuses too.
+            if (ordinal != ++count || next == nullptr) __builtin_trap();
             if (child == nullptr) {
-                unread = true;
-                if (parsed) __builtin_trap();
-                return true;
+                std::string alone = Printed(*next);
+                alone.append(4, '\0');
+                const reader::XmlShape shape = reader::MeasureXml(alone.c_str(), utf8, {kAll, kAll, kAll, kAll});
+                if (shape.deepest + 1 <= reader::kMaxXmlNesting && reader::Fits(shape)) __builtin_trap();
+            } else if (Printed(*child) != Printed(*next)) {
+                __builtin_trap();
             }
-            if (parsed) {
-                if (next == nullptr || Printed(*child) != Printed(*next)) __builtin_trap();
-                next = next->NextSiblingElement();
-            }
+            next = next->NextSiblingElement();
             return true;
         },
         {}, 3);
-    if (read == COlmXmlDocument::ChildRead::Ended || (!unread && (read == COlmXmlDocument::ChildRead::Whole) != parsed))
-        __builtin_trap();
-    if (parsed && next != nullptr) __builtin_trap();
-    whole.Clear();
+    using How = COlmXmlDocument::ChildRead;
+    const bool rootRefused = root != nullptr && count == 0 && [root] {
+        std::size_t attributes = 0;
+        for (const TiXmlAttribute* a = root->FirstAttribute(); a != nullptr; a = a->Next()) ++attributes;
+        return attributes > reader::kMaxXmlAttributes;
+    }();
+    switch (read) {
+    case How::Whole:
+        if (plain.Error() || next != nullptr) __builtin_trap();
+        break;
+    case How::Partial:  // the root read whole, something after it
+        if (root == nullptr || next != nullptr) __builtin_trap();
+        break;
+    case How::Failed:
+        if (!plain.Error() && !rootRefused) __builtin_trap();
+        break;
+    case How::Ended: __builtin_trap();
+    }
+}
+
+// text with the first few marker bytes made into what passes a bound: 01
+// opens an element past the nesting bound below it, 02 closes it again, 03
+// puts too many attributes in an element, so that fuzzing places children
+// past a bound among the others, whole, cut or damaged inside.
+std::string WithChildrenPastABound(const std::string& text)
+{
+    constexpr int kMarkers = 4;
+    std::string out;
+    int markers = 0;
+    for (const char c : text) {
+        if (c < 1 || c > 3 || markers == kMarkers) {
+            out += c;
+            continue;
+        }
+        ++markers;
+        for (std::size_t i = 0; i <= reader::kMaxXmlNesting; ++i) {
+            if (c == 1) out += "<d>";
+            else if (c == 2) out += "</d>";
+            else if (i <= reader::kMaxXmlAttributes) out += " b" + std::to_string(i) + "=''";
+        }
+    }
+    return out;
 }
 
 // The text as the parse sees it: up to the first zero byte, line ends made LF,
@@ -130,7 +175,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         built.mostAttributes > measured.mostAttributes || !reader::Fits(built))
         __builtin_trap();
     CompareWithValuesApart(data, size, text, utf8);
-    CompareChildByChild(data, size);
+    CompareChildByChild(text);
+    CompareChildByChild(WithChildrenPastABound(text));
 
     if (parsed) ReadEveryWay(reader);
     reader.ClearDocument();

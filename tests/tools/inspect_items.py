@@ -217,24 +217,52 @@ def hostile_texts(inspect, work):
     expect("hostile-texts.olm", json.loads(out), {"subject": subject, "fromAddresses": f"{name}<{address}>"})
 
 
+def contact(name):
+    return f"<contact><OPFContactCopyFirstName>{name}</OPFContactCopyFirstName></contact>"
+
+
 def partly_read(inspect, work):
-    """A contacts file with a contact nested past the reader's bound and damage
-    after its fifth contact: items prints a record for each of the five, the
-    one past the bound empty, then says both on standard error and exits 1."""
+    """Files read in part, each with the records items prints (None for an
+    empty one) and what it says on standard error, with exit 1: a contact
+    nested past the reader's bound, damage where the parser meets it whatever
+    follows, and elements after the root's end. A mail, or a collection whose
+    root is past the bound, is too large to read in the same words."""
     deep = "<contact><x>" + "<d>" * 300 + "</d>" * 300 + "</x></contact>"
-    names = [f"Name {i}" for i in range(1, 6)]
-    contacts = "".join(deep if i == 2 else f"<contact><OPFContactCopyFirstName>{n}</OPFContactCopyFirstName></contact>"
-                       for i, n in enumerate(names))
-    path = os.path.join(work, "partly-read.olm")
-    with zipfile.ZipFile(path, "w") as z:
-        z.writestr("Local/Address Book/Contacts.xml", f"<contacts>{contacts}<contact><broken></contacts>")
-    items = run([inspect, "items", path, "0"])
-    records = [json.loads(line) for line in items.stdout.decode("utf-8").splitlines()]
-    firsts = [r.get("firstName") for r in records]
-    said = items.stderr.decode()
-    wanted = "olm-inspect: entry 0: item 3 was too large to read; damaged after item 5, the rest was not read.\n"
-    if items.returncode != 1 or firsts != ["Name 1", "Name 2", None, "Name 4", "Name 5"] or said != wanted:
-        fail("partly-read.olm", f"items exited {items.returncode}, printed {firsts!r}, said {said!r}")
+    crowded = "<contact" + "".join(f" a{i}=''" for i in range(129)) + "/>"
+    five = "".join(deep if i == 3 else contact(f"Name {i}") for i in range(1, 6))
+    three = "".join(contact(f"Name {i}") for i in range(1, 4))
+    extra = "<contact><OPFContactCopyFirstName>x</OPFContactCopyFirstName></OPFContactCopyFirstName></contact>"
+    missing = "<contact><OPFContactCopyFirstName>x</contact>"
+    contacts = "Local/Address Book/Contacts.xml"
+    mail = "Local/com.microsoft.__Messages/Inbox/message_00000.xml"
+    names = [f"Name {i}" for i in (1, 2, 3)]
+    cases = [
+        ("past the bound and damaged", contacts, f"<contacts>{five}<contact><broken></contacts>",
+         ["Name 1", "Name 2", None, "Name 4", "Name 5"],
+         "item 3 was too large to read; damaged after item 5, the rest was not read."),
+        ("an end tag too many", contacts, f"<contacts>{three}{extra}{crowded}{three}</contacts>", names,
+         "damaged after item 3, the rest was not read."),
+        ("an end tag missing", contacts, f"<contacts>{three}{missing}{deep}{three}</contacts>", names,
+         "damaged after item 3, the rest was not read."),
+        ("an element after the root", contacts, f"<contacts>{three}</contacts>{crowded}", names,
+         "the rest after item 3 was not read."),
+        ("two roots", contacts, f"<contacts>{three}</contacts><contacts>{three}</contacts>", names,
+         "the rest after item 3 was not read."),
+        ("a mail past the bound", mail, "<emails><email>" + "<d>" * 300 + "</d>" * 300 + "</email></emails>", [],
+         "the item was too large to read."),
+        ("a root past the bound", contacts, crowded.replace("/>", f">{three}</contact>"), [],
+         "the item was too large to read."),
+    ]
+    for what, entry, xml, firsts_wanted, wanted in cases:
+        path = os.path.join(work, "partly-read.olm")
+        with zipfile.ZipFile(path, "w") as z:
+            z.writestr(entry, xml)
+        items = run([inspect, "items", path, "0"])
+        records = [json.loads(line) for line in items.stdout.decode("utf-8").splitlines()]
+        firsts = [r.get("firstName") for r in records]
+        said = items.stderr.decode()
+        if items.returncode != 1 or firsts != firsts_wanted or said != f"olm-inspect: entry 0: {wanted}\n":
+            fail(f"partly read, {what}", f"items exited {items.returncode}, printed {firsts!r}, said {said!r}")
 
 
 def main():
