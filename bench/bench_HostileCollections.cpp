@@ -12,11 +12,12 @@
 #include "app/CMainFrame.h"
 #include "app/CTessalyApp.h"
 #include "bench/BenchApp.h"
+#include "bench/BenchArchive.h"
 #include "bench/BenchChild.h"
 #include "bench/BenchUtil.h"
 #include "controls/CCorvaneGridCtrl.h"
 #include "controls/CCorvaneListCtrl.h"
-#include "tests/support/ZipWriter.h"
+#include "tests/support/OlmSampleXml.h"
 
 #include <cstdio>
 #include <cstring>
@@ -41,16 +42,7 @@ std::string Contacts(int first, int last, int damaged = 0, const std::string& fi
     return out;
 }
 
-// `piece` `count` times, made by doubling.
-std::string Repeated(const std::string& piece, std::size_t count)
-{
-    const std::size_t total = piece.size() * count;
-    std::string out;
-    out.reserve(total);
-    if (count > 0) out = piece;
-    while (out.size() < total) out.append(out, 0, std::min(out.size(), total - out.size()));
-    return out;
-}
+using testsupport::Repeated;
 
 // An element past the bound on attributes (about 1 KB).
 const std::string kCrowded = [] {
@@ -100,17 +92,12 @@ std::filesystem::path Archive(const std::filesystem::path& dir, const Case& c, s
 {
     const std::string item = c.item();
     itemBytes = item.size();
-    return bench::MadeOnce(dir / (std::string("collection-") + c.name + ".olm"),
-                           [&](const std::filesystem::path& partial) {
-                               testsupport::ZipEntryOptions deflated;
-                               deflated.method = testsupport::ZipMethod::Deflated;
-                               deflated.level = 9;
-                               testsupport::ZipWriter zip(partial);
-                               zip.Add("Local/", "");
-                               zip.Add("Local/Hostile/", "");
-                               zip.Add("Local/Hostile/Contacts.xml", item, deflated);
-                               zip.Finish();
-                           });
+    // Deflated as tightly as it goes: 768 MiB of one tag in some 780 KB.
+    return bench::HostileArchive(dir / (std::string("collection-") + c.name + ".olm"), 9,
+                                 [&](testsupport::ZipWriter& zip, const std::string& folder,
+                                     const testsupport::ZipEntryOptions& deflated) {
+                                     zip.Add(folder + "Contacts.xml", item, deflated);
+                                 });
 }
 
 // The program, in this process: lists the archive's one folder and writes

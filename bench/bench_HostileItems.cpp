@@ -22,6 +22,7 @@
 #include "app/CMainFrame.h"
 #include "app/CTessalyApp.h"
 #include "bench/BenchApp.h"
+#include "bench/BenchArchive.h"
 #include "bench/BenchChild.h"
 #include "bench/BenchUtil.h"
 #include "reader/XmlPrescan.h"
@@ -245,18 +246,13 @@ std::filesystem::path Archive(const std::filesystem::path& dir, const Case& c, s
 {
     const std::string item = c.item();
     itemBytes = item.size();
-    return bench::MadeOnce(dir / (std::string("hostile-") + c.name + ".olm"), [&](const std::filesystem::path& partial) {
-        testsupport::ZipEntryOptions deflated;
-        deflated.method = testsupport::ZipMethod::Deflated;
-        deflated.level = 1;
-        testsupport::ZipWriter zip(partial);
-        zip.Add("Local/", "");
-        zip.Add("Local/Hostile/", "");
-        if (c.file != nullptr) zip.Add(std::string("Local/Hostile/") + c.file, item, deflated);
-        for (int i = 0; c.file == nullptr && i < c.mails; ++i)
-            zip.Add("Local/Hostile/m" + std::to_string(100 + i) + ".xml", item, deflated);
-        zip.Finish();
-    });
+    return bench::HostileArchive(dir / (std::string("hostile-") + c.name + ".olm"), 1,
+                                 [&](testsupport::ZipWriter& zip, const std::string& folder,
+                                     const testsupport::ZipEntryOptions& deflated) {
+                                     if (c.file != nullptr) zip.Add(folder + c.file, item, deflated);
+                                     for (int i = 0; c.file == nullptr && i < c.mails; ++i)
+                                         zip.Add(folder + "m" + std::to_string(100 + i) + ".xml", item, deflated);
+                                 });
 }
 
 // The program, in this process: lists the archive's one folder, and with

@@ -149,9 +149,10 @@ constexpr std::uint64_t kLineUnitsDecoded = platform::kLineTextMax + 2;
 // as large (old, new) and the window's holds it.
 constexpr std::uint64_t kLineCopies = 3;
 
-// Names and end tags folded into one number past a bound (see
-// ShapeScan::FoldName): a level pushes name onto it as the digit of an odd
-// base, and its end tag takes that digit off again.
+// The names of the levels open past a bound, folded into one number (see
+// ShapeScan::Open): a level opening pushes a digit made of its name onto it
+// in an odd base, and its end tag takes the digit of its own name off again,
+// which gives the number back only when the names agree.
 constexpr std::uint64_t kFoldBase = 0x9E3779B97F4A7C15u;
 
 constexpr std::uint64_t InverseOf(std::uint64_t odd)

@@ -368,17 +368,7 @@ TEST(ParseInPlace, ACollectionIsReadHoldingOneChildAtATime)
     EXPECT_LT(parse.mostAdded, std::int64_t{256} << 10);
 }
 
-// `piece` `count` times, made by doubling: tens of megabytes in a moment,
-// also in a sanitizer's build.
-std::string Repeated(const std::string& piece, std::size_t count)
-{
-    const std::size_t total = piece.size() * count;
-    std::string out;
-    out.reserve(total);
-    if (count > 0) out = piece;
-    while (out.size() < total) out.append(out, 0, std::min(out.size(), total - out.size()));
-    return out;
-}
+using testsupport::Repeated;
 
 // What the scan finds text costs in its costliest unit: the parser's
 // objects and the records and rows made of them, counted past the bound.

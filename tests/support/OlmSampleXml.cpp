@@ -198,6 +198,16 @@ XmlNode& XmlNode::Attr(std::string attrName, std::string value)
     return *this;
 }
 
+std::string Repeated(std::string_view piece, std::size_t count)
+{
+    const std::size_t total = piece.size() * count;
+    std::string out;
+    out.reserve(total);
+    if (count > 0) out = piece;
+    while (out.size() < total) out.append(out, 0, std::min(out.size(), total - out.size()));
+    return out;
+}
+
 std::string EscapeXml(std::string_view text)
 {
     std::string out;

@@ -29,6 +29,10 @@ struct XmlNode {
 std::string EscapeXml(std::string_view text);
 std::string SerializeOlmXml(const XmlNode& root);
 
+// `piece` `count` times, made by doubling: hundreds of megabytes in a
+// moment, also in a sanitizer's build.
+std::string Repeated(std::string_view piece, std::size_t count);
+
 // A small deterministic generator (splitmix64), the same on every platform.
 class SampleRandom {
 public:
