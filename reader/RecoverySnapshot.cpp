@@ -181,7 +181,8 @@ SnapshotError Read(const Source& source, RecoverySnapshot& out)
             archive.length = in.Le(8);
             archive.modifiedTime = static_cast<std::int64_t>(in.Le(8));
             archive.digest = in.Le(8);
-            if (tagBytes < sizeof tag || !in.Ok())
+            // A tag cut short leaves nothing for the numbers either.
+            if (!in.Ok())
                 return Defect(E::kTruncated, count, "The file ends inside the archive's identity.");
             snapshot.archive = archive;
         }

@@ -242,8 +242,10 @@ private slots:
         Frame()->GetCommand(ID_RIBBON_OPEN)->trigger();
         QVERIFY(listingtest::WaitForWork(30000));
         QVERIFY2(!offered.startsWith(QString::fromStdString(foreign.string())), qPrintable(offered));
-        QCOMPARE(apptest::Shell().Texts(), QStringList{"Scanning process completed for selected olm file, click on "
-                                                       "folder to see email items."});
+        const QStringList afterOpen = apptest::Shell().Texts();
+        QVERIFY2(afterOpen == QStringList{"Scanning process completed for selected olm file, click on folder to see "
+                                          "email items."},
+                 qPrintable(afterOpen.join('\n')));
         apptest::Shell().Clear();
         listingtest::ListFolder(Frame(), {"Local", "Inbox"});
         listingtest::ClickRow(Frame()->GetGrid(), 0);
