@@ -44,6 +44,19 @@ std::span<const unsigned char> Bytes(const std::string& s)
     return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
 }
 
+// Reads the snapshot file at path, which must read without a defect, and removes it.
+RecoverySnapshot ReadSnapshotFile(const std::filesystem::path& path)
+{
+    RecoverySnapshot snapshot;
+    platform::CFile file;
+    EXPECT_TRUE(file.Open(path));
+    const SnapshotError error = ReadRecoverySnapshot(file, snapshot);
+    EXPECT_FALSE(error) << error.detail;
+    file.Close();
+    std::filesystem::remove(path);
+    return snapshot;
+}
+
 const std::vector<OlmArchiveEntry> kEntries = {
     {u"Accounts/", 0x2A, 0, 0},
     {u"Accounts/Inbox/m\u00E9l\u65E5.xml", 0x1'0000'0001ULL, 300, 900},
@@ -71,14 +84,9 @@ TEST(RecoverySnapshot, ReadsWhatWasWrittenThroughAFile)
 {
     const std::filesystem::path path = testsupport::ScratchDir() / "round.OLMKEEP";
     ASSERT_TRUE(WriteRecoverySnapshot(path, u"/home/u/\u00C5rkiv.olm", kEntries));
-    platform::CFile file;
-    ASSERT_TRUE(file.Open(path));
-    RecoverySnapshot snapshot;
-    const SnapshotError error = ReadRecoverySnapshot(file, snapshot);
-    ASSERT_FALSE(error) << error.detail;
+    const RecoverySnapshot snapshot = ReadSnapshotFile(path);
     EXPECT_EQ(snapshot.archivePath, u"/home/u/\u00C5rkiv.olm");
     EXPECT_EQ(snapshot.entries, kEntries);
-    std::filesystem::remove(path);
 
     // No entries at all: the path and a count of 0.
     RecoverySnapshot empty;
@@ -155,12 +163,7 @@ TEST(RecoverySnapshot, BytesAfterTheLastAnnouncedRecordAreIgnored)
         std::ofstream out(path, std::ios::binary);
         out << whole << extraRecord;
     }
-    platform::CFile file;
-    ASSERT_TRUE(file.Open(path));
-    RecoverySnapshot snapshot;
-    ASSERT_FALSE(ReadRecoverySnapshot(file, snapshot));
-    EXPECT_EQ(snapshot.entries, kEntries);
-    std::filesystem::remove(path);
+    EXPECT_EQ(ReadSnapshotFile(path).entries, kEntries);
 }
 
 TEST(RecoverySnapshot, HostileLengthsAndCountsAreRefusedBeforeAnythingIsAllocated)
@@ -288,12 +291,7 @@ TEST(RecoverySnapshot, TheTrailerNamesTheArchive)
     // Through a file, as saved.
     const std::filesystem::path path = testsupport::ScratchDir() / "named.OLMKEEP";
     ASSERT_TRUE(WriteRecoverySnapshot(path, u"D:\\a.olm", kEntries, kIdentity));
-    platform::CFile file;
-    ASSERT_TRUE(file.Open(path));
-    RecoverySnapshot snapshot;
-    ASSERT_FALSE(ReadRecoverySnapshot(file, snapshot));
-    EXPECT_EQ(snapshot.archive, kIdentity);
-    std::filesystem::remove(path);
+    EXPECT_EQ(ReadSnapshotFile(path).archive, kIdentity);
 }
 
 // Cut anywhere, a snapshot with the trailer is damaged, even inside the tag:
@@ -353,6 +351,8 @@ TEST(RecoverySnapshot, TheIdentityTellsAnotherFileAtThePath)
         {"a byte of the first 64 KiB", changed(100), 1'500'000'000, false},
         {"a byte of the last 64 KiB", changed(content.size() - 1), 1'500'000'000, false},
         {"one byte longer", content + "x", 1'500'000'000, false},
+        // Between the samples, with the time put back: not seen.
+        {"a byte between the samples", changed(kIdentitySampleBytes + 5), 1'500'000'000, true},
         {"the first and last bytes swapped", content.substr(2 * kIdentitySampleBytes) +
                                                  content.substr(kIdentitySampleBytes, kIdentitySampleBytes) +
                                                  content.substr(0, kIdentitySampleBytes),
@@ -364,7 +364,7 @@ TEST(RecoverySnapshot, TheIdentityTellsAnotherFileAtThePath)
         EXPECT_EQ(identify() == first, c.same);
     }
 
-    // Files shorter than the two samples are read once, whole.
+    // In files shorter than the two samples every byte counts.
     for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{kIdentitySampleBytes + 1}}) {
         write(content.substr(0, size), 1'500'000'000);
         const ArchiveIdentity small = identify();
