@@ -276,7 +276,7 @@ TEST(RecoverySnapshot, TheTrailerNamesTheArchive)
         {"with the trailer", withTrailer, kIdentity},
         {"bytes after the trailer", withTrailer + "junk", kIdentity},
         {"no trailer", HandMadeSnapshot(), std::nullopt},
-        {"something else after the records", HandMadeSnapshot() + std::string("LMRSARC\x89", 8) + Le(0, 24),
+        {"something else after the records", HandMadeSnapshot() + std::string("LMRSARC\x89", 8) + std::string(24, '\0'),
          std::nullopt},
     };
     for (const Case& c : cases) {
