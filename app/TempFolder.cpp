@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <random>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,8 +29,9 @@ bool IsOwnFolder(const fs::path& folder)
 }
 
 std::mutex g_madeMutex;
-fs::path g_made;    // the folder UserTempFolder made, or empty
-fs::path g_madeIn;  // the system temporary folder it was made in
+fs::path g_made;                     // the folder UserTempFolder made last, or empty
+fs::path g_madeIn;                   // the system temporary folder it was made in
+std::vector<fs::path> g_madeBefore;  // the ones made before it (the system folder moved)
 
 } // namespace
 
@@ -46,6 +48,7 @@ fs::path UserTempFolder()
     if (!g_made.empty() && g_madeIn == system && IsOwnFolder(g_made)) return g_made;
     std::string name = (system / "CorvaneLumeris-XXXXXX").string();
     if (::mkdtemp(name.data()) == nullptr) return system;
+    if (!g_made.empty()) g_madeBefore.push_back(g_made);
     g_made = name;
     g_madeIn = system;
     return g_made;
@@ -54,8 +57,9 @@ fs::path UserTempFolder()
 void RemoveMadeTempFolder()
 {
     const std::lock_guard lock(g_madeMutex);
-    if (g_made.empty()) return;
-    ::rmdir(g_made.c_str());
+    for (const fs::path& folder : g_madeBefore) ::rmdir(folder.c_str());
+    g_madeBefore.clear();
+    if (!g_made.empty()) ::rmdir(g_made.c_str());
     g_made.clear();
 }
 

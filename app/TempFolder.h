@@ -21,7 +21,7 @@ inline constexpr std::u16string_view kBlankPageText = u"<html><head><title></tit
 // shared folder itself only when even that cannot be made: the check of the
 // subfolder's owner still stands guard there.
 std::filesystem::path UserTempFolder();
-// Removes the folder UserTempFolder made, when it is empty.
+// Removes the folders UserTempFolder made, those that are empty.
 void RemoveMadeTempFolder();
 
 // The subfolder inside chosen, or inside UserTempFolder() when chosen is

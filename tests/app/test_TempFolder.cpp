@@ -21,6 +21,7 @@
 #include <iterator>
 #include <optional>
 #include <set>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -213,6 +214,17 @@ private slots:
             QCOMPARE(UserTempFolder(), folder);
             QCOMPARE(PrivateFolderPath(u""), folder / kPrivateFolderName);
         }
+
+        // Closing removes every folder made, in each system folder used, when empty.
+        std::vector<fs::path> folders;
+        for (const fs::path& system : {shared, Shared("shared-too")}) {
+            const ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+            const ScopedEnv env("TMPDIR", system.c_str());
+            folders.push_back(UserTempFolder());
+            QCOMPARE(folders.back().parent_path(), system);
+        }
+        RemoveMadeTempFolder();
+        for (const fs::path& folder : folders) QVERIFY2(!fs::exists(folder), folder.c_str());
     }
 
     // Another user who made a folder of the subfolder's name in the shared
