@@ -3,6 +3,7 @@
 
 #include "app/CCorvaneSearchFilesDlg.h"
 #include "app/CTessalyApp.h"
+#include "app/TempFolder.h"
 #include "controls/CImageButton.h"
 #include "controls/ReadOnlyLook.h"
 #include "platform/File.h"
@@ -98,7 +99,10 @@ CCorvaneFileSettingDlg::~CCorvaneFileSettingDlg() = default;
 bool CCorvaneFileSettingDlg::OnInitDialog()
 {
     m_editOlmPath->clear();
-    m_editTempPath->setText(QDir::toNativeSeparators(QDir::tempPath()) + QDir::separator());
+    // The system temporary folder as this user's own: a shared one would let
+    // another user take the private subfolder's name first.
+    const QString folder = QDir::cleanPath(ui::ToQString(platform::FromPath(app::UserTempFolder())));
+    m_editTempPath->setText(QDir::toNativeSeparators(folder) + QDir::separator());
     m_btnSearch->AssignIcons(":/images/app-search.svg", CImageButton::NormalIcon::Darker);
     m_btnSearch->AssignTooltip(kSearchTip, true);
     m_btnSearch->UseParentBackground(false);

@@ -54,6 +54,7 @@ void CMainFrame::RemoveTempFolder()
     app::DeleteFolderContents(path);
     std::error_code ignored;
     fs::remove(path, ignored);
+    app::RemoveMadeTempFolder();
 }
 
 std::u16string CMainFrame::CreateBlankPreviewFile()

@@ -25,6 +25,9 @@ constexpr char kCannotOpenSnapshot[] = "Failed to open snapshot file to load rec
 constexpr char kDamagedSnapshot[] =
     "Failed to load recovery snapshot: the file is damaged or is not a snapshot file.";
 constexpr char kSnapshotLoadFailed[] = "Failed to load recovery snapshot.";
+constexpr char kForeignArchive[] =
+    "Failed to load recovery snapshot: the archive %1 is not the file the snapshot was saved from; "
+    "it has been changed or replaced since. Open the archive to scan it again.";
 constexpr char16_t kSnapshotSelected[] = u" file is selected to load snapshot.";
 constexpr char16_t kOpenSnapshot[] = u"Open snapshot file. ";
 constexpr char16_t kReadingSnapshot[] = u"Reading snapshot file. ";
@@ -87,10 +90,16 @@ int CMainFrame::SaveSnapshotThreadProc()
     theApp().SetBusy(1);
     OnShowOutputTab(CTabWnd::kLogWindowTab);
 
+    // The snapshot names the archive its entries come from, so that it is
+    // never loaded against another file put at that path.
+    const platform::CFile& archive = m_itemReader.m_scanner.m_archiveFile;
+    std::optional<reader::ArchiveIdentity> identity;
+    if (archive.IsOpen()) identity = reader::IdentifyArchive(archive);
+
     bool createFailed = false;
     std::string reason;
-    if (!reader::WriteRecoverySnapshot(platform::ToPath(path), m_strArchivePath,
-                                       m_itemReader.m_scanner.m_entries, &createFailed, &reason)) {
+    if (!reader::WriteRecoverySnapshot(platform::ToPath(path), m_strArchivePath, m_itemReader.m_scanner.m_entries,
+                                       identity, &createFailed, &reason)) {
         theApp().SetBusy(0);
         const QString text = QString::fromUtf8(createFailed ? kCannotCreateSnapshot : kCannotWriteSnapshot);
         OnAppendLogLine(ui::FromQString(text));
@@ -113,19 +122,25 @@ int CMainFrame::LoadSnapshotThreadProc()
     const std::u16string path = ui::FromQString(chosen);
 
     theApp().SetBusy(1);
-    GetFolderTree()->RemoveAllItems();
-    GetGrid()->RemoveAll();
-    DeleteFolderContents(GetTempFolder());
-    GetFileViewer()->ResetContents();
-    OnShowPreviewFile(CreateBlankPreviewFile());
-    OnShowOutputTab(CTabWnd::kLogWindowTab);
-    FreeRowLocators();
     COlmArchiveScanner& scanner = m_itemReader.m_scanner;
-    scanner.m_entries.clear();
-    m_strArchivePath.clear();
+    // The view goes once the snapshot is known to be of use, or when the
+    // snapshot or its archive cannot be read at all; a snapshot of another
+    // file than the archive at its path leaves the view as it was.
+    const auto clearView = [&] {
+        GetFolderTree()->RemoveAllItems();
+        GetGrid()->RemoveAll();
+        DeleteFolderContents(GetTempFolder());
+        GetFileViewer()->ResetContents();
+        OnShowPreviewFile(CreateBlankPreviewFile());
+        OnShowOutputTab(CTabWnd::kLogWindowTab);
+        FreeRowLocators();
+        scanner.m_entries.clear();
+        m_strArchivePath.clear();
+    };
 
     platform::CFile file;
     if (!file.Open(platform::ToPath(path))) {
+        clearView();
         theApp().SetBusy(0);
         OnAppendLogLine(platform::AsciiToWide(kCannotOpenSnapshot));
         ShowMessage(kCannotOpenSnapshot);
@@ -136,24 +151,39 @@ int CMainFrame::LoadSnapshotThreadProc()
     OnAppendLogLine(kOpenSnapshot);
     OnAppendLogLine(kReadingSnapshot);
 
-    // The whole file is read and checked before anything changes: a damaged
-    // one leaves the archive opened before as it was.
+    // The whole file is read and checked before the archive is touched: a
+    // damaged one leaves the archive opened before open.
     RecoverySnapshot snapshot;
     if (const reader::SnapshotError error = reader::ReadRecoverySnapshot(file, snapshot)) {
+        clearView();
         theApp().SetBusy(0);
         const QString text = QString::fromUtf8(kDamagedSnapshot) + ' ' + QString::fromStdString(error.detail);
         OnAppendLogLine(ui::FromQString(text));
         ShowMessage(text);
         return 0;
     }
+    file.Close();
 
-    // The stored archive path is the one thing taken on trust: it is opened
-    // as the archive the entries are extracted from.
-    scanner.m_archiveFile.Close();
-    if (!scanner.m_archiveFile.Open(platform::ToPath(snapshot.archivePath))) {
+    platform::CFile archive;
+    if (!archive.Open(platform::ToPath(snapshot.archivePath))) {
+        clearView();
+        scanner.m_archiveFile.Close();
         theApp().SetBusy(0);
         return 0;
     }
+    // Offsets and sizes hold only for the file they were taken from. Older
+    // snapshots do not name it and are taken on trust.
+    if (snapshot.archive && reader::IdentifyArchive(archive) != *snapshot.archive) {
+        theApp().SetBusy(0);
+        const QString text = QString::fromUtf8(kForeignArchive).arg(ui::ToQString(snapshot.archivePath));
+        OnAppendLogLine(ui::FromQString(text));
+        ShowMessage(text);
+        return 0;
+    }
+
+    clearView();
+    scanner.m_archiveFile.Swap(archive);
+    archive.Close();
     scanner.m_entries = std::move(snapshot.entries);
     m_strArchivePath = snapshot.archivePath;
 
@@ -162,7 +192,6 @@ int CMainFrame::LoadSnapshotThreadProc()
     OnAppendLogLine(kDisplayingTree);
     AddEntryFolders();
 
-    file.Close();
     theApp().SetBusy(0);
     OnAppendLogLine(platform::AsciiToWide(kSnapshotLoaded));
     ShowMessage(kSnapshotLoaded);

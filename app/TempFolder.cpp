@@ -6,8 +6,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
 #include <random>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,17 +18,54 @@ namespace fs = std::filesystem;
 
 namespace app {
 
+namespace {
+
+// A folder of this user into which no one else may put a name.
+bool IsOwnFolder(const fs::path& folder)
+{
+    struct stat info {};
+    return folder.is_absolute() && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::geteuid() && (info.st_mode & 022) == 0;
+}
+
+std::mutex g_madeMutex;
+fs::path g_made;                     // the folder UserTempFolder made last, or empty
+fs::path g_madeIn;                   // the system temporary folder it was made in
+std::vector<fs::path> g_madeBefore;  // the ones made before it (the system folder moved)
+
+} // namespace
+
+fs::path UserTempFolder()
+{
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && IsOwnFolder(runtime))
+        return runtime;
+    std::error_code ec;
+    fs::path system = fs::temp_directory_path(ec);
+    if (ec) system = "/tmp";
+    if (IsOwnFolder(system)) return system;
+
+    const std::lock_guard lock(g_madeMutex);
+    if (!g_made.empty() && g_madeIn == system && IsOwnFolder(g_made)) return g_made;
+    std::string name = (system / "CorvaneLumeris-XXXXXX").string();
+    if (::mkdtemp(name.data()) == nullptr) return system;
+    if (!g_made.empty()) g_madeBefore.push_back(g_made);
+    g_made = name;
+    g_madeIn = system;
+    return g_made;
+}
+
+void RemoveMadeTempFolder()
+{
+    const std::lock_guard lock(g_madeMutex);
+    for (const fs::path& folder : g_madeBefore) ::rmdir(folder.c_str());
+    g_madeBefore.clear();
+    if (!g_made.empty()) ::rmdir(g_made.c_str());
+    g_made.clear();
+}
+
 fs::path PrivateFolderPath(std::u16string_view chosen)
 {
-    fs::path base;
-    if (chosen.empty()) {
-        std::error_code ec;
-        base = fs::temp_directory_path(ec);
-        if (ec) base = "/tmp";
-    } else {
-        base = platform::ToPath(chosen);
-    }
-    return base / kPrivateFolderName;
+    return (chosen.empty() ? UserTempFolder() : platform::ToPath(chosen)) / kPrivateFolderName;
 }
 
 FolderState EnsurePrivateFolder(const fs::path& folder)

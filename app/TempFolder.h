@@ -13,8 +13,19 @@ inline constexpr char kPrivateFolderName[] = "CorvaneLumerisTmpv2";
 // "<html><head><title></title></head><body></body></html>", written after FF FE.
 inline constexpr std::u16string_view kBlankPageText = u"<html><head><title></title></head><body></body></html>";
 
-// The subfolder inside chosen, or inside the system temporary folder when
-// chosen is empty. Nothing is created.
+// The system temporary folder as this user's own, so that no one else can
+// take the subfolder's name in it first: the session's runtime folder
+// (XDG_RUNTIME_DIR), else the system temporary folder when it is this user's
+// and closed to others' writes, else a folder of a fresh name made inside it
+// for this process (mode 0700; made once, and again should it go). The
+// shared folder itself only when even that cannot be made: the check of the
+// subfolder's owner still stands guard there.
+std::filesystem::path UserTempFolder();
+// Removes the folders UserTempFolder made, those that are empty.
+void RemoveMadeTempFolder();
+
+// The subfolder inside chosen, or inside UserTempFolder() when chosen is
+// empty. Nothing is created but what UserTempFolder makes.
 std::filesystem::path PrivateFolderPath(std::u16string_view chosen);
 
 enum class FolderState {

@@ -141,6 +141,14 @@ std::uint64_t CFile::Length() const
     return static_cast<std::uint64_t>(st.st_size);
 }
 
+std::int64_t CFile::ModifiedTime() const
+{
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        throw FileError("cannot read the file's modification time");
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
 std::size_t CFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const
 {
     if (m_fd < 0) throw FileError("file not open");

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace platform {
 
@@ -54,6 +55,10 @@ public:
 
     // Current length in bytes; throws FileError.
     std::uint64_t Length() const;
+    // Last modification, in nanoseconds since 1970 (UTC); throws FileError.
+    std::int64_t ModifiedTime() const;
+    // Exchanges the open files of the two objects.
+    void Swap(CFile& other) noexcept { std::swap(m_fd, other.m_fd); }
 
     // Reads up to count bytes at offset; returns fewer only at the end of the
     // file. Throws FileError on an error.

@@ -66,6 +66,9 @@ public:
         return v;
     }
 
+    // count bytes as they stand; false (and nothing more read) past the end.
+    bool Bytes(unsigned char* out, std::size_t count) { return Take(out, count); }
+
     // byteCount bytes of UTF-16LE, up to the first U+0000; the caller has
     // checked byteCount against Remaining.
     std::u16string Text(std::uint64_t byteCount)
@@ -169,8 +172,20 @@ SnapshotError Read(const Source& source, RecoverySnapshot& out)
             entry.name = in.Text(nameBytes);
             snapshot.entries.push_back(std::move(entry));
         }
-        // Bytes after the last announced record are not read: the count says
-        // where the snapshot ends.
+        // After the records: the archive's identity, or bytes left unread as
+        // ever (the count says where the records end).
+        unsigned char tag[sizeof kSnapshotIdentityTag] = {};
+        const std::size_t tagBytes = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof tag, in.Remaining()));
+        if (tagBytes > 0 && in.Bytes(tag, tagBytes) && std::memcmp(tag, kSnapshotIdentityTag, tagBytes) == 0) {
+            ArchiveIdentity archive;
+            archive.length = in.Le(8);
+            archive.modifiedTime = static_cast<std::int64_t>(in.Le(8));
+            archive.digest = in.Le(8);
+            // A tag cut short leaves nothing for the numbers either.
+            if (!in.Ok())
+                return Defect(E::kTruncated, count, "The file ends inside the archive's identity.");
+            snapshot.archive = archive;
+        }
     } catch (const std::exception& e) {
         return Defect(SnapshotError::kIo, 0, std::string("The file cannot be read: ") + e.what() + ".");
     }
@@ -178,11 +193,35 @@ SnapshotError Read(const Source& source, RecoverySnapshot& out)
     return {};
 }
 
+// FNV-1a, 64 bits.
+std::uint64_t Digest(std::uint64_t hash, const unsigned char* bytes, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) hash = (hash ^ bytes[i]) * 0x100000001B3ULL;
+    return hash;
+}
+
 } // namespace
 
-std::string EncodeRecoverySnapshot(const std::u16string& archivePath, const std::vector<OlmArchiveEntry>& entries)
+ArchiveIdentity IdentifyArchive(const platform::CFile& archive)
 {
-    std::size_t size = 4 + archivePath.size() * 2 + 8;
+    ArchiveIdentity identity;
+    identity.length = archive.Length();
+    identity.modifiedTime = archive.ModifiedTime();
+    const std::uint64_t head = std::min(identity.length, kIdentitySampleBytes);
+    const std::uint64_t tail = std::min(identity.length - head, kIdentitySampleBytes);
+    std::vector<unsigned char> sample(static_cast<std::size_t>(head + tail));
+    std::size_t got = archive.ReadAt(0, sample.data(), static_cast<std::size_t>(head));
+    if (tail > 0) got += archive.ReadAt(identity.length - tail, sample.data() + head, static_cast<std::size_t>(tail));
+    // Shorter than its length a moment ago: it changes as we look.
+    if (got != sample.size()) throw platform::FileError("the archive changed while it was read");
+    identity.digest = Digest(0xCBF29CE484222325ULL, sample.data(), sample.size());
+    return identity;
+}
+
+std::string EncodeRecoverySnapshot(const std::u16string& archivePath, const std::vector<OlmArchiveEntry>& entries,
+                                   const std::optional<ArchiveIdentity>& archive)
+{
+    std::size_t size = 4 + archivePath.size() * 2 + 8 + (archive ? kSnapshotIdentitySize : 0);
     for (const OlmArchiveEntry& e : entries) size += kSnapshotRecordFixedSize + e.name.size() * 2;
     std::string out;
     out.reserve(size);
@@ -194,14 +233,21 @@ std::string EncodeRecoverySnapshot(const std::u16string& archivePath, const std:
         PutLe(out, e.uncompressedSize, 8);
         PutText(out, e.name);
     }
+    if (archive) {
+        out.append(reinterpret_cast<const char*>(kSnapshotIdentityTag), sizeof kSnapshotIdentityTag);
+        PutLe(out, archive->length, 8);
+        PutLe(out, static_cast<std::uint64_t>(archive->modifiedTime), 8);
+        PutLe(out, archive->digest, 8);
+    }
     return out;
 }
 
 bool WriteRecoverySnapshot(const std::filesystem::path& path, const std::u16string& archivePath,
-                           const std::vector<OlmArchiveEntry>& entries, bool* createFailed, std::string* errorText)
+                           const std::vector<OlmArchiveEntry>& entries, const std::optional<ArchiveIdentity>& archive,
+                           bool* createFailed, std::string* errorText)
 {
     if (createFailed != nullptr) *createFailed = false;
-    const std::string bytes = EncodeRecoverySnapshot(archivePath, entries);
+    const std::string bytes = EncodeRecoverySnapshot(archivePath, entries, archive);
     platform::Utf16LeWriter writer;
     if (!writer.Create(path)) {
         if (createFailed != nullptr) *createFailed = true;

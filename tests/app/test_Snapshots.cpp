@@ -22,7 +22,11 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 
+#include <array>
+#include <fcntl.h>
 #include <functional>
+#include <span>
+#include <sys/stat.h>
 
 using namespace app;
 
@@ -117,6 +121,18 @@ class SnapshotsTest : public QObject {
         QCOMPARE(theApp().IsBusy(), 0);
     }
     void Save(const QString& snapshot) { RunCommand(ID_RIBBON_SNAPSHOT_SAVE, {snapshot}); }
+
+    // What Save writes for archivePath and entries: the snapshot naming the
+    // archive open in the window.
+    QByteArray Saved(const QString& archivePath, const std::vector<OlmArchiveEntry>& entries)
+    {
+        return QByteArray::fromStdString(reader::EncodeRecoverySnapshot(
+            ui::FromQString(archivePath), entries, reader::IdentifyArchive(Frame()->m_itemReader.m_scanner.m_archiveFile)));
+    }
+    QByteArray SavedTrailer()
+    {
+        return Saved({}, {}).mid(4 + 8);
+    }
     void Load(const QString& snapshot) { RunCommand(ID_RIBBON_SNAPSHOT_LOAD, {snapshot}); }
 
     // A small archive whose folder entries are the ones the fixture names.
@@ -191,8 +207,7 @@ private slots:
         QCOMPARE(saveLog.size(), 2);
         QCOMPARE(BeforeStamp(saveLog[0]), snapshot + " file is saving for snapshot.    ");
         QCOMPARE(BeforeStamp(saveLog[1]), "Saving of Snapshot has been completed successfully.    ");
-        QCOMPARE(ReadAll(snapshot),
-                 QByteArray::fromStdString(reader::EncodeRecoverySnapshot(ui::FromQString(archive), entries)));
+        QCOMPARE(ReadAll(snapshot), Saved(archive, entries));
 
         // Another archive in the window; the snapshot brings the first one back.
         Open(WriteFixtureArchive());
@@ -222,6 +237,122 @@ private slots:
         QCOMPARE(ReadAll(Path("second.OLMKEEP")), ReadAll(snapshot));
     }
 
+    // A snapshot names the archive it was saved from: another file at that
+    // path (a new export of the same mailbox, with its folders in another
+    // order and every size the same) or a path rewritten to another file is
+    // refused with a message, and the window keeps what it had; the same
+    // file written again with its time loads.
+    void aSnapshotLoadsOnlyAgainstItsOwnArchive_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("another export of the same sizes") << "reordered" << false;
+        QTest::newRow("another export of the same sizes and time") << "reordered, same time" << false;
+        QTest::newRow("the same archive touched") << "touched" << false;
+        QTest::newRow("the path rewritten to another file") << "other path" << false;
+        QTest::newRow("the same bytes and time written again") << "copied back" << true;
+    }
+
+    void aSnapshotLoadsOnlyAgainstItsOwnArchive()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, loads);
+        // Both mails are of the same size: reordered, every entry keeps its
+        // offset and sizes while its content changes folder.
+        const auto write = [](const QString& path, bool inboxFirst) {
+            testsupport::ZipWriter zip(platform::ToPath(ui::FromQString(path)));
+            zip.Add("Local/", "");
+            for (const char* folder : inboxFirst ? std::array{"Inbox", "Trash"} : std::array{"Trash", "Inbox"}) {
+                zip.Add(std::string("Local/") + folder + "/", "");
+                zip.Add(std::string("Local/") + folder + "/m1.xml", listingtest::SimpleMail(std::string(folder) + " mail"));
+            }
+            zip.Finish();
+        };
+        const auto modified = [](const QString& path) {
+            struct stat info {};
+            ::stat(QFile::encodeName(path).constData(), &info);
+            return info.st_mtim;
+        };
+        const auto setModified = [](const QString& path, timespec time) {
+            const timespec times[2] = {time, time};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+        };
+        const QString archive = Path("mailbox.olm");
+        write(archive, true);
+        setModified(archive, {1'600'000'000, 0});
+        Open(archive);
+        const QByteArray original = ReadAll(archive);
+        const QString snapshot = Path("mailbox.OLMKEEP");
+        Save(snapshot);
+
+        QString named = archive;
+        if (change == "reordered") {
+            write(archive, false);
+            QCOMPARE(ReadAll(archive).size(), original.size());
+        } else if (change == "reordered, same time") {
+            write(archive, false);
+            setModified(archive, {1'600'000'000, 0});
+        } else if (change == "touched") {
+            setModified(archive, {1'600'000'001, 0});
+        } else if (change == "other path") {
+            named = WriteFixtureArchive();
+            const QByteArray bytes = ReadAll(snapshot);
+            RecoverySnapshot saved;
+            QVERIFY(!reader::ReadRecoverySnapshot(
+                std::span(reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<std::size_t>(bytes.size())),
+                saved));
+            QVERIFY(saved.archive.has_value());
+            WriteAll(snapshot, QByteArray::fromStdString(reader::EncodeRecoverySnapshot(
+                                   ui::FromQString(named), saved.entries, saved.archive)));
+        } else {
+            const timespec time = modified(archive);
+            QFile::remove(archive);
+            WriteAll(archive, original);
+            setModified(archive, time);
+        }
+
+        // The window holds another archive when the snapshot comes.
+        const QString other = Path("other.olm");
+        {
+            testsupport::ZipWriter zip(platform::ToPath(ui::FromQString(other)));
+            zip.Add("Local/", "");
+            zip.Add("Local/Inbox/", "");
+            zip.Add("Local/Inbox/m1.xml", listingtest::SimpleMail("Other mail"));
+            zip.Finish();
+        }
+        Open(other);
+        const QStringList tree = TreeDump();
+        const std::vector<OlmArchiveEntry> entries = Entries();
+        const int logBefore = LogLines().size();
+        Load(snapshot);
+
+        if (loads) {
+            QCOMPARE(apptest::Shell().Texts(), QStringList{"Loading snapshot process completed."});
+            QCOMPARE(theApp().m_strOlmPath, ui::FromQString(archive));
+            listingtest::ListFolder(Frame(), {"Local", "Inbox"});
+            QCOMPARE(Frame()->GetGrid()->GetRowCount(), 1);
+            QCOMPARE(Frame()->GetGrid()->GetCellText(0, CCorvaneGridCtrl::ColSubject), QStringLiteral("Inbox mail"));
+            return;
+        }
+        const QString refusal = "Failed to load recovery snapshot: the archive " + named +
+                                " is not the file the snapshot was saved from; it has been changed or replaced "
+                                "since. Open the archive to scan it again.";
+        QCOMPARE(apptest::Shell().Texts(), QStringList{refusal});
+        QCOMPARE(apptest::Shell().boxes.front().icon, QMessageBox::Information);
+        QCOMPARE(apptest::Shell().boxes.front().parent, static_cast<QWidget*>(Frame()));
+        QCOMPARE(LogLines().mid(logBefore).last(), refusal);
+        QVERIFY(!LogLines().mid(logBefore).contains("Loading snapshot process completed."));
+        // The archive in the window stays, and goes on listing its own items.
+        QCOMPARE(TreeDump(), tree);
+        QVERIFY(Entries() == entries);
+        QCOMPARE(theApp().m_strOlmPath, ui::FromQString(other));
+        QCOMPARE(Frame()->m_strArchivePath, ui::FromQString(other));
+        QVERIFY(Frame()->m_itemReader.m_scanner.m_archiveFile.IsOpen());
+        listingtest::ListFolder(Frame(), {"Local", "Inbox"});
+        QCOMPARE(Frame()->GetGrid()->GetRowCount(), 1);
+        QCOMPARE(Frame()->GetGrid()->GetCellText(0, CCorvaneGridCtrl::ColSubject), QStringLiteral("Other mail"));
+    }
+
     void handMadeSnapshotGivesTheTreeAndIsWrittenBackByteForByte()
     {
         const QString archive = WriteFixtureArchive();
@@ -238,8 +369,9 @@ private slots:
         QCOMPARE(Entries().size(), std::size_t{7});
         QCOMPARE(Entries()[3], (OlmArchiveEntry{u"Accounts/Mail/Inbox/m1.xml", 199, 9, 9}));
 
+        // Saved again, the snapshot names the archive it was loaded against.
         Save(Path("hand-again.OLMKEEP"));
-        QCOMPARE(ReadAll(Path("hand-again.OLMKEEP")), bytes);
+        QCOMPARE(ReadAll(Path("hand-again.OLMKEEP")), bytes + SavedTrailer());
 
         // Bytes after the last record are left unread: the same tree, and
         // saved again without them.
@@ -251,7 +383,7 @@ private slots:
         QCOMPARE(TreeDump(), tree);
         QCOMPARE(Entries().size(), std::size_t{7});
         Save(Path("trailer-again.OLMKEEP"));
-        QCOMPARE(ReadAll(Path("trailer-again.OLMKEEP")), bytes);
+        QCOMPARE(ReadAll(Path("trailer-again.OLMKEEP")), bytes + SavedTrailer());
 
         // No entries at all: the archive node alone.
         WriteAll(Path("empty.OLMKEEP"), Text(archive) + Le(0, 8));
@@ -488,8 +620,7 @@ private slots:
         apptest::Shell().Clear();
         Save(there);
         QCOMPARE(apptest::Shell().Texts(), QStringList{"Saving of Snapshot has been completed successfully."});
-        QCOMPARE(ReadAll(there), QByteArray::fromStdString(reader::EncodeRecoverySnapshot(
-                                     ui::FromQString(Path("fixture.olm")), Entries())));
+        QCOMPARE(ReadAll(there), Saved(Path("fixture.olm"), Entries()));
     }
 
     void stopDuringTheRebuildEndsItEarly()
@@ -585,8 +716,7 @@ private slots:
 
         const QString snapshot = Path("kept.OLMKEEP");
         Save(snapshot);
-        QCOMPARE(ReadAll(snapshot),
-                 QByteArray::fromStdString(reader::EncodeRecoverySnapshot(ui::FromQString(loaded), entries)));
+        QCOMPARE(ReadAll(snapshot), Saved(loaded, entries));
 
         listingtest::ListFolder(Frame(), {"Local"});
         QCOMPARE(Frame()->GetGrid()->GetRowCount(), 0);

@@ -2,17 +2,26 @@
 // refusal of links and other users' folders, emptying without following
 // links, and the blank preview page.
 #include "AppTestHarness.h"
+#include "DialogDriver.h"
+#include "ListingFixture.h"
 
 #include "app/CMainFrame.h"
+#include "app/CommandIds.h"
 #include "app/TempFolder.h"
+#include "controls/CCorvaneStaticViewer.h"
+#include "controls/CCorvaneWebBrowser.h"
 #include "platform/File.h"
+#include "platform/qt/QtText.h"
 
+#include <QLineEdit>
 #include <QRegularExpression>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +48,29 @@ mode_t Mode(const fs::path& p)
     return info.st_mode & 0777;
 }
 
+// Sets an environment variable (unsets it for a null value) while it lives.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name), m_had(qEnvironmentVariableIsSet(name))
+    {
+        m_old = qgetenv(name);
+        if (value != nullptr) qputenv(name, value);
+        else qunsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had) qputenv(m_name, m_old);
+        else qunsetenv(m_name);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
 } // namespace
 
 class TempFolderTest : public QObject {
@@ -62,9 +94,17 @@ private slots:
 
     void init() { apptest::Shell().Clear(); }
 
+    // A folder that everyone may write into, as /tmp is.
+    fs::path Shared(const char* name)
+    {
+        const fs::path dir = Scratch(name);
+        ::chmod(dir.c_str(), 01777);
+        return dir;
+    }
+
     void placeOfTheSubfolder()
     {
-        QCOMPARE(PrivateFolderPath(u""), fs::temp_directory_path() / "CorvaneLumerisTmpv2");
+        QCOMPARE(PrivateFolderPath(u""), UserTempFolder() / "CorvaneLumerisTmpv2");
         QCOMPARE(PrivateFolderPath(u"/data/tmp"), fs::path("/data/tmp/CorvaneLumerisTmpv2"));
         QCOMPARE(PrivateFolderPath(u"/data/tmp/"), fs::path("/data/tmp/CorvaneLumerisTmpv2"));
 
@@ -124,6 +164,115 @@ private slots:
 
         theApp().m_strTempFolder = saved;
         QVERIFY(!Frame()->GetTempFolder().empty());
+    }
+
+    // The system temporary folder is taken as this user's own: the session's
+    // runtime folder, else the system temporary folder when no one else may
+    // write into it, else a folder made for this process inside it.
+    void theSystemTemporaryFolderIsTheUsersOwn()
+    {
+        const fs::path own = Scratch("own");
+        ::chmod(own.c_str(), 0700);
+        const fs::path shared = Shared("shared");
+        const fs::path openToGroup = Scratch("open-to-group");
+        ::chmod(openToGroup.c_str(), 0770);
+        const fs::path foreign = Scratch("foreign-runtime");
+        const bool root = ::geteuid() == 0;
+        if (root) QCOMPARE(::chown(foreign.c_str(), 65534, 65534), 0);
+        const fs::path made;  // stands for the folder made in the shared one
+        const struct {
+            const char* name;
+            std::optional<fs::path> runtime;
+            fs::path system;
+            fs::path expected;
+        } cases[] = {
+            {"the runtime folder", own, shared, own},
+            {"no runtime folder, an own system folder", std::nullopt, own, own},
+            {"a runtime folder open to others", shared, own, own},
+            {"a runtime folder open to the group", openToGroup, own, own},
+            {"another user's runtime folder", root ? foreign : shared, own, own},
+            {"a relative runtime folder", fs::path("relative"), own, own},
+            {"a shared system folder", std::nullopt, shared, made},
+            {"a shared system folder and another user's runtime folder", root ? foreign : shared, shared, made},
+        };
+        for (const auto& c : cases) {
+            const ScopedEnv runtime("XDG_RUNTIME_DIR", c.runtime ? c.runtime->c_str() : nullptr);
+            const ScopedEnv system("TMPDIR", c.system.c_str());
+            const fs::path folder = UserTempFolder();
+            if (c.expected != made) {
+                QVERIFY2(folder == c.expected, c.name);
+                continue;
+            }
+            // A fresh name, this user's alone, the same at every call.
+            QVERIFY2(folder.parent_path() == shared, c.name);
+            QVERIFY2(folder.filename().string().starts_with("CorvaneLumeris-"), c.name);
+            struct stat info {};
+            QCOMPARE(::lstat(folder.c_str(), &info), 0);
+            QVERIFY(S_ISDIR(info.st_mode));
+            QCOMPARE(info.st_uid, ::geteuid());
+            QCOMPARE(info.st_mode & 0777, mode_t(0700));
+            QCOMPARE(UserTempFolder(), folder);
+            QCOMPARE(PrivateFolderPath(u""), folder / kPrivateFolderName);
+        }
+
+        // Closing removes every folder made, in each system folder used, when empty.
+        std::vector<fs::path> folders;
+        for (const fs::path& system : {shared, Shared("shared-too")}) {
+            const ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+            const ScopedEnv env("TMPDIR", system.c_str());
+            folders.push_back(UserTempFolder());
+            QCOMPARE(folders.back().parent_path(), system);
+        }
+        RemoveMadeTempFolder();
+        for (const fs::path& folder : folders) QVERIFY2(!fs::exists(folder), folder.c_str());
+    }
+
+    // Another user who made a folder of the subfolder's name in the shared
+    // temporary folder before the start takes no preview's body away: the
+    // file-setting dialog offers this user's own folder, and previews are whole.
+    void anotherUsersFolderInTheSharedTemporaryFolderLeavesPreviewsWhole()
+    {
+        if (::geteuid() != 0) QSKIP("needs root to give a folder to another user");
+        QVERIFY(QTest::qWaitForWindowExposed(Frame()));
+        const fs::path shared = Shared("shared-at-start");
+        const fs::path foreign = shared / kPrivateFolderName;
+        fs::create_directory(foreign);
+        QCOMPARE(::chown(foreign.c_str(), 65534, 65534), 0);
+        const ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+        const ScopedEnv system("TMPDIR", shared.c_str());
+        const std::u16string saved = theApp().m_strTempFolder;
+
+        const fs::path archive = Scratch("archive") / "mailbox.olm";
+        listingtest::WriteArchive(archive);
+        apptest::Shell().paths.push_back(QString::fromStdString(archive.string()));
+        QString offered;
+        apptest::WhenModal<CCorvaneFileSettingDlg>([&](CCorvaneFileSettingDlg* dialog) {
+            offered = dialog->TempPathEdit()->text();
+            apptest::Click(dialog->BrowseOlmButton());
+            apptest::Click(dialog->OkButton());
+        });
+        Frame()->GetCommand(ID_RIBBON_OPEN)->trigger();
+        QVERIFY(listingtest::WaitForWork(30000));
+        QVERIFY2(!offered.startsWith(QString::fromStdString(foreign.string())), qPrintable(offered));
+        const QStringList afterOpen = apptest::Shell().Texts();
+        QVERIFY2(afterOpen == QStringList{"Scanning process completed for selected olm file, click on folder to see "
+                                          "email items."},
+                 qPrintable(afterOpen.join('\n')));
+        apptest::Shell().Clear();
+        listingtest::ListFolder(Frame(), {"Local", "Inbox"});
+        listingtest::ClickRow(Frame()->GetGrid(), 0);
+        QVERIFY(listingtest::WaitForWork());
+
+        QVERIFY2(apptest::Shell().Texts().isEmpty(), qPrintable(apptest::Shell().Texts().join('\n')));
+        const QString page = Frame()->GetFileViewer()->Browser()->url().toLocalFile();
+        QTRY_VERIFY_WITH_TIMEOUT(apptest::ReadAll(page).contains(apptest::Utf16Le(QString::fromUtf8("Caf\xC3\xA9 at noon"))),
+                                 10000);
+        // The other user's folder is left as it was, empty and theirs.
+        QVERIFY(fs::is_empty(foreign));
+        QVERIFY(!page.startsWith(QString::fromStdString(foreign.string())));
+
+        Frame()->RemoveTempFolder();
+        theApp().m_strTempFolder = saved;
     }
 
     void emptyingGoesDepthFirstAndNeverFollowsLinks()

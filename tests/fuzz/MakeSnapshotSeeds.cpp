@@ -26,5 +26,16 @@ int main(int argc, char** argv)
     const std::u16string longest(COlmArchiveScanner::kMaxNameBytes, u'n');
     write(reader::EncodeRecoverySnapshot(u"a.olm", {{longest, 1, 2, 3}}));
     write(reader::EncodeRecoverySnapshot(u"a.olm", {{u"a/", 1, 2, 3}, {longest + u"/", 4, 5, 6}}));
+    // Snapshots that name their archive: whole, followed by more bytes, and
+    // cut inside the trailer's tag and inside its numbers.
+    const reader::ArchiveIdentity identity{123456789, 1'700'000'000'123'456'789, 0xCBF29CE484222325ULL};
+    const std::string named = reader::EncodeRecoverySnapshot(u"/home/u/Archive.olm",
+                                                             {{u"Accounts/", 40, 0, 0}, {u"Accounts/m.xml", 95, 9, 20}},
+                                                             identity);
+    write(named);
+    write(named + "more");
+    write(named.substr(0, named.size() - reader::kSnapshotIdentitySize + 3));
+    write(named.substr(0, named.size() - 5));
+    write(reader::EncodeRecoverySnapshot(u"a.olm", {}, identity));
     return 0;
 }

@@ -10,10 +10,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     RecoverySnapshot snapshot;
     if (reader::ReadRecoverySnapshot({data, size}, snapshot)) return 0;
-    const std::string again = reader::EncodeRecoverySnapshot(snapshot.archivePath, snapshot.entries);
+    const std::string again = reader::EncodeRecoverySnapshot(snapshot.archivePath, snapshot.entries, snapshot.archive);
     RecoverySnapshot second;
     const auto* bytes = reinterpret_cast<const unsigned char*>(again.data());
     if (reader::ReadRecoverySnapshot({bytes, again.size()}, second)) std::abort();
-    if (second.archivePath != snapshot.archivePath || second.entries != snapshot.entries) std::abort();
+    if (second.archivePath != snapshot.archivePath || second.entries != snapshot.entries ||
+        second.archive != snapshot.archive)
+        std::abort();
     return 0;
 }

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <sys/stat.h>
 
 using namespace reader;
 
@@ -27,9 +30,31 @@ std::string Utf16(std::u16string_view text)
     return out;
 }
 
+const ArchiveIdentity kIdentity = {0x0102030405060708ULL, -2, 0xF0E0D0C0B0A09080ULL};
+
+// The trailer that names kIdentity, by hand.
+std::string HandMadeTrailer()
+{
+    return std::string("\x89LMRSARC", 8) + Le(0x0102030405060708ULL, 8) + Le(0xFFFFFFFFFFFFFFFEULL, 8) +
+           Le(0xF0E0D0C0B0A09080ULL, 8);
+}
+
 std::span<const unsigned char> Bytes(const std::string& s)
 {
     return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
+}
+
+// Reads the snapshot file at path, which must read without a defect, and removes it.
+RecoverySnapshot ReadSnapshotFile(const std::filesystem::path& path)
+{
+    RecoverySnapshot snapshot;
+    platform::CFile file;
+    EXPECT_TRUE(file.Open(path));
+    const SnapshotError error = ReadRecoverySnapshot(file, snapshot);
+    EXPECT_FALSE(error) << error.detail;
+    file.Close();
+    std::filesystem::remove(path);
+    return snapshot;
 }
 
 const std::vector<OlmArchiveEntry> kEntries = {
@@ -59,14 +84,9 @@ TEST(RecoverySnapshot, ReadsWhatWasWrittenThroughAFile)
 {
     const std::filesystem::path path = testsupport::ScratchDir() / "round.OLMKEEP";
     ASSERT_TRUE(WriteRecoverySnapshot(path, u"/home/u/\u00C5rkiv.olm", kEntries));
-    platform::CFile file;
-    ASSERT_TRUE(file.Open(path));
-    RecoverySnapshot snapshot;
-    const SnapshotError error = ReadRecoverySnapshot(file, snapshot);
-    ASSERT_FALSE(error) << error.detail;
+    const RecoverySnapshot snapshot = ReadSnapshotFile(path);
     EXPECT_EQ(snapshot.archivePath, u"/home/u/\u00C5rkiv.olm");
     EXPECT_EQ(snapshot.entries, kEntries);
-    std::filesystem::remove(path);
 
     // No entries at all: the path and a count of 0.
     RecoverySnapshot empty;
@@ -81,7 +101,7 @@ TEST(RecoverySnapshot, ReportsAFileThatCannotBeCreated)
     bool createFailed = false;
     std::string reason;
     EXPECT_FALSE(WriteRecoverySnapshot(testsupport::ScratchDir() / "no-such-folder" / "a.OLMKEEP", u"a", kEntries,
-                                       &createFailed, &reason));
+                                       std::nullopt, &createFailed, &reason));
     EXPECT_TRUE(createFailed);
     EXPECT_EQ(reason, "No such file or directory");
 }
@@ -143,12 +163,7 @@ TEST(RecoverySnapshot, BytesAfterTheLastAnnouncedRecordAreIgnored)
         std::ofstream out(path, std::ios::binary);
         out << whole << extraRecord;
     }
-    platform::CFile file;
-    ASSERT_TRUE(file.Open(path));
-    RecoverySnapshot snapshot;
-    ASSERT_FALSE(ReadRecoverySnapshot(file, snapshot));
-    EXPECT_EQ(snapshot.entries, kEntries);
-    std::filesystem::remove(path);
+    EXPECT_EQ(ReadSnapshotFile(path).entries, kEntries);
 }
 
 TEST(RecoverySnapshot, HostileLengthsAndCountsAreRefusedBeforeAnythingIsAllocated)
@@ -242,6 +257,122 @@ TEST(RecoverySnapshot, NamesLongerThanAScanGivesAreRefused)
     const SnapshotError error = ReadRecoverySnapshot(Bytes(bytes), snapshot);
     ASSERT_FALSE(error) << error.detail;
     EXPECT_EQ(snapshot.entries, scanned.Entries());
+}
+
+// A snapshot names its archive in a trailer after the last record; one
+// without it (saved before) reads as ever and names no archive.
+TEST(RecoverySnapshot, TheTrailerNamesTheArchive)
+{
+    const std::string withTrailer = HandMadeSnapshot() + HandMadeTrailer();
+    EXPECT_EQ(EncodeRecoverySnapshot(u"D:\\a.olm", kEntries, kIdentity), withTrailer);
+    EXPECT_EQ(EncodeRecoverySnapshot(u"D:\\a.olm", kEntries), HandMadeSnapshot());
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::optional<ArchiveIdentity> archive;
+    };
+    const Case cases[] = {
+        {"with the trailer", withTrailer, kIdentity},
+        {"bytes after the trailer", withTrailer + "junk", kIdentity},
+        {"no trailer", HandMadeSnapshot(), std::nullopt},
+        {"something else after the records", HandMadeSnapshot() + std::string("LMRSARC\x89", 8) + std::string(24, '\0'),
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecoverySnapshot snapshot;
+        const SnapshotError error = ReadRecoverySnapshot(Bytes(c.bytes), snapshot);
+        ASSERT_FALSE(error) << error.detail;
+        EXPECT_EQ(snapshot.entries, kEntries);
+        EXPECT_EQ(snapshot.archive, c.archive);
+    }
+
+    // Through a file, as saved.
+    const std::filesystem::path path = testsupport::ScratchDir() / "named.OLMKEEP";
+    ASSERT_TRUE(WriteRecoverySnapshot(path, u"D:\\a.olm", kEntries, kIdentity));
+    EXPECT_EQ(ReadSnapshotFile(path).archive, kIdentity);
+}
+
+// Cut anywhere, a snapshot with the trailer is damaged, even inside the tag:
+// only the cut that takes the whole trailer away leaves an older snapshot.
+TEST(RecoverySnapshot, EveryTruncationOfTheTrailerIsReported)
+{
+    const std::string records = HandMadeSnapshot();
+    const std::string whole = records + HandMadeTrailer();
+    for (std::size_t cut = records.size() + 1; cut < whole.size(); ++cut) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        RecoverySnapshot snapshot;
+        const SnapshotError error = ReadRecoverySnapshot(Bytes(whole.substr(0, cut)), snapshot);
+        EXPECT_EQ(error.kind, SnapshotError::kTruncated);
+        EXPECT_EQ(error.detail, "The file ends inside the archive's identity.");
+        EXPECT_EQ(error.entryIndex, 2u);
+        EXPECT_TRUE(snapshot.entries.empty());
+        EXPECT_FALSE(snapshot.archive);
+    }
+}
+
+// The identity changes with the length, the modification time and the first
+// and last 64 KiB; a file rewritten with the same bytes and time keeps it.
+TEST(RecoverySnapshot, TheIdentityTellsAnotherFileAtThePath)
+{
+    const std::filesystem::path path = testsupport::ScratchDir() / "identity.olm";
+    std::string content(3 * kIdentitySampleBytes, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + i / 251);
+    const auto write = [&](const std::string& bytes, std::int64_t seconds) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        const timespec times[2] = {{seconds, 5}, {seconds, 5}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    const auto identify = [&] {
+        platform::CFile file;
+        EXPECT_TRUE(file.Open(path));
+        return IdentifyArchive(file);
+    };
+    write(content, 1'500'000'000);
+    const ArchiveIdentity first = identify();
+    EXPECT_EQ(first.length, content.size());
+    EXPECT_EQ(first.modifiedTime, 1'500'000'000'000'000'005LL);
+
+    const auto changed = [&](std::size_t at) {
+        std::string bytes = content;
+        bytes[at] ^= 1;
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::int64_t seconds;
+        bool same;
+    };
+    const Case cases[] = {
+        {"the same bytes written again", content, 1'500'000'000, true},
+        {"the same bytes, another time", content, 1'500'000'001, false},
+        {"a byte of the first 64 KiB", changed(100), 1'500'000'000, false},
+        {"a byte of the last 64 KiB", changed(content.size() - 1), 1'500'000'000, false},
+        {"one byte longer", content + "x", 1'500'000'000, false},
+        // Between the samples, with the time put back: not seen.
+        {"a byte between the samples", changed(kIdentitySampleBytes + 5), 1'500'000'000, true},
+        {"the first and last bytes swapped", content.substr(2 * kIdentitySampleBytes) +
+                                                 content.substr(kIdentitySampleBytes, kIdentitySampleBytes) +
+                                                 content.substr(0, kIdentitySampleBytes),
+         1'500'000'000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(c.bytes, c.seconds);
+        EXPECT_EQ(identify() == first, c.same);
+    }
+
+    // In files shorter than the two samples every byte counts.
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{kIdentitySampleBytes + 1}}) {
+        write(content.substr(0, size), 1'500'000'000);
+        const ArchiveIdentity small = identify();
+        EXPECT_EQ(small.length, size);
+        write(size == 0 ? std::string() : changed(size - 1).substr(0, size), 1'500'000'000);
+        EXPECT_EQ(identify() == small, size == 0);
+    }
+    std::filesystem::remove(path);
 }
 
 } // namespace
