@@ -26,8 +26,13 @@ namespace {
 // A cell's text as one line of the screen shows it; other values as they are.
 GridValue ToLine(GridValue value)
 {
-    if (const QString* text = std::get_if<QString>(&value)) return ui::ToLine(*text);
-    return value;
+    const QString* text = std::get_if<QString>(&value);
+    if (text == nullptr) return value;
+    // Read where it is: utf16() would copy a literal, which every row shares.
+    const std::u16string_view units(reinterpret_cast<const char16_t*>(text->constData()),
+                                    static_cast<std::size_t>(text->size()));
+    if (platform::LineKeepLength(units) == units.size()) return value;
+    return ui::ToLine(*text);
 }
 
 constexpr std::array<int, CCorvaneGridCtrl::kColumnCount> kWidths = {20, 20, 20, 150, 150, 200, 200};

@@ -61,6 +61,24 @@ platform::CivilTime UnpackDate(std::uint64_t word)
     return t;
 }
 
+// A text whose characters the program holds for its whole run (a literal,
+// which owns no block), as where they are and how many, in 8 bytes.
+bool PackLiteral(const QString& text, std::uint64_t* packed)
+{
+    if (text.data_ptr().isMutable()) return false;
+    const auto at = reinterpret_cast<std::uintptr_t>(text.constData());
+    const auto size = static_cast<std::uint64_t>(text.size());
+    if (at >> 48 != 0 || size >> 16 != 0) return false;
+    *packed = (size << 48) | at;
+    return true;
+}
+
+QString UnpackLiteral(std::uint64_t word)
+{
+    const auto* at = reinterpret_cast<const QChar*>(static_cast<std::uintptr_t>(word & ((std::uint64_t{1} << 48) - 1)));
+    return QString::fromRawData(at, static_cast<qsizetype>(word >> 48));
+}
+
 // What the heap takes for a block asked of it: a word of its own, rounded
 // to 16 bytes, 32 at the least.
 constexpr std::size_t HeapBytes(std::size_t asked)
@@ -74,7 +92,7 @@ PackedGridRow::Kind PackedGridRow::KindOf(const GridValue& value)
 {
     std::uint64_t packed = 0;
     switch (value.index()) {
-    case 1: return kText;
+    case 1: return PackLiteral(std::get<QString>(value), &packed) ? kLiteral : kText;
     case 2: return kNumber;
     case 3: return PackDate(std::get<platform::CivilTime>(value), &packed) ? kDate : kWideDate;
     default: return kEmpty;
@@ -87,7 +105,8 @@ std::size_t PackedGridRow::BytesOf(Kind kind)
     switch (kind) {
     case kText: return sizeof(QString);
     case kNumber:
-    case kDate: return 8;
+    case kDate:
+    case kLiteral: return 8;
     case kWideDate: return sizeof(platform::CivilTime);
     case kEmpty: break;
     }
@@ -121,6 +140,12 @@ PackedGridRow::PackedGridRow(GridRow&& row) : m_locator(row.locator)
             break;
         }
         case kWideDate: std::memcpy(at, &std::get<platform::CivilTime>(value), sizeof(platform::CivilTime)); break;
+        case kLiteral: {
+            std::uint64_t packed = 0;
+            PackLiteral(std::get<QString>(value), &packed);
+            std::memcpy(at, &packed, 8);
+            break;
+        }
         case kEmpty: break;
         }
         m_kinds |= std::uint32_t{kind} << (3 * column);
@@ -180,6 +205,9 @@ GridValue PackedGridRow::Value(int column) const
     case kDate:
         std::memcpy(&word, at, 8);
         return UnpackDate(word);
+    case kLiteral:
+        std::memcpy(&word, at, 8);
+        return UnpackLiteral(word);
     case kWideDate: {
         platform::CivilTime date;
         std::memcpy(static_cast<void*>(&date), at, sizeof date);

@@ -32,8 +32,9 @@ struct GridRow {
 
 // A row as the grid keeps it: the locator, the images and what kind each
 // cell's value is, inline; the values of the cells that hold one in a block
-// of their own, a text as its QString, a number or a date as 8 bytes (a date
-// of fields out of their usual ranges as its 32). A row then costs
+// of their own, a text as its QString, a number, a date or a text of the
+// program's own (a literal) as 8 bytes (a date of fields out of their usual
+// ranges as its 32). A row then costs
 // about its texts and a small constant, not seven values whatever they hold.
 class PackedGridRow {
 public:
@@ -57,7 +58,7 @@ public:
     static std::size_t BlockBytes(const std::array<GridCell, kGridColumnCount>& cells);
 
 private:
-    enum Kind : std::uint8_t { kEmpty = 0, kText = 1, kNumber = 2, kDate = 3, kWideDate = 4 };
+    enum Kind : std::uint8_t { kEmpty = 0, kText = 1, kNumber = 2, kDate = 3, kWideDate = 4, kLiteral = 5 };
     static Kind KindOf(const GridValue& value);
     static std::size_t BytesOf(Kind kind);
     Kind KindOf(int column) const { return static_cast<Kind>((m_kinds >> (3 * column)) & 7u); }

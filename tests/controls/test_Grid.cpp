@@ -73,8 +73,8 @@ private slots:
         };
         const auto text = [](int i) { return QString::fromUtf8(QByteArray(90, 'a') + QByteArray::number(1'000'000'000 + i)); };
         const Case cases[] = {
-            {"one-name contact", 64, 350, [&](int i) { return contact(i, true); }},
-            {"empty element", 0, 250, [&](int i) { return contact(i, false); }},
+            {"one-name contact", 64, 300, [&](int i) { return contact(i, true); }},
+            {"empty element", 0, 200, [&](int i) { return contact(i, false); }},
             {"mail", 3 * 240, 3 * 240 + 350,
              [&](int i) {
                  controls::GridRow row = Mail(i + 1, text(i), text(i), text(i), Date(2020, 1, 1 + i % 28));
