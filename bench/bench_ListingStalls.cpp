@@ -57,19 +57,24 @@ constexpr auto kLateStopAfter = std::chrono::milliseconds(6000);
 
 // One contacts file of count contacts, each with its names, address and
 // date; lean: without the address, so that more fit an entry's 1 GiB.
+// An archive at path of one folder, "Contacts", of one contacts file of xml.
+void WriteContactsArchive(const std::filesystem::path& path, const std::string& xml)
+{
+    testsupport::ZipWriter zip(path);
+    testsupport::ZipEntryOptions options;
+    options.zip64 = true;
+    options.method = testsupport::ZipMethod::Deflated;
+    for (const char* folder : {"Local/", "Local/Contacts/"}) zip.Add(folder, "", options);
+    zip.Add("Local/Contacts/Contacts.xml", xml, options);
+    zip.Finish();
+}
+
 std::filesystem::path ContactsArchive(const std::filesystem::path& dir, int count, bool lean = false)
 {
     const std::string name = std::string(lean ? "contacts-lean-" : "contacts-") + std::to_string(count) + ".olm";
     return bench::MadeOnce(dir / name, [count, lean](const std::filesystem::path& partial) {
         testsupport::SampleRandom random(7);
-        const std::string xml = testsupport::PlainContactsXml(random, count, !lean);
-        testsupport::ZipWriter zip(partial);
-        testsupport::ZipEntryOptions options;
-        options.zip64 = true;
-        options.method = testsupport::ZipMethod::Deflated;
-        for (const char* folder : {"Local/", "Local/Contacts/"}) zip.Add(folder, "", options);
-        zip.Add("Local/Contacts/Contacts.xml", xml, options);
-        zip.Finish();
+        WriteContactsArchive(partial, testsupport::PlainContactsXml(random, count, !lean));
     });
 }
 
@@ -226,13 +231,7 @@ std::filesystem::path ElementsArchive(const std::filesystem::path& dir, const st
         std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<contacts>";
         for (int i = 0; i < count; ++i) xml += element(i);
         xml += "</contacts>";
-        testsupport::ZipWriter zip(partial);
-        testsupport::ZipEntryOptions options;
-        options.zip64 = true;
-        options.method = testsupport::ZipMethod::Deflated;
-        for (const char* folder : {"Local/", "Local/Contacts/"}) zip.Add(folder, "", options);
-        zip.Add("Local/Contacts/Contacts.xml", xml, options);
-        zip.Finish();
+        WriteContactsArchive(partial, xml);
     });
 }
 
@@ -276,6 +275,10 @@ void ListBounded(CTessalyApp& app, const char* what, const std::filesystem::path
     CCorvaneGridCtrl* grid = frame->GetGrid();
     grid->sortByColumn(sorted ? CCorvaneGridCtrl::ColSubject : -1, Qt::AscendingOrder);
     const HTREEITEM folder = mails ? MailFolder(frame) : bench::LocalFolder(frame, u"Contacts");
+    // The rows before are freed on threads of their own, then the heap gives back what is free.
+    QEventLoop wait;
+    QTimer::singleShot(3000, &wait, &QEventLoop::quit);
+    wait.exec();
     platform::ReturnFreeMemory();
     bench::ResetPeak();
     const long before = bench::StatusKiB("VmRSS");
