@@ -9,6 +9,10 @@
 // BYTES=1 measures the bytes a row costs (heap and resident) in a grid
 // sorted by Subject, for contacts of one name, empty elements and mails
 // (ROWS defaults to 1,000,000 there), against what the listing counts.
+// Bytes a row on this machine (1,000,000 rows, heap / resident / counted):
+//   contact of one 16-letter name   252 / 259 / 388   (575 heap before rows were packed)
+//   <c/> (an empty element)         155 / 156 / 292
+//   mail, three texts of 20-40      496 / 509 / 628
 #include "bench/BenchUtil.h"
 #include "controls/CCorvaneGridCtrl.h"
 #include "controls/GridFilterProxy.h"

@@ -15,6 +15,16 @@
 // shown and the delay of a Stop clicked 2 s (2.5 s) after the click, with
 // the rows it leaves, and for the preview and the export the memory they
 // added.
+// The bound's part on this machine (8 cores shared; part b alone, each
+// listing after the rows before were freed and the heap trimmed):
+//   8,000,000 <c/> (a 31 KB archive, 32 MB of text; bound 579 MiB):
+//     2,079,695 rows listed, peak 250.7 MiB above the open window; the log:
+//     "Local/Contacts/Contacts.xml: 5920305 of its items were not listed: ..."
+//   1,000,000 contacts of one 16-letter name, sorted by Subject first:
+//     all listed, peak 302.1 MiB (317 bytes a row, the file's 86 MB of text held
+//     while it is read included); 566 MiB before rows were packed
+//   1,500,000 contacts (the lean file of part f): all listed, peak 779.6 MiB
+//   20,000 mails of 4,100-character Subject, From and To: all listed, peak 466.9 MiB
 // Usage: bench_ListingStalls [DATA_DIR [PARTS]]   PARTS: any of c (contacts),
 // m (mails), x (export, after m), s (long shared subjects), f (the first rows
 // of 1,500,000 contacts), b (the listing's bound); all by default.
