@@ -10,7 +10,7 @@
 // sorted by Subject, for contacts of one name, empty elements and mails
 // (ROWS defaults to 1,000,000 there), against what the listing counts.
 // Bytes a row on this machine (1,000,000 rows, heap / resident / counted):
-//   contact of one 16-letter name   252 / 259 / 388   (575 heap before rows were packed)
+//   contact of one 16-letter name   252 / 259 / 388   (575 heap in 20,000 rows before they were packed)
 //   <c/> (an empty element)         155 / 156 / 292
 //   mail, three texts of 20-40      496 / 509 / 628
 #include "bench/BenchUtil.h"
