@@ -13,6 +13,8 @@
 //   contact of one 16-letter name   252 / 259 / 388   (575 heap in 20,000 rows before they were packed)
 //   <c/> (an empty element)         155 / 156 / 292
 //   mail, three texts of 20-40      496 / 509 / 628
+// PACED=1 HIDDEN=1 with 2,000,000 rows: the From header click sorts on a
+// thread and lands in steps, 1.5 s in all with the window's longest stall 50 ms.
 #include "bench/BenchUtil.h"
 #include "controls/CCorvaneGridCtrl.h"
 #include "controls/GridFilterProxy.h"
