@@ -88,29 +88,40 @@ std::filesystem::path ContactsArchive(const std::filesystem::path& dir, int coun
     });
 }
 
+// An archive at path of count sample mails in the mail folder, each changed
+// by shape(random, mail) first.
+void WriteMailsArchive(const std::filesystem::path& path, std::uint64_t seed, int count,
+                       const std::function<void(testsupport::SampleRandom&, testsupport::SampleMail&)>& shape)
+{
+    testsupport::ZipWriter zip(path);
+    testsupport::SampleRandom random(seed);
+    testsupport::ZipEntryOptions options;
+    options.zip64 = true;
+    for (const char* folder : {"Local/", "Local/com.microsoft.__Messages/", bench::kMailFolder})
+        zip.Add(folder, "", options);
+    options.method = testsupport::ZipMethod::Deflated;
+    for (int i = 0; i < count; ++i) {
+        testsupport::SampleMail mail = testsupport::MakeSampleMail(random, i, 0);
+        shape(random, mail);
+        char name[96];
+        std::snprintf(name, sizeof name, "%smessage_%06d.xml", bench::kMailFolder, i);
+        zip.Add(name, testsupport::MailXml(mail), options);
+    }
+    zip.Finish();
+}
+
 // 100,000 mails whose subjects share their first 4,000 characters and end in
 // a number, in shuffled order.
 std::filesystem::path LongSubjectArchive(const std::filesystem::path& dir)
 {
     return bench::MadeOnce(dir / "long-subjects-100000.olm", [](const std::filesystem::path& partial) {
-        testsupport::ZipWriter zip(partial);
-        testsupport::SampleRandom random(4000);
-        testsupport::ZipEntryOptions options;
-        options.zip64 = true;
-        for (const char* folder : {"Local/", "Local/com.microsoft.__Messages/", bench::kMailFolder})
-            zip.Add(folder, "", options);
-        options.method = testsupport::ZipMethod::Deflated;
         std::string prefix;
         while (prefix.size() < kSharedPrefix) prefix += "Quarterly figures and the minutes of the meeting ";
         prefix.resize(kSharedPrefix);
-        for (int i = 0; i < kLongSubjects; ++i) {
-            testsupport::SampleMail mail = testsupport::MakeSampleMail(random, i, 0);
-            mail.subject = prefix + std::to_string(random.Between(0, 9'999'999));
-            char name[96];
-            std::snprintf(name, sizeof name, "%smessage_%06d.xml", bench::kMailFolder, i);
-            zip.Add(name, testsupport::MailXml(mail), options);
-        }
-        zip.Finish();
+        WriteMailsArchive(partial, 4000, kLongSubjects,
+                          [&prefix](testsupport::SampleRandom& random, testsupport::SampleMail& mail) {
+                              mail.subject = prefix + std::to_string(random.Between(0, 9'999'999));
+                          });
     });
 }
 
@@ -249,29 +260,17 @@ std::filesystem::path ElementsArchive(const std::filesystem::path& dir, const st
 std::filesystem::path LongFieldsArchive(const std::filesystem::path& dir)
 {
     return bench::MadeOnce(dir / "long-fields-20000.olm", [](const std::filesystem::path& partial) {
-        testsupport::ZipWriter zip(partial);
-        testsupport::SampleRandom random(4100);
-        testsupport::ZipEntryOptions options;
-        options.zip64 = true;
-        for (const char* folder : {"Local/", "Local/com.microsoft.__Messages/", bench::kMailFolder})
-            zip.Add(folder, "", options);
-        options.method = testsupport::ZipMethod::Deflated;
-        const auto text = [&random](char letter) {
-            std::string t(4'100, letter);
-            for (std::size_t k = 0; k < t.size(); k += 7) t[k] = char('a' + random.Between(0, 25));
-            return t;
-        };
-        for (int i = 0; i < 20'000; ++i) {
-            testsupport::SampleMail mail = testsupport::MakeSampleMail(random, i, 0);
+        WriteMailsArchive(partial, 4100, 20'000, [](testsupport::SampleRandom& random, testsupport::SampleMail& mail) {
+            const auto text = [&random](char letter) {
+                std::string t(4'100, letter);
+                for (std::size_t k = 0; k < t.size(); k += 7) t[k] = char('a' + random.Between(0, 25));
+                return t;
+            };
             mail.subject = text('s');
             mail.from.name = text('f');
             mail.to.resize(1);
             mail.to[0].name = text('t');
-            char name[96];
-            std::snprintf(name, sizeof name, "%smessage_%06d.xml", bench::kMailFolder, i);
-            zip.Add(name, testsupport::MailXml(mail), options);
-        }
-        zip.Finish();
+        });
     });
 }
 
