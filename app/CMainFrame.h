@@ -127,6 +127,9 @@ public:
     // The window's time for each paced hand-over of the listing's and the
     // export's rows; set while no worker runs (tests make it tiny to count them).
     ui::HandOverClock::duration m_handOverBudget = ui::kHandOverBudget;
+    // What a listing may hold for its rows besides 2.2 bytes for each byte of
+    // the entries it read; set while no worker runs (tests make it small).
+    std::uint64_t m_listingBaseBytes = std::uint64_t{512} << 20;
 
     // A message box over the frame (caption "Lumeris"); any thread, the caller
     // waits for the answer.

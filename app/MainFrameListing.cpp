@@ -116,13 +116,14 @@ GridRow MessageRow(const MessageRecord& m)
 }
 
 // A row of one element of a collection file: the item type with its image,
-// a paper clip when it has a picture, its subject and its date.
-GridRow ElementRow(const char* type, int typeImage, bool picture, const std::optional<std::string>& subject,
+// a paper clip when it has a picture, its subject and its date. The type is a
+// literal: rows share its text instead of a copy each.
+GridRow ElementRow(const QString& type, int typeImage, bool picture, const std::optional<std::string>& subject,
                    const std::optional<platform::FILETIME>& date)
 {
     GridRow row;
     row.cells[CCorvaneGridCtrl::ColSerial].image = kImageItem;
-    row.cells[CCorvaneGridCtrl::ColItemType] = {QString::fromLatin1(type), typeImage};
+    row.cells[CCorvaneGridCtrl::ColItemType] = {type, typeImage};
     if (picture) row.cells[CCorvaneGridCtrl::ColAttachment] = {QStringLiteral("Yes"), kImageAttachment};
     row.cells[CCorvaneGridCtrl::ColSubject].value = TextCell(subject);
     row.cells[CCorvaneGridCtrl::ColDateTime].value = app::GridDateValue(date);
@@ -132,17 +133,17 @@ GridRow ElementRow(const char* type, int typeImage, bool picture, const std::opt
 GridRow ContactRow(const ContactRecord& c)
 {
     const auto& name = c.commonName ? c.commonName : c.firstName ? c.firstName : c.displayName;
-    return ElementRow("Contact", kImageContact, c.addPicture.has_value(), name, c.modDate);
+    return ElementRow(QStringLiteral("Contact"), kImageContact, c.addPicture.has_value(), name, c.modDate);
 }
 
 GridRow GroupRow(const ContactRecord& g)
 {
-    return ElementRow("Email", kImageGroup, g.addPicture.has_value(), g.groupName, g.modDate);
+    return ElementRow(QStringLiteral("Email"), kImageGroup, g.addPicture.has_value(), g.groupName, g.modDate);
 }
 
 GridRow EventRow(const CalendarRecord& e)
 {
-    return ElementRow("IPM.Appointment", kImageCalendar, false, e.summary, e.modDate);
+    return ElementRow(QStringLiteral("IPM.Appointment"), kImageCalendar, false, e.summary, e.modDate);
 }
 
 // The row of element, a child of the root of a collection file of kind or a
@@ -187,10 +188,13 @@ enum class FileRead {
 // element; once it has said so, it is not asked again (the answer may
 // change as the listing moves on, and a half-read file must not pass for a
 // skipped one). What a collection file left unread goes to gaps, when given.
+//
+// onRow answers false when the listing holds all it may: that item and the
+// elements after it are then only counted into *notListed, when given.
 template <class OnRow>
 FileRead ReadItemFile(const COlmArchiveScanner& archive, const std::u16string& archivePath, COlmItemReader& reader,
                       std::uint64_t index, const reader::StopCheck& stop, OnRow&& onRow,
-                      reader::CollectionGaps* gaps = nullptr)
+                      reader::CollectionGaps* gaps = nullptr, std::uint64_t* notListed = nullptr)
 {
     app::InjectWorkerFault(app::WorkerStep::DecodeFile, index);
     const OlmArchiveEntry& entry = archive.m_entries[index];
@@ -216,7 +220,7 @@ FileRead ReadItemFile(const COlmArchiveScanner& archive, const std::u16string& a
         GridRow row = ItemRow(reader, kind, reader.m_document.RootElement(), index, 0);
         reader.ClearDocument();
         app::InjectWorkerFault(app::WorkerStep::FileParsed, index);
-        onRow(std::move(row));
+        if (!onRow(std::move(row)) && notListed != nullptr) *notListed = 1;
         return FileRead::Read;
     }
     // The file is parsed one element at a time and each row goes on as it
@@ -224,10 +228,19 @@ FileRead ReadItemFile(const COlmArchiveScanner& archive, const std::u16string& a
     // between two elements, after the element in hand.
     bool anyRow = false;
     reader::CollectionGaps notRead;
+    std::uint64_t refused = 0;
     const auto visit = [&](TiXmlElement* element, std::uint32_t ordinal) {
         if (reader::StopWanted(check)) return false;
+        // Past the listing's bound the rest is counted for the log, not read.
+        if (refused > 0) {
+            ++refused;
+            return true;
+        }
         notRead.Met(element, ordinal);
-        onRow(ItemRow(reader, kind, element, index, ordinal));
+        if (!onRow(ItemRow(reader, kind, element, index, ordinal))) {
+            refused = 1;
+            return true;
+        }
         anyRow = true;
         app::InjectWorkerFault(app::WorkerStep::ElementRead, ordinal);
         return true;
@@ -235,6 +248,7 @@ FileRead ReadItemFile(const COlmArchiveScanner& archive, const std::u16string& a
     const COlmXmlDocument::ChildRead read = reader.ParseItemXmlChildren(std::move(*buffer), length, visit, check);
     notRead.Ended(read, stopped);
     if (gaps != nullptr) *gaps = notRead;
+    if (notListed != nullptr) *notListed = refused;
     switch (read) {
     case COlmXmlDocument::ChildRead::Whole:
     case COlmXmlDocument::ChildRead::Partial:
@@ -291,6 +305,7 @@ public:
         std::vector<std::uint64_t> files;
         Walk([&files](std::uint64_t index) { files.push_back(index); });
         const auto count = static_cast<std::uint32_t>(files.size());
+        m_fileCount = files.size();
         m_frame->ShowProgress(true);
         m_frame->OnProgressRange(0, static_cast<int>(count));
 
@@ -308,6 +323,7 @@ public:
         m_frame->ShowProgress(false);
         m_frame->OnSetCaptionText(ui::FromQString(text));
         for (const std::u16string& line : m_gapLines) m_frame->OnAppendLogLine(line);
+        if (!m_boundLine.empty()) m_frame->OnAppendLogLine(m_boundLine);
     }
 
     // After a failure: the rows made so far are shown, the progress hidden.
@@ -382,7 +398,10 @@ private:
                         return stop.stop_requested() || (theApp().IsBusy() == 0 && reached.load() <= k);
                     };
                     mail.read = ReadItemFile(archive, path, *reader, files[k], giveUp,
-                                             [&mail](GridRow row) { mail.row = std::move(row); });
+                                             [&mail](GridRow row) {
+                                                 mail.row = std::move(row);
+                                                 return true;
+                                             });
                     return mail;
                 };
             },
@@ -424,6 +443,9 @@ private:
     // here. false when Stop ended the listing inside the file.
     bool ListFile(std::uint64_t index, DecodedMail mail)
     {
+        // What it holds counts against the listing's bound from the start.
+        m_readBytes += m_reader.m_scanner.m_entries[index].uncompressedSize;
+        std::uint64_t notListed = 0;
         FileRead read = mail.read;
         if (read == FileRead::Ended) {
             // A collection file, or a mail left to this thread: with one
@@ -436,10 +458,14 @@ private:
             if (collection) stop = [] { return theApp().IsBusy() == 0; };
             reader::CollectionGaps gaps;
             read = ReadItemFile(m_reader.m_scanner, m_frame->m_strArchivePath, m_reader, index, stop,
-                                [this](GridRow row) { AddRow(std::move(row)); }, &gaps);
+                                [this](GridRow row) { return AddRow(std::move(row)); }, &gaps, &notListed);
             if (gaps.Any()) NoteGaps(index, gaps);
-        } else if (mail.row) {
-            AddRow(std::move(*mail.row));
+        } else if (mail.row && !AddRow(std::move(*mail.row))) {
+            notListed = 1;
+        }
+        if (notListed > 0) {
+            NoteBound(index, notListed, read == FileRead::Ended);
+            read = FileRead::Ended;
         }
         if (read == FileRead::Skipped) return true;
         // Also after Stop: the caption counts the rows the file gave.
@@ -449,15 +475,46 @@ private:
         return read == FileRead::Read;
     }
 
-    void AddRow(GridRow row)
+    // The log line of the item at which the listing came to its bound: the
+    // file, how many of its items were not listed (counted, not read, up to
+    // Stop when counted), and the item files after it.
+    void NoteBound(std::uint64_t index, std::uint64_t notListed, bool counting)
     {
-        ++m_rows;
-        row.cells[CCorvaneGridCtrl::ColSerial].value = static_cast<std::int64_t>(m_rows);
+        std::u16string line = m_reader.m_scanner.m_entries[index].name + u": ";
+        const bool collection =
+            reader::ListingKind(m_reader.m_scanner.m_entries[index].name) != reader::ItemFileKind::Mail;
+        line += collection ? platform::Utf8ToUtf16(std::to_string(notListed)) + (counting ? u" or more" : u"") +
+                                 (notListed == 1 ? u" of its items was not listed" : u" of its items were not listed")
+                           : std::u16string(u"not listed");
+        const std::uint64_t after = m_fileCount - m_files;
+        if (after > 0)
+            line += u", nor the " + platform::Utf8ToUtf16(std::to_string(after)) +
+                    (after == 1 ? u" item file after it" : u" item files after it");
+        line += u": the listing holds as much as it may for its rows.";
+        m_boundLine = std::move(line);
+    }
+
+    // What the listing may hold for its rows (controls::GridRowCost): 2.2
+    // bytes for each byte of the entries read so far, and a base.
+    std::uint64_t HeldBound() const
+    {
+        return m_readBytes / 5 * 11 + m_readBytes % 5 * 11 / 5 + m_frame->m_listingBaseBytes;
+    }
+
+    // false, keeping nothing, when the row would take the listing past its bound.
+    bool AddRow(GridRow row)
+    {
+        row.cells[CCorvaneGridCtrl::ColSerial].value = static_cast<std::int64_t>(m_rows + 1);
         CCorvaneGridCtrl::PrepareRow(row);
+        const std::uint64_t cost = controls::GridRowCost(row);
+        if (m_heldBytes + cost > HeldBound()) return false;
+        m_heldBytes += cost;
+        ++m_rows;
         m_handOver.Waiting().push_back(std::move(row));
         // The window may take rows slower than they come: no more wait here
         // than it takes in a hand-over or so, which Stop then still shows.
         if (m_handOver.Due() || m_handOver.Left() >= m_backlog) HandOverSome();
+        return true;
     }
 
     // UI thread, in a hand-over: the rows made since the last one, as many as
@@ -511,6 +568,10 @@ private:
     int m_captionRows = 0;      // rows made when the last file was done
     bool m_captionPending = false;
     std::vector<std::u16string> m_gapLines;  // one per collection file read in part
+    std::size_t m_fileCount = 0;       // item files of the count pass
+    std::uint64_t m_readBytes = 0;     // of the entries read so far
+    std::uint64_t m_heldBytes = 0;     // what the rows made may hold (controls::GridRowCost)
+    std::u16string m_boundLine;        // the log line of the bound, once reached
     ui::HandOverQueue<std::vector<GridRow>> m_handOver;  // of rows and caption
     Clock::time_point m_lastProgress;  // of a position; none yet
 };

@@ -5,7 +5,17 @@
 // longest hand-over, then a From header click on all of them.
 // Usage: bench_GridAppend [ROWS]   (prints milliseconds per run)
 // Environment: SORTED=1 sorts the grid by date first; HIDDEN=1 leaves it off screen;
-// PACED=1 runs the paced steps alone (ROWS defaults to 1,200,000 there).
+// PACED=1 runs the paced steps alone (ROWS defaults to 1,200,000 there);
+// BYTES=1 measures the bytes a row costs (heap and resident) in a grid
+// sorted by Subject, for contacts of one name, empty elements and mails
+// (ROWS defaults to 1,000,000 there), against what the listing counts.
+// Bytes a row on this machine (1,000,000 rows, heap / resident / counted):
+//   contact of one 16-letter name   252 / 259 / 388   (575 heap in 20,000 rows before they were packed)
+//   <c/> (an empty element)         155 / 156 / 292
+//   mail, three texts of 20-40      496 / 509 / 628
+// PACED=1 HIDDEN=1 with 2,000,000 rows: the From header click sorts on a
+// thread and lands in steps, 1.5 s in all with the window's longest stall 50 ms.
+#include "bench/BenchUtil.h"
 #include "controls/CCorvaneGridCtrl.h"
 #include "controls/GridFilterProxy.h"
 #include "platform/qt/HandOver.h"
@@ -14,8 +24,11 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -128,6 +141,81 @@ void PacedIntoSortedGrid(CCorvaneGridCtrl& grid, int rows)
     std::printf("From header clicked: %8.1f ms, longest stall %lld ms\n", Millis(clicked), static_cast<long long>(stall));
 }
 
+std::size_t HeapBytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Rows made as the listing makes them, handed over in chunks to a grid sorted
+// by Subject, for each shape: bytes a row in the heap and resident.
+void BytesPerRow(int rows)
+{
+    struct Shape {
+        const char* name;
+        std::function<controls::GridRow(int)> make;
+    };
+    const auto date = [](int i) {
+        platform::CivilTime t;
+        t.year = 2000 + i % 25;
+        t.month = 1 + i % 12;
+        t.day = 1 + i % 28;
+        return t;
+    };
+    const Shape shapes[] = {
+        {"contact of one 16-letter name", [&](int i) {
+             controls::GridRow row;
+             row.cells[0] = {std::int64_t{i + 1}, 58};
+             row.cells[1] = {QStringLiteral("Contact"), 10};
+             row.cells[5].value = QString::fromUtf8(QByteArray("Contact ") + QByteArray::number(10'000'000 + i % 10'000'000));
+             row.cells[6].value = date(i);
+             row.locator = RowLocator{2, std::uint32_t(i + 1), ROW_CONTACT_OR_EVENT};
+             return row;
+         }},
+        {"<c/> (an empty element)", [&](int i) {
+             controls::GridRow row;
+             row.cells[0] = {std::int64_t{i + 1}, 58};
+             row.cells[1] = {QStringLiteral("Contact"), 10};
+             row.locator = RowLocator{2, std::uint32_t(i + 1), ROW_CONTACT_OR_EVENT};
+             return row;
+         }},
+        {"mail (To, From, Subject of 20 to 40 letters)", [&](int i) {
+             controls::GridRow row = MakeRow(i);
+             row.cells[1].value = QStringLiteral("Email");
+             return row;
+         }},
+    };
+    for (const Shape& shape : shapes) {
+        // The grid before has been freed on a thread of its own.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        malloc_trim(0);
+        const std::size_t heap = HeapBytes();
+        const double resident = bench::ResidentMiB();
+        std::size_t counted = 0;
+        {
+            CCorvaneGridCtrl grid;
+            if (!qEnvironmentVariableIsSet("UNSORTED")) grid.sortByColumn(CCorvaneGridCtrl::ColSubject, Qt::AscendingOrder);
+            std::vector<controls::GridRow> pending;
+            for (int i = 0; i < rows; ++i) {
+                controls::GridRow row = shape.make(i);
+                CCorvaneGridCtrl::PrepareRow(row);
+                counted += controls::GridRowCost(row);
+                pending.push_back(std::move(row));
+                if (pending.size() == 4096) grid.AddRows(std::exchange(pending, {}));
+            }
+            grid.AddRows(std::move(pending));
+            const auto* proxy = qobject_cast<const controls::GridFilterProxy*>(grid.model());
+            while (proxy->IsPlacing() || proxy->IsSorting()) QCoreApplication::processEvents();
+            const double n = rows;
+            std::printf("%-46s %8.0f heap bytes a row, %6.0f resident, %6.0f counted by the listing\n", shape.name,
+                        double(HeapBytes() - heap) / n, (bench::ResidentMiB() - resident) * 1048576.0 / n,
+                        double(counted) / n);
+            grid.RemoveAll();
+        }
+        QCoreApplication::processEvents();
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -135,6 +223,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const bool paced = qEnvironmentVariableIsSet("PACED");
+    if (qEnvironmentVariableIsSet("BYTES")) {
+        BytesPerRow(argc > 1 ? std::atoi(argv[1]) : 1'000'000);
+        return 0;
+    }
     const int rows = argc > 1 ? std::atoi(argv[1]) : paced ? 1'200'000 : 20000;
     CCorvaneGridCtrl grid;
     grid.resize(1000, 700);

@@ -26,8 +26,13 @@ namespace {
 // A cell's text as one line of the screen shows it; other values as they are.
 GridValue ToLine(GridValue value)
 {
-    if (const QString* text = std::get_if<QString>(&value)) return ui::ToLine(*text);
-    return value;
+    const QString* text = std::get_if<QString>(&value);
+    if (text == nullptr) return value;
+    // Read where it is: utf16() would copy a literal, which every row shares.
+    const std::u16string_view units(reinterpret_cast<const char16_t*>(text->constData()),
+                                    static_cast<std::size_t>(text->size()));
+    if (platform::LineKeepLength(units) == units.size()) return value;
+    return ui::ToLine(*text);
 }
 
 constexpr std::array<int, CCorvaneGridCtrl::kColumnCount> kWidths = {20, 20, 20, 150, 150, 200, 200};
@@ -165,27 +170,24 @@ std::size_t CCorvaneGridCtrl::AppendRowsWithin(std::vector<GridRow>& rows, std::
 std::optional<GridRow> CCorvaneGridCtrl::FindRowById(int id) const
 {
     return ui::Send(this, [this, id]() -> std::optional<GridRow> {
-        const GridRow* row = m_model->Row(id);
-        if (row == nullptr) return std::nullopt;
-        return *row;
+        if (!m_model->Has(id)) return std::nullopt;
+        return m_model->Unpacked(id);
     });
 }
 
 std::optional<RowLocator> CCorvaneGridCtrl::GetRowData(int id) const
 {
     return ui::Send(this, [this, id]() -> std::optional<RowLocator> {
-        const GridRow* row = m_model->Row(id);
-        if (row == nullptr) return std::nullopt;
-        return row->locator;
+        if (!m_model->Has(id)) return std::nullopt;
+        return m_model->Locator(id);
     });
 }
 
 QString CCorvaneGridCtrl::GetCellText(int id, int column) const
 {
     return ui::Send(this, [this, id, column]() -> QString {
-        const GridRow* row = m_model->Row(id);
-        if (row == nullptr || column < 0 || column >= kColumnCount) return {};
-        return controls::GridValueText(row->cells[static_cast<std::size_t>(column)].value);
+        if (!m_model->Has(id) || column < 0 || column >= kColumnCount) return {};
+        return controls::GridValueText(m_model->Value(id, column));
     });
 }
 
@@ -230,8 +232,8 @@ std::size_t CCorvaneGridCtrl::CopyHtmlRows(const HtmlTable& table, std::size_t f
     while (from + copied < table.ids.size() && copied < kHtmlRowsPerStep) {
         // The rows stay while a worker exports (every command that removes
         // them waits for it); a row gone all the same is written empty.
-        const GridRow* row = m_model->Row(table.ids[from + copied]);
-        out.push_back(row != nullptr ? row->cells : Cells{});
+        const int id = table.ids[from + copied];
+        out.push_back(m_model->Has(id) ? m_model->Unpacked(id).cells : Cells{});
         ++copied;
         if (!budget.Fits()) break;
     }
@@ -299,7 +301,7 @@ int CCorvaneGridCtrl::SelectedRowId() const
 
 bool CCorvaneGridCtrl::SelectRowById(int id)
 {
-    if (m_model->Row(id) == nullptr) return false;
+    if (!m_model->Has(id)) return false;
     m_model->Publish();
     const QModelIndex shown = m_proxy->mapFromSource(m_model->index(id, 0));
     if (!shown.isValid()) return false;

@@ -23,10 +23,9 @@ struct GridFilterProxy::Sorted {
 };
 
 // A sort on its thread; the thread hands its result to this proxy's thread.
-// Before it starts, the column's values are copied in steps.
+// Before it starts, the column's keys are made in steps.
 struct GridFilterProxy::Sorting {
-    std::vector<GridValue> values;  // copied so far
-    Sorted sorted;                  // what the sort is of
+    Sorted sorted;                  // what the sort is of, with the keys made so far
     std::atomic<bool> cancel{false};
     std::thread thread;
     ~Sorting()
@@ -34,6 +33,17 @@ struct GridFilterProxy::Sorting {
         cancel = true;
         if (thread.joinable()) thread.join();
     }
+};
+
+// A sort landing: sorted.ids orders the rows whose keys are made, but for
+// those in merging; shown lists those of sorted.ids[0, tried) that pass the
+// filters, in order.
+struct GridFilterProxy::Landing {
+    Sorted sorted;
+    std::vector<int> merging;  // ids whose keys are made, ascending, not in sorted.ids yet
+    std::vector<int> shown;
+    std::size_t tried = 0;
+    unsigned accepted = 0;     // m_acceptedVersion of shown
 };
 
 namespace {
@@ -45,16 +55,12 @@ std::vector<int> Identity(int count)
     return ids;
 }
 
-// The sort of values by their keys.
-void SortValues(std::vector<GridValue> values, bool descending, GridSortEntries& entries,
-                std::vector<int>& ids, GridSortWork& work, const std::atomic<bool>* cancel)
+// The sort of entries made.
+void SortEntries(Qt::SortOrder order, const GridSortEntries& entries, std::vector<int>& ids,
+                 GridSortWork& work, const std::atomic<bool>* cancel)
 {
-    for (GridValue& value : values) {
-        entries.push_back(MakeSortEntry(value));
-        value = {};
-    }
     ids = Identity(static_cast<int>(entries.size()));
-    SortByEntries(ids, entries, descending, work, cancel);
+    SortByEntries(ids, entries, order == Qt::DescendingOrder, work, cancel);
 }
 
 } // namespace
@@ -102,6 +108,7 @@ void GridFilterProxy::BeginFilter()
     DropFilterSteps();
     if (m_known <= kFilterHereRows || !AnyFilter()) {
         for (int id = 0; id < m_known; ++id) m_accepted[static_cast<std::size_t>(id)] = Accepts(id);
+        ++m_acceptedVersion;
         Show(ShownOrder());
         return;
     }
@@ -123,6 +130,7 @@ bool GridFilterProxy::FilterStep(const ui::HandOverBudget& budget)
     if (IsFiltering()) return false;
     // Rows added since were tried as they came.
     std::copy(m_filterTried.begin(), m_filterTried.end(), m_accepted.begin());
+    ++m_acceptedVersion;
     DropFilterSteps();
     Show(ShownOrder());
     return true;
@@ -135,12 +143,11 @@ QString GridFilterProxy::FilterText(int column) const
 
 bool GridFilterProxy::Accepts(int id) const
 {
-    const GridRow* row = m_source->Row(id);
-    if (row == nullptr) return false;
+    if (!m_source->Has(id)) return false;
     for (int column = 0; column < kGridColumnCount; ++column) {
         const QString& filter = m_filters[static_cast<std::size_t>(column)];
         if (filter.isEmpty()) continue;
-        const QString text = GridValueText(row->cells[static_cast<std::size_t>(column)].value);
+        const QString text = GridValueText(m_source->Value(id, column));
         if (!text.contains(filter, Qt::CaseInsensitive)) return false;
     }
     return true;
@@ -164,14 +171,6 @@ std::vector<int> GridFilterProxy::ShownOrder() const
     return shown;
 }
 
-std::vector<GridValue> GridFilterProxy::ColumnValues(int column) const
-{
-    std::vector<GridValue> values;
-    values.reserve(static_cast<std::size_t>(m_known));
-    for (int id = 0; id < m_known; ++id) values.push_back(m_source->Row(id)->cells[static_cast<std::size_t>(column)].value);
-    return values;
-}
-
 void GridFilterProxy::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= kGridColumnCount) column = -1;
@@ -186,9 +185,9 @@ void GridFilterProxy::BeginSort(int column, Qt::SortOrder order)
     StopSorting();
     const unsigned generation = ++m_generation;
     if (column < 0) {
+        // The order of addition: the landing puts every row in it.
         Sorted unsorted;
         unsorted.generation = generation;
-        unsorted.ids = Identity(m_known);
         ApplySorted(std::move(unsorted));
         return;
     }
@@ -197,16 +196,15 @@ void GridFilterProxy::BeginSort(int column, Qt::SortOrder order)
     sorted.column = column;
     sorted.order = order;
     if (m_known <= kSortHereRows) {
-        SortValues(ColumnValues(column), order == Qt::DescendingOrder, sorted.entries, sorted.ids, sorted.work,
-                   nullptr);
+        for (int id = 0; id < m_known; ++id) sorted.entries.push_back(MakeSortEntry(m_source->Value(id, column)));
+        SortEntries(order, sorted.entries, sorted.ids, sorted.work, nullptr);
         ApplySorted(std::move(sorted));
         return;
     }
-    // A million values would hold the window a while: they are copied in
-    // steps of its time, each after its due timers and input.
+    // A million keys would hold the window a while: they are made in steps
+    // of its time, each after its due timers and input.
     m_sorting = std::make_unique<Sorting>();
     m_sorting->sorted = std::move(sorted);
-    m_sorting->values.reserve(static_cast<std::size_t>(m_known));
     m_copySteps.Start();
 }
 
@@ -215,21 +213,20 @@ bool GridFilterProxy::CopyStep(const ui::HandOverBudget& budget)
     if (m_sorting == nullptr) return true;
     Sorting& sorting = *m_sorting;
     ++m_steps;
-    const std::size_t column = static_cast<std::size_t>(sorting.sorted.column);
-    // Rows added meanwhile are copied too, until the copy has them all.
+    const int column = sorting.sorted.column;
+    GridSortEntries& entries = sorting.sorted.entries;
+    // Rows added meanwhile get keys too, until every row has one.
     do {
-        const int end = std::min(m_known, static_cast<int>(sorting.values.size() + kRowsPerLook));
-        for (int id = static_cast<int>(sorting.values.size()); id < end; ++id)
-            sorting.values.push_back(m_source->Row(id)->cells[column].value);
-    } while (static_cast<int>(sorting.values.size()) < m_known && budget.Fits());
-    if (static_cast<int>(sorting.values.size()) < m_known) return false;
-    // Copies of the values share their texts: the thread reads them while
+        const int end = std::min(m_known, static_cast<int>(entries.size() + kRowsPerLook));
+        for (int id = static_cast<int>(entries.size()); id < end; ++id)
+            entries.push_back(MakeSortEntry(m_source->Value(id, column)));
+    } while (static_cast<int>(entries.size()) < m_known && budget.Fits());
+    if (static_cast<int>(entries.size()) < m_known) return false;
+    // The keys' texts are shared with the rows: the thread reads them while
     // this one may replace a row's value, never change it in place.
-    sorting.thread = std::thread([this, cancel = &sorting.cancel, values = std::move(sorting.values),
-                                  sorted = std::move(sorting.sorted)]() mutable {
+    sorting.thread = std::thread([this, cancel = &sorting.cancel, sorted = std::move(sorting.sorted)]() mutable {
         try {
-            SortValues(std::move(values), sorted.order == Qt::DescendingOrder, sorted.entries, sorted.ids,
-                       sorted.work, cancel);
+            SortEntries(sorted.order, sorted.entries, sorted.ids, sorted.work, cancel);
         } catch (const GridSortCancelled&) {
             return;
         }
@@ -246,39 +243,124 @@ void GridFilterProxy::StopSorting()
 {
     m_copySteps.Stop();
     m_sorting.reset();
+    StopLanding();
+}
+
+void GridFilterProxy::StopLanding()
+{
+    m_landSteps.Stop();
+    if (m_landing == nullptr) return;
+    const std::size_t entries = m_landing->sorted.entries.size();
+    FreeAside(std::move(m_landing->sorted.entries), entries);
+    m_landing.reset();
 }
 
 void GridFilterProxy::ApplySorted(Sorted sorted)
 {
     if (sorted.generation != m_generation) return;
     StopSorting();
-    m_work.units += sorted.work.units;
+    m_work.units += std::exchange(sorted.work.units, 0);
+    m_landing = std::make_unique<Landing>();
+    m_landing->sorted = std::move(sorted);
+    m_landing->accepted = m_acceptedVersion;
+    // A few rows land here at once; many in steps, each after the window's
+    // due events, and rows added meanwhile are shown at the end until then.
+    if (m_known <= kSortHereRows) {
+        PlaceAll();
+        LandStep(nullptr);
+        return;
+    }
+    m_landSteps.Start();
+}
+
+bool GridFilterProxy::LandStep(const ui::HandOverBudget* budget)
+{
+    if (m_landing == nullptr) return true;
+    Landing& landing = *m_landing;
+    Sorted& sorted = landing.sorted;
+    const bool descending = sorted.order == Qt::DescendingOrder;
+    ++m_landingSteps;
+    std::size_t work = 0;
+    const auto fits = [&] { return budget == nullptr || budget->Fits(); };
+    // The rows it holds: sorted.ids, merging, or for the order of addition sorted.ids alone.
+    const auto held = [&] {
+        return sorted.column < 0 ? sorted.ids.size() : sorted.entries.size();
+    };
+    if (landing.accepted != m_acceptedVersion) {
+        // The filters changed: the rows shown are tried again.
+        landing.shown.clear();
+        landing.tried = 0;
+        landing.accepted = m_acceptedVersion;
+    }
+    // The keys of rows added since the sort began, one look at a time.
+    while (held() < static_cast<std::size_t>(m_known)) {
+        const std::size_t end = std::min(static_cast<std::size_t>(m_known), held() + kRowsPerLook);
+        for (std::size_t id = held(); id < end; ++id, ++work) {
+            if (sorted.column < 0) {
+                sorted.ids.push_back(static_cast<int>(id));
+                continue;
+            }
+            sorted.entries.push_back(MakeSortEntry(m_source->Value(static_cast<int>(id), sorted.column)));
+            landing.merging.push_back(static_cast<int>(id));
+        }
+        if (!fits()) break;
+    }
+    if (!landing.merging.empty()) {
+        // Merged in one pass over the order; those going before the rows
+        // tried join the rows shown there, which the tried ones keep.
+        std::vector<int>& merging = landing.merging;
+        work += merging.size();
+        SortByEntries(merging, sorted.entries, descending, m_work);
+        if (landing.tried > 0) {
+            const int lastTried = sorted.ids[landing.tried - 1];
+            std::vector<int> before;
+            for (const int id : merging)
+                if (SortsBefore(id, lastTried, sorted.entries, descending, m_work) &&
+                    (!AnyFilter() || m_accepted[static_cast<std::size_t>(id)] != 0))
+                    before.push_back(id);
+            MergeSorted(landing.shown, before, sorted.entries, descending, m_work);
+            MergeSorted(sorted.ids, merging, sorted.entries, descending, m_work);
+            landing.tried = FirstAfter(sorted.ids, 0, lastTried, sorted.entries, descending, m_work);
+        } else {
+            MergeSorted(sorted.ids, merging, sorted.entries, descending, m_work);
+        }
+        merging.clear();
+    }
+    // The rows that pass the filters, in order.
+    const bool any = AnyFilter();
+    while (landing.tried < sorted.ids.size()) {
+        const std::size_t end = std::min(sorted.ids.size(), landing.tried + kRowsPerLook);
+        for (; landing.tried < end; ++landing.tried, ++work) {
+            const int id = sorted.ids[landing.tried];
+            if (!any || m_accepted[static_cast<std::size_t>(id)] != 0) landing.shown.push_back(id);
+        }
+        if (!fits()) break;
+    }
+    m_mostLandingWork = std::max(m_mostLandingWork, work);
+    // Shown once it holds every row and no row waits unshown for its place
+    // in the former order: the rows shown are then the same, only moved.
+    const bool whole = held() == static_cast<std::size_t>(m_known) && landing.tried == sorted.ids.size();
+    // Rows added while it lands are shown waiting, after every row waiting in m_placing.
+    const std::size_t shownPlacing =
+        m_placing.empty() ? 0
+                          : static_cast<std::size_t>(std::upper_bound(m_shownWaiting.begin(), m_shownWaiting.end(),
+                                                                      m_placing.back()) -
+                                                     m_shownWaiting.begin());
+    if (!whole || shownPlacing != m_placing.size()) return false;
     m_column = sorted.column;
     m_order = sorted.order;
     const std::size_t entries = m_entries.size();
     FreeAside(std::exchange(m_entries, std::move(sorted.entries)), entries);
     m_all = std::move(sorted.ids);
-    // Rows that came while it was made; those that waited for their places
-    // in the former order are among the rows sorted or these. Those shown
-    // meanwhile stay shown (and selected), at the end, until they are placed.
-    const int made = static_cast<int>(m_all.size());
-    std::vector<int> added(static_cast<std::size_t>(m_known - made));
-    std::iota(added.begin(), added.end(), made);
-    m_placing.clear();
-    m_shownWaiting.clear();
-    if (m_column < 0) {
-        m_all.insert(m_all.end(), added.begin(), added.end());
-        added.clear();
-    }
-    for (const int id : added)
-        if (RowOf(id) >= 0) m_shownWaiting.push_back(id);
-    for (const int id : added)
-        m_entries.push_back(MakeSortEntry(m_source->Row(id)->cells[static_cast<std::size_t>(m_column)].value));
-    Show(ShownOrder());
-    if (!added.empty()) {
-        Wait(added);
-        if (m_all.size() + added.size() <= static_cast<std::size_t>(kPlaceHereRows)) PlaceAll();
-    }
+    m_placing = {};
+    m_shownWaiting = {};
+    m_placeSteps.Stop();
+    std::vector<int> shown = std::move(landing.shown);
+    m_landing.reset();
+    m_landSteps.Stop();
+    if (shown.size() == m_shown.size()) Relayout(std::move(shown));
+    else Show(std::move(shown));
+    return true;
 }
 
 void GridFilterProxy::OnRowsInserted(int first, int last)
@@ -293,7 +375,22 @@ void GridFilterProxy::OnRowsInserted(int first, int last)
     const bool descending = m_order == Qt::DescendingOrder;
     if (m_column >= 0) {
         for (const int id : added)
-            m_entries.push_back(MakeSortEntry(m_source->Row(id)->cells[static_cast<std::size_t>(m_column)].value));
+            m_entries.push_back(MakeSortEntry(m_source->Value(id, m_column)));
+        if (m_landing != nullptr) {
+            // A sort lands: they are shown at the end until it is shown.
+            // They follow every row waiting for its place in this order.
+            m_shownWaiting.insert(m_shownWaiting.end(), added.begin(), added.end());
+            const std::vector<int> shown = Filtered(added);
+            if (shown.empty()) return;
+            const int row = static_cast<int>(m_shown.size());
+            beginInsertRows({}, row, row + static_cast<int>(shown.size()) - 1);
+            m_shown.insert(m_shown.end(), shown.begin(), shown.end());
+            if (!m_rowsStale)
+                for (int k = row; k < static_cast<int>(m_shown.size()); ++k)
+                    m_rows[static_cast<std::size_t>(m_shown[static_cast<std::size_t>(k)])] = k;
+            endInsertRows();
+            return;
+        }
         SortByEntries(added, m_entries, descending, m_work);
         const bool atEnd = m_all.empty() || SortsBefore(m_all.back(), added.front(), m_entries, descending, m_work);
         if (!atEnd) {
@@ -422,14 +519,30 @@ void GridFilterProxy::OnReset()
 void GridFilterProxy::OnDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
 {
     const bool valueChanged = roles.isEmpty() || roles.contains(GridItemModel::ValueRole);
+    if (valueChanged) ++m_acceptedVersion;
+    if (valueChanged && m_landing != nullptr) {
+        // A sort landing takes the new value: the row is merged again.
+        Sorted& sorted = m_landing->sorted;
+        std::vector<int>& merging = m_landing->merging;
+        if (sorted.column >= topLeft.column() && sorted.column <= bottomRight.column())
+            for (int id = topLeft.row(); id <= bottomRight.row() && id < static_cast<int>(sorted.entries.size()); ++id) {
+                sorted.entries[static_cast<std::size_t>(id)] = MakeSortEntry(m_source->Value(id, sorted.column));
+                const auto at = std::lower_bound(merging.begin(), merging.end(), id);
+                if (at != merging.end() && *at == id) continue;
+                std::erase(sorted.ids, id);
+                merging.insert(at, id);
+            }
+    }
     for (int id = topLeft.row(); id <= bottomRight.row() && id < m_known; ++id) {
         if (!valueChanged) break;
         m_accepted[static_cast<std::size_t>(id)] = Accepts(id);
         if (m_column >= topLeft.column() && m_column <= bottomRight.column()) {
             m_entries[static_cast<std::size_t>(id)] =
-                MakeSortEntry(m_source->Row(id)->cells[static_cast<std::size_t>(m_column)].value);
+                MakeSortEntry(m_source->Value(id, m_column));
             // A row waiting for its place takes it by the new value.
-            if (std::binary_search(m_placing.begin(), m_placing.end(), id)) continue;
+            if (std::binary_search(m_placing.begin(), m_placing.end(), id) ||
+                std::binary_search(m_shownWaiting.begin(), m_shownWaiting.end(), id))
+                continue;
             std::erase(m_all, id);
             MergeSorted(m_all, {id}, m_entries, m_order == Qt::DescendingOrder, m_work);
         }

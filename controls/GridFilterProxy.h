@@ -31,10 +31,11 @@ class GridItemModel;
 // time, with the window's events between them, each step shown at once. A
 // sort of more than kSortHereRows rows is made on a thread of its own from
 // copies of the column's values (taken in steps of the window's time, with
-// the window's events between them) and shown in one step when made; until then
-// the rows keep their former order, and rows added meanwhile join the new
-// order when it comes, in steps as above: those shown meanwhile stay shown,
-// after the rows placed, until their places come. A filter text changed over more
+// the window's events between them); until then the rows keep their former
+// order. The sort made lands in steps of the window's time too: the keys of
+// rows added meanwhile are made and the rows merged into it, and its rows
+// that pass the filters listed, as they come; then it is shown in one change
+// of layout. Rows added while it lands are shown at the end until then. A filter text changed over more
 // than kFilterHereRows rows is tried in steps of the window's time, with the
 // window's events between them, and shown in one step when all are tried:
 // rows added meanwhile are tried as they come.
@@ -62,8 +63,8 @@ public:
     // The sort last asked for, also while it is being made.
     int SortColumn() const { return m_wantedColumn; }
     Qt::SortOrder SortOrder() const { return m_wantedOrder; }
-    // Whether a sort is still being made on its thread.
-    bool IsSorting() const { return m_sorting != nullptr; }
+    // Whether a sort is still being made on its thread, or landing.
+    bool IsSorting() const { return m_sorting != nullptr || m_landing != nullptr; }
     // The work of the comparisons past the keys so far, of sorts and of rows placed.
     const GridSortWork& Work() const { return m_work; }
     // Whether rows added to the sorted grid wait for their places.
@@ -74,12 +75,17 @@ public:
     // least one look at kRowsPerLook rows); tests shorten it.
     void SetStepTime(std::chrono::steady_clock::duration time)
     {
-        for (ui::PacedSteps* steps : {&m_filterSteps, &m_copySteps, &m_placeSteps}) steps->SetBudget(time);
+        for (ui::PacedSteps* steps : {&m_filterSteps, &m_copySteps, &m_placeSteps, &m_landSteps})
+            steps->SetBudget(time);
     }
     static constexpr std::size_t kRowsPerLook = 64;  // between looks at the clock
     // The steps of the window's time taken so far: of filters, of placing
     // rows and of copying a sort's column (tests count them).
     std::size_t Steps() const { return m_steps; }
+    // Of the steps landing a sort: how many so far, and the most rows one
+    // of them handled (keys made, rows merged or tried against the filters).
+    std::size_t LandingSteps() const { return m_landingSteps; }
+    std::size_t MostLandingWork() const { return m_mostLandingWork; }
 
     // The id of the row shown at row, -1 for none; the row showing id, -1 when hidden.
     int IdAt(int row) const;
@@ -97,13 +103,13 @@ public:
 private:
     struct Sorting;
     struct Sorted;
+    struct Landing;
 
     bool Accepts(int id) const;
     std::vector<int> Filtered(const std::vector<int>& ids) const;
     // The rows to show in order: those placed that pass the filters, then
     // those that stay shown while they wait for their places.
     std::vector<int> ShownOrder() const;
-    std::vector<GridValue> ColumnValues(int column) const;
     void OnRowsInserted(int first, int last);
     void OnAboutToReset();
     void OnReset();
@@ -119,8 +125,11 @@ private:
     void BeginFilter();
     // Tries rows within budget; once all are tried, shows them and answers true.
     bool FilterStep(const ui::HandOverBudget& budget);
-    // Shows a sort made here or on its thread; rows added since it began join it.
+    // Lands a sort made here or on its thread; rows added since it began join it.
     void ApplySorted(Sorted sorted);
+    // Lands what fits budget (all without one); true once shown.
+    bool LandStep(const ui::HandOverBudget* budget);
+    void StopLanding();
     // Rows added to the sorted grid (ids ascending) wait for their places.
     void Wait(const std::vector<int>& ids);
     // Places what fits budget; true when no row waits.
@@ -154,6 +163,10 @@ private:
     mutable bool m_rowsStale = false;
     GridSortWork m_work;
     std::unique_ptr<Sorting> m_sorting;
+    std::unique_ptr<Landing> m_landing;
+    unsigned m_acceptedVersion = 0;  // changes whenever m_accepted changes for rows there
+    std::size_t m_landingSteps = 0;
+    std::size_t m_mostLandingWork = 0;
     unsigned m_generation = 0;  // of sorts begun; a sort of an earlier one is dropped
     std::vector<char> m_filterTried;  // by id, of the rows there when the filter changed
     std::size_t m_filterNext = 0;     // the next of those to try
@@ -164,6 +177,7 @@ private:
     ui::PacedSteps m_filterSteps{ui::kHandOverInterval, [this](const ui::HandOverBudget& b) { return FilterStep(b); }};
     ui::PacedSteps m_copySteps{ui::kHandOverInterval, [this](const ui::HandOverBudget& b) { return CopyStep(b); }};
     ui::PacedSteps m_placeSteps{ui::kHandOverInterval, [this](const ui::HandOverBudget& b) { return PlaceStep(b); }};
+    ui::PacedSteps m_landSteps{ui::kHandOverInterval, [this](const ui::HandOverBudget& b) { return LandStep(&b); }};
 };
 
 } // namespace controls

@@ -45,22 +45,23 @@ int GridItemModel::columnCount(const QModelIndex& parent) const
 QVariant GridItemModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
-    const GridCell& cell = At(static_cast<std::size_t>(index.row())).cells[static_cast<std::size_t>(index.column())];
+    const PackedGridRow& row = At(static_cast<std::size_t>(index.row()));
+    const int image = row.Image(index.column());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return GridValueText(cell.value);
+        return GridValueText(row.Value(index.column()));
     case Qt::DecorationRole:
-        if (cell.image >= 0 && cell.image < static_cast<int>(m_cellIcons.size()))
-            return m_cellIcons[static_cast<std::size_t>(cell.image)];
+        if (image >= 0 && image < static_cast<int>(m_cellIcons.size()))
+            return m_cellIcons[static_cast<std::size_t>(image)];
         return {};
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(IsCentred(index.column()) ? Qt::AlignCenter
                                                                            : Qt::AlignLeft | Qt::AlignVCenter));
     case ValueRole:
-        return QVariant::fromValue(cell.value);
+        return QVariant::fromValue(row.Value(index.column()));
     case ImageRole:
-        return cell.image;
+        return image;
     case RowIdRole:
         return index.row();
     default:
@@ -116,8 +117,8 @@ int GridItemModel::Append(std::span<GridRow> rows, bool showNow)
 {
     const int first = RowCount();
     for (GridRow& row : rows) {
-        if (m_count % kBlockRows == 0) m_blocks.push_back(std::make_unique<GridRow[]>(kBlockRows));
-        At(m_count++) = std::move(row);
+        if (m_count % kBlockRows == 0) m_blocks.push_back(std::make_unique<PackedGridRow[]>(kBlockRows));
+        At(m_count++) = PackedGridRow(std::move(row));
     }
     if (showNow) Publish();
     else if (m_shown < RowCount() && !m_publishTimer.isActive()) m_publishTimer.start();
@@ -133,16 +134,10 @@ void GridItemModel::Publish()
     endInsertRows();
 }
 
-const GridRow* GridItemModel::Row(int id) const
-{
-    if (id < 0 || id >= RowCount()) return nullptr;
-    return &At(static_cast<std::size_t>(id));
-}
-
 bool GridItemModel::SetCellValue(int id, int column, GridValue value)
 {
-    if (Row(id) == nullptr || column < 0 || column >= kGridColumnCount) return false;
-    At(static_cast<std::size_t>(id)).cells[static_cast<std::size_t>(column)].value = std::move(value);
+    if (!Has(id) || column < 0 || column >= kGridColumnCount) return false;
+    At(static_cast<std::size_t>(id)).SetValue(column, std::move(value));
     if (id < m_shown) {
         const QModelIndex cell = index(id, column);
         emit dataChanged(cell, cell, {Qt::DisplayRole, Qt::AccessibleTextRole, ValueRole});
@@ -152,8 +147,8 @@ bool GridItemModel::SetCellValue(int id, int column, GridValue value)
 
 bool GridItemModel::SetCellImage(int id, int column, int image)
 {
-    if (Row(id) == nullptr || column < 0 || column >= kGridColumnCount) return false;
-    At(static_cast<std::size_t>(id)).cells[static_cast<std::size_t>(column)].image = image;
+    if (!Has(id) || column < 0 || column >= kGridColumnCount) return false;
+    At(static_cast<std::size_t>(id)).SetImage(column, image);
     if (id < m_shown) {
         const QModelIndex cell = index(id, column);
         emit dataChanged(cell, cell, {Qt::DecorationRole, ImageRole});

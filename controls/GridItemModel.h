@@ -44,7 +44,12 @@ public:
     void Publish();
     // Every row, also those not shown to views yet.
     int RowCount() const { return static_cast<int>(m_count); }
-    const GridRow* Row(int id) const;
+    bool Has(int id) const { return id >= 0 && id < RowCount(); }
+    // Of a row that exists (Has).
+    GridValue Value(int id, int column) const { return At(static_cast<std::size_t>(id)).Value(column); }
+    int Image(int id, int column) const { return At(static_cast<std::size_t>(id)).Image(column); }
+    const RowLocator& Locator(int id) const { return At(static_cast<std::size_t>(id)).Locator(); }
+    GridRow Unpacked(int id) const { return At(static_cast<std::size_t>(id)).Unpacked(); }
     bool SetCellValue(int id, int column, GridValue value);
     bool SetCellImage(int id, int column, int image);
 
@@ -57,8 +62,8 @@ private:
     // Rows in blocks of kBlockRows: a million rows grow without moving them
     // all at once, nor asking the heap for each.
     static constexpr std::size_t kBlockRows = 4096;
-    GridRow& At(std::size_t id) const { return m_blocks[id / kBlockRows][id % kBlockRows]; }
-    std::vector<std::unique_ptr<GridRow[]>> m_blocks;
+    PackedGridRow& At(std::size_t id) const { return m_blocks[id / kBlockRows][id % kBlockRows]; }
+    std::vector<std::unique_ptr<PackedGridRow[]>> m_blocks;
     std::size_t m_count = 0;
     int m_shown = 0;       // rows the views know of: the first m_shown rows
     QTimer m_publishTimer;  // runs while rows wait to be shown

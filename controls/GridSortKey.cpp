@@ -57,7 +57,32 @@ qsizetype FirstDifference(QStringView a, QStringView b, qsizetype from, qsizetyp
 
 QStringView TextOf(const GridSortEntry& entry)
 {
-    return std::get<QString>(entry.value);
+    return entry.rest;
+}
+
+// A date's fields kept as units of a text, for dates a key cannot hold whole.
+QString DateUnits(const platform::CivilTime& t)
+{
+    return QString(reinterpret_cast<const QChar*>(&t), sizeof t / sizeof(QChar));
+}
+
+// The date's fields: kept, or those its whole key packs (see DateKey).
+platform::CivilTime DateOf(const GridSortEntry& entry)
+{
+    platform::CivilTime t;
+    if (!entry.rest.isEmpty()) {
+        std::memcpy(static_cast<void*>(&t), entry.rest.constData(), sizeof t);
+        return t;
+    }
+    const GridSortKey& key = entry.key;
+    t.year = static_cast<int>(static_cast<std::uint32_t>(key.high >> 32) ^ 0x80000000u);
+    t.month = static_cast<int>((key.high >> 24) & 0xFF);
+    t.day = static_cast<int>((key.high >> 16) & 0xFF);
+    t.hour = static_cast<int>((key.high >> 8) & 0xFF);
+    t.minute = static_cast<int>(key.high & 0xFF);
+    t.second = static_cast<int>((key.low >> 48) & 0xFFFF);
+    t.millisecond = static_cast<int>((key.low >> 32) & 0xFFFF);
+    return t;
 }
 
 auto Fields(const platform::CivilTime& t)
@@ -196,17 +221,18 @@ void RefineTexts(std::vector<int>& ids, std::size_t begin, std::size_t end, cons
 GridSortEntry MakeSortEntry(const GridValue& value)
 {
     GridSortEntry entry;
-    entry.value = value;
     GridSortKey& key = entry.key;
     if (const auto* text = std::get_if<QString>(&value)) {
         if (!text->isEmpty()) key = TextKey(*text);
         else key.whole = true;
+        entry.rest = *text;
     } else if (const auto* number = std::get_if<std::int64_t>(&value)) {
         key.rank = 1;
         key.whole = true;
         key.high = static_cast<std::uint64_t>(*number) ^ (std::uint64_t{1} << 63);
     } else if (const auto* date = std::get_if<platform::CivilTime>(&value)) {
         key = DateKey(*date);
+        if (!key.whole) entry.rest = DateUnits(*date);
     } else {
         key.whole = true;
     }
@@ -243,7 +269,7 @@ int CompareSortEntries(const GridSortEntry& a, const GridSortEntry& b, GridSortW
     if (!KeyEqual(a.key, b.key)) return KeyLess(a.key, b.key) ? -1 : 1;
     if (a.key.whole && b.key.whole) return 0;
     if (a.key.rank == 2) {
-        return Order(Fields(std::get<platform::CivilTime>(a.value)), Fields(std::get<platform::CivilTime>(b.value)));
+        return Order(Fields(DateOf(a)), Fields(DateOf(b)));
     }
     if (a.key.rank != 3) return 0;
     const QStringView x = TextOf(a);

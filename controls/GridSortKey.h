@@ -26,11 +26,12 @@ struct GridSortKey {
     bool whole = false;     // the key holds the whole value: equal keys are equal values
 };
 
-// One cell of the column sorted by: its key and its value (a text shares its
-// characters with the row's).
+// One cell of the column sorted by: its key and, when the key does not hold
+// it whole, what compares past it: a text (sharing its characters with the
+// row's), or a date's fields as units.
 struct GridSortEntry {
     GridSortKey key;
-    GridValue value;
+    QString rest;
 };
 
 // By id. A million of them grow without moving those there.

@@ -100,6 +100,7 @@ private slots:
         app::g_workerFault = nullptr;
         qunsetenv("LUMERIS_LISTING_THREADS");
         Frame()->m_handOverBudget = ui::kHandOverBudget;
+        Frame()->m_listingBaseBytes = std::uint64_t{512} << 20;
         Grid()->sortByColumn(-1, Qt::AscendingOrder);
         if (std::exchange(m_reopen, false)) apptest::OpenArchive(QString::fromStdString(m_archive.string()));
     }
@@ -707,6 +708,59 @@ private slots:
             QVERIFY(WaitForWork());
         }
         QCOMPARE(apptest::Shell().Texts(), QStringList{"Exception Thrown"});
+        QCOMPARE(theApp().IsBusy(), 0);
+    }
+
+    // What a listing holds for its rows is bounded by the bytes of the
+    // entries it read (2.2 for each) and a base: past it the listing ends as
+    // Stop ends it, keeping its rows, and the log says how many items of the
+    // file were not listed, and that the files after it were not. A file of
+    // 3,000 empty elements fills a bound of no base with some of its rows,
+    // and lists whole under the usual base.
+    void theRowsOfAListingAreBoundedByWhatItRead_data()
+    {
+        QTest::addColumn<bool>("noBase");
+        QTest::newRow("no base") << true;
+        QTest::newRow("usual base") << false;
+    }
+
+    void theRowsOfAListingAreBoundedByWhatItRead()
+    {
+        QFETCH(bool, noBase);
+        constexpr int kEmpty = 3000;
+        const auto archive = std::filesystem::path(apptest::TempBase().path().toStdString()) / "empty-elements.olm";
+        if (!std::filesystem::exists(archive)) {
+            std::string contacts = "<contacts>";
+            for (int i = 0; i < kEmpty; ++i) contacts += "<c/>";
+            contacts += "</contacts>";
+            testsupport::ZipWriter zip(archive);
+            zip.Add("Local/", "");
+            zip.Add("Local/Tiny/", "");
+            zip.Add("Local/Tiny/Contacts.xml", contacts);
+            zip.Add("Local/Tiny/message_1.xml", MailA());
+            zip.Finish();
+        }
+        apptest::OpenArchive(QString::fromStdString(archive.string()));
+        m_reopen = true;
+        if (noBase) Frame()->m_listingBaseBytes = 0;
+
+        List({"Local", "Tiny"});
+        const int rows = Grid()->GetRowCount();
+        const QStringList log = LogLines();
+        if (!noBase) {
+            QCOMPARE(rows, kEmpty + 1);
+            QCOMPARE(log.last(), QStringLiteral("Tiny [%1] Items found. Click on emails items to see preview.").arg(rows));
+            return;
+        }
+        // Some 12 KB read: a bound of some 26 KB, about a hundred rows.
+        QVERIFY2(rows > 10 && rows < 1000, qPrintable(QString::number(rows)));
+        QCOMPARE(log.mid(log.size() - 2),
+                 (QStringList{QStringLiteral("Tiny [%1] Items found. Click on emails items to see preview.").arg(rows),
+                              QStringLiteral("Local/Tiny/Contacts.xml: %1 of its items were not listed, nor the 1 item "
+                                             "file after it: the listing holds as much as it may for its rows.")
+                                  .arg(kEmpty - rows)}));
+        QCOMPARE(Caption(), QStringLiteral("Tiny [%1] Items found. ").arg(rows));
+        QCOMPARE(Grid()->FindRowById(rows - 1)->locator.ordinal, std::uint32_t(rows));
         QCOMPARE(theApp().IsBusy(), 0);
     }
 

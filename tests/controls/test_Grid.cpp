@@ -2,12 +2,15 @@
 #include "GridRows.h"
 
 #include "controls/CCorvaneGridCtrl.h"
+#include "controls/GridFilterProxy.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QAbstractProxyModel>
 #include <QtTest>
+
+#include <malloc.h>
 
 using gridtest::Date;
 using gridtest::Mail;
@@ -43,6 +46,69 @@ class GridTest : public QObject {
     }
 
 private slots:
+    // A row costs about its texts and a small constant, sorted by a text
+    // column: bytes the heap holds per row of 20,000 (the rows'
+    // values made fresh as the listing makes them), for a contact of one
+    // name, a contact of nothing (an empty element) and a mail of three
+    // 100-character texts. The listing's bound on what rows hold
+    // (GridRowCost) counts at least that much.
+    void aRowCostsAboutItsText()
+    {
+        struct Case {
+            const char* name;
+            std::size_t textBytes;  // what the heap takes for the row's texts
+            std::size_t most;       // bytes a row, texts included
+            std::function<controls::GridRow(int)> make;
+        };
+        const auto contact = [](int i, bool named) {
+            controls::GridRow row;
+            row.cells[0] = {std::int64_t{i + 1}, 58};
+            row.cells[1] = {QStringLiteral("Contact"), 10};
+            if (named) {
+                row.cells[5].value = QString::fromUtf8(QByteArray("Name ") + QByteArray::number(1'000'000'000 + i) + "x");
+                row.cells[6].value = Date(2020, 1, 1 + i % 28);
+            }
+            row.locator = RowLocator{2, std::uint32_t(i + 1), ROW_CONTACT_OR_EVENT};
+            return row;
+        };
+        const auto text = [](int i) { return QString::fromUtf8(QByteArray(90, 'a') + QByteArray::number(1'000'000'000 + i)); };
+        const Case cases[] = {
+            {"one-name contact", 64, 300, [&](int i) { return contact(i, true); }},
+            {"empty element", 0, 200, [&](int i) { return contact(i, false); }},
+            {"mail", 3 * 240, 3 * 240 + 350,
+             [&](int i) {
+                 controls::GridRow row = Mail(i + 1, text(i), text(i), text(i), Date(2020, 1, 1 + i % 28));
+                 row.cells[1].value = QStringLiteral("Email");
+                 return row;
+             }},
+        };
+        constexpr int kRows = 20'000;
+        const auto heap = [] {
+            const struct mallinfo2 info = mallinfo2();
+            return info.uordblks + info.hblkhd;
+        };
+        for (const Case& c : cases) {
+            CCorvaneGridCtrl grid;
+            grid.sortByColumn(CCorvaneGridCtrl::ColSubject, Qt::AscendingOrder);
+            const std::size_t before = heap();
+            {
+                std::vector<controls::GridRow> rows;
+                for (int from = 0; from < kRows; from += 1000) {
+                    for (int i = from; i < from + 1000; ++i) rows.push_back(c.make(i));
+                    grid.AddRows(std::exchange(rows, {}));
+                }
+            }
+            QTRY_VERIFY(!qobject_cast<const controls::GridFilterProxy*>(grid.model())->IsPlacing());
+            const std::size_t perRow = (heap() - before) / kRows;
+            const std::size_t cost = controls::GridRowCost(c.make(0));
+            qInfo("%s: %zu bytes a row, counted as %zu", c.name, perRow, cost);
+            QVERIFY2(perRow <= c.most, c.name);
+            QVERIFY2(perRow <= cost, c.name);
+            QVERIFY2(cost <= c.textBytes + 400, c.name);
+            QCOMPARE(grid.model()->rowCount(), kRows);
+        }
+    }
+
     void columnsAreSetUp()
     {
         CCorvaneGridCtrl grid;

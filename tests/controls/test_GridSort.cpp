@@ -451,6 +451,59 @@ private slots:
         QCOMPARE(grid.ShownRowIds(), expected);
     }
 
+    // A sort made on its thread lands in steps between the window's events,
+    // with no time for a step a look at kRowsPerLook rows each: the keys of
+    // the rows that came while it was made, their merging, and the rows the
+    // filter shows; then it is shown in one change of layout, no row removed.
+    // Rows added while it lands are shown at the end meanwhile and take
+    // their places with it.
+    void aSortLandsInSteps()
+    {
+        constexpr int kRows = controls::GridFilterProxy::kSortHereRows + 3000;
+        constexpr int kDuringSort = 2000;
+        constexpr int kLanding = 100;
+        const auto subject = [](int i) { return GridValue(QStringLiteral("Subject %1").arg(i * 7919 % 10007, 5, 10, QChar('0'))); };
+        std::vector<GridValue> subjects;
+        for (int i = 0; i < kRows; ++i) subjects.push_back(subject(i));
+        CCorvaneGridCtrl grid;
+        QAbstractItemModelTester tester(grid.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        grid.SetFilterText(CCorvaneGridCtrl::ColSubject, "subject");
+        grid.AddRows(SubjectRows(subjects));
+        QTRY_VERIFY(!Proxy(grid)->IsFiltering());
+        Proxy(grid)->SetStepTime(std::chrono::hours(1));  // the keys made in one step
+
+        grid.sortByColumn(CCorvaneGridCtrl::ColSubject, Qt::AscendingOrder);
+        const std::size_t steps = Proxy(grid)->Steps();
+        for (int turn = 0; turn < 1000 && Proxy(grid)->Steps() == steps; ++turn) QCoreApplication::processEvents();
+        QCOMPARE(Proxy(grid)->Steps(), steps + 1);
+        // The sort's thread runs; its result waits for this thread's events.
+        std::vector<GridValue> later;
+        for (int i = kRows; i < kRows + kDuringSort; ++i) later.push_back(subject(i));
+        grid.AddRows(SubjectRows(later));
+        subjects.insert(subjects.end(), later.begin(), later.end());
+        Proxy(grid)->SetStepTime({});
+        const std::size_t landingSteps = Proxy(grid)->LandingSteps();
+        QSignalSpy removed(grid.model(), &QAbstractItemModel::rowsRemoved);
+        QTRY_VERIFY(Proxy(grid)->LandingSteps() > landingSteps);
+        QVERIFY(Proxy(grid)->IsSorting());
+        later.clear();
+        for (int i = int(subjects.size()); i < kRows + kDuringSort + kLanding; ++i) later.push_back(subject(i));
+        grid.AddRows(SubjectRows(later));
+        subjects.insert(subjects.end(), later.begin(), later.end());
+        QCOMPARE(grid.model()->rowCount(), int(subjects.size()));
+        QVERIFY(Proxy(grid)->IsSorting());
+        QTRY_VERIFY_WITH_TIMEOUT(!Proxy(grid)->IsSorting(), 30000);
+
+        const std::size_t looks = (kDuringSort + kLanding) / controls::GridFilterProxy::kRowsPerLook;
+        QVERIFY2(Proxy(grid)->LandingSteps() - landingSteps >= looks,
+                 qPrintable(QString::number(Proxy(grid)->LandingSteps() - landingSteps)));
+        QVERIFY2(Proxy(grid)->MostLandingWork() <= 3 * controls::GridFilterProxy::kRowsPerLook,
+                 qPrintable(QString::number(Proxy(grid)->MostLandingWork())));
+        QCOMPARE(removed.size(), 0);
+        QTRY_VERIFY(!Proxy(grid)->IsPlacing());
+        QCOMPARE(grid.ShownRowIds(), PlainOrder(subjects, false));
+    }
+
     // A filter text changed over many rows is tried in steps between the
     // window's events: the rows shown stay until it is done, rows added
     // meanwhile are tried as they come, a newer text drops it, and an
