@@ -5,8 +5,11 @@
 #include "platform/qt/QtText.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -410,6 +413,94 @@ private slots:
         // What is drawn and measured is the label cut to one line.
         QCOMPARE(node->text(0), ui::ToLine(name));
         QVERIFY(node->text(0).size() < name.size());
+    }
+
+    // The scan expands the parent of every folder it adds. Each layout of
+    // the view walks from every open item up to the root, so an open chain
+    // of D levels costs D * D / 2 steps a layout, and a build lays the tree
+    // out again and again. Opened only above kShownLevels, the rows a layout
+    // takes stay at that depth whatever the folders' depth; the deeper
+    // parents take their expanded flag all the same, and a key opens them.
+    void deepFoldersStayClosedInTheView()
+    {
+        constexpr int kChains = 20;
+        constexpr int kDepth = 60;
+        TestTree tree;
+        tree.SetUpAsPane();
+        tree.resize(300, 400);
+        tree.show();
+        tree.AddItem("/archives/chains.olm", 0, 0);
+        QString chain;
+        for (int k = 0; k < kDepth; ++k) chain += QStringLiteral("a/");
+        const auto find = [&](const QString& text, HTREEITEM parent) { return tree.FindChildItem(text, parent); };
+        for (const bool batched : {true, false}) {
+            std::optional<CCheckTreeCtrl::InsertBatch> batch;
+            if (batched) batch.emplace(tree);
+            for (int i = 0; i < kChains / 2; ++i)
+                AddFolderPath(tree, QString("Local/d%1/%2").arg(i + (batched ? 0 : kChains / 2)).arg(chain), 1, find);
+        }
+        tree.doItemsLayout();
+        QCOMPARE(tree.GetCount(), 2 + kChains * (1 + kDepth));
+
+        int rows = 0;
+        int deepest = 0;
+        for (QModelIndex index = tree.model()->index(0, 0); index.isValid(); index = tree.indexBelow(index)) {
+            ++rows;
+            deepest = std::max(deepest, tree.Node(tree.itemFromIndex(index))->level);
+        }
+        QCOMPARE(deepest, int{CCheckTreeCtrl::kShownLevels});
+        QCOMPARE(rows, 2 + kChains * (CCheckTreeCtrl::kShownLevels - 2));
+        int flagged = 0;
+        for (const auto& [item, path] : PathsOf(tree))
+            if (item->childCount() > 0) flagged += tree.Node(item)->expanded;
+        QCOMPARE(flagged, 2 + kChains * kDepth);
+
+        HTREEITEM closed = tree.GetChildItem(tree.GetChildItem(tree.GetRootItem()));
+        while (tree.Node(closed)->level < CCheckTreeCtrl::kShownLevels) closed = tree.GetChildItem(closed);
+        QVERIFY(!closed->isExpanded());
+        tree.setFocus();
+        tree.ChooseItem(closed);
+        QTest::keyClick(&tree, Qt::Key_Plus);
+        QVERIFY(closed->isExpanded());
+    }
+
+    // A folder costs about its name and a few hundred bytes: the view's own
+    // item keeps each of a folder's seven values as a role and value pair,
+    // some 1 KB a folder all told. Measured on the heap while 20,000 nested
+    // folders are built as the scan builds them and laid out, those the view
+    // shows included; what the tree counts it holds covers it.
+    void aFolderCostsAboutItsName()
+    {
+        constexpr int kChains = 100;
+        constexpr int kDepth = 199;
+        QString chain;
+        for (int k = 0; k < kDepth; ++k) chain += QStringLiteral("a/");
+        TestTree tree;
+        tree.SetUpAsPane();
+        tree.resize(300, 400);
+        tree.show();
+        const auto heap = [] {
+            const struct mallinfo2 info = mallinfo2();
+            return static_cast<std::int64_t>(info.uordblks + info.hblkhd);
+        };
+        const std::int64_t before = heap();
+        tree.AddItem("/archives/chains.olm", 0, 0);
+        const auto find = [&](const QString& text, HTREEITEM parent) { return tree.FindChildItem(text, parent); };
+        for (int i = 0; i < kChains; i += 10) {
+            CCheckTreeCtrl::InsertBatch batch(tree);
+            for (int k = i; k < i + 10; ++k) AddFolderPath(tree, QString("d%1/%2").arg(k).arg(chain), 1, find);
+        }
+        tree.AttachWaiting();
+        tree.doItemsLayout();
+        tree.viewport()->repaint();
+        const std::int64_t held = heap() - before;
+        const int folders = tree.GetCount();
+        QCOMPARE(folders, 1 + kChains * (1 + kDepth));
+        QVERIFY2(held <= static_cast<std::int64_t>(tree.HeldBytes()),
+                 qPrintable(QString("%1 bytes held, %2 counted").arg(held).arg(tree.HeldBytes())));
+        QVERIFY(CCheckTreeCtrl::kItemBytes <= 512);
+        QVERIFY2(tree.HeldBytes() <= static_cast<std::uint64_t>(folders) * (CCheckTreeCtrl::kItemBytes + 2) + 2'000,
+                 qPrintable(QString::number(tree.HeldBytes())));
     }
 
     // A batch reaches the view as one insertion per parent, and a shown
