@@ -151,18 +151,21 @@ void CMainFrame::AddEntryFolders(ui::HandOverClock::duration budget, std::uint64
     using Clock = ui::HandOverClock;
     // Only this worker changes the entry list while the busy flag is set.
     const std::vector<OlmArchiveEntry>& entries = m_itemReader.m_scanner.m_entries;
-    // About one node a folder entry: the tree makes room for them all at
-    // once. The tree may hold what their names weigh, by a factor, beyond a
-    // fixed allowance.
+    // The tree may hold what the folder entries' names weigh, by a factor,
+    // beyond a fixed allowance. It makes room at once for a node per part of
+    // their paths, as many as it may hold at most: grown as they come, its
+    // tables would copy themselves whole within single steps.
     std::size_t folderEntries = 0;
     std::uint64_t nameBytes = 0;
+    std::uint64_t parts = 0;
     for (const OlmArchiveEntry& entry : entries) {
         if (!IsFolderEntryName(entry.name)) continue;
         ++folderEntries;
         nameBytes += entry.name.size() * sizeof(char16_t);
+        parts += static_cast<std::uint64_t>(std::count(entry.name.begin(), entry.name.end(), u'/')) + 1;
     }
-    std::size_t toReserve = folderEntries;
     const std::uint64_t allowed = fixedTreeBytes + nameBytes * kTreeBytesPerNameByte / 10;
+    std::size_t toReserve = static_cast<std::size_t>(std::min(parts, allowed / CCheckTreeCtrl::kItemBytes));
     std::size_t done = 0;               // folder entries whose whole path is in
     bool full = false;                  // the next node would pass what the tree may hold
     std::optional<FolderPath> current;  // the first waiting entry's path, begun in an earlier step

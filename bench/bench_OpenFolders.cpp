@@ -47,6 +47,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -121,13 +122,21 @@ struct StallProbe {
     QTimer timer;
     Clock::time_point last{};
     double longest = 0;
+    Clock::time_point started = Clock::now();
+    double longestAt = 0;  // seconds from the probe's start to the end of the longest stall
 
     StallProbe(const std::function<bool()>& watching, const std::function<void(Clock::time_point)>& tick = {})
     {
         QObject::connect(&timer, &QTimer::timeout, [this, watching, tick] {
             const Clock::time_point now = Clock::now();
             if (last != Clock::time_point{} && watching())
-                longest = std::max(longest, std::chrono::duration<double>(now - last).count());
+            {
+                const double gap = std::chrono::duration<double>(now - last).count();
+                if (gap > longest) {
+                    longest = gap;
+                    longestAt = std::chrono::duration<double>(now - started).count();
+                }
+            }
             last = now;
             if (tick) tick(now);
         });
@@ -170,6 +179,7 @@ struct Program {
     struct Run {
         double seconds = 0;       // click to completion box
         double longestStall = 0;  // largest gap between two probe ticks
+        double longestAt = 0;     // when it ended, from the probe's start
         double stopDelay = 0;     // from the planned Stop click to the completion box
         int atStop = 0;           // tree items when Stop was taken
         int afterStop = 0;        // tree items added after it
@@ -197,6 +207,7 @@ struct Program {
         const Clock::time_point clicked = start();
         bench::RunUntil([&] { return sawCompletion && app.LiveWorkers() == 0; });
         run.longestStall = probe.longest;
+        run.longestAt = probe.longestAt;
         run.seconds = std::chrono::duration<double>(completed - clicked).count();
         if (stopped) {
             run.stopDelay = std::chrono::duration<double>(completed - (firstFolder + kStopAfter)).count();
@@ -250,7 +261,8 @@ struct Program {
 
 void PrintRun(const char* what, const Program::Run& run)
 {
-    std::printf("  %-34s %7.3f s, longest stall %6.3f s", what, run.seconds, run.longestStall);
+    std::printf("  %-34s %7.3f s, longest stall %6.3f s (ending %.2f s in)", what, run.seconds, run.longestStall,
+                run.longestAt);
     if (run.atStop > 0)
         std::printf(", Stop taken after %6.3f s (%d tree items then, %d added after)", run.stopDelay, run.atStop,
                     run.afterStop);
@@ -417,6 +429,7 @@ void ReportChains(Program& program, const std::filesystem::path& dir, int count)
         program.app.GetMainFrame()->m_itemReader.m_scanner.m_entries.clear();
         program.app.GetMainFrame()->m_itemReader.m_scanner.m_entries.shrink_to_fit();
         bench::RunUntil([&] { return tree->updatesEnabled(); });
+        ::malloc_trim(0);  // what the last tree freed leaves the resident size
         const double before = bench::ResidentMiB();
         bench::ResetPeak();
         const Program::Run run = load ? program.WatchLoad(snapshot, false) : program.WatchOpen(archive, false);

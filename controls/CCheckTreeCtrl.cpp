@@ -261,9 +261,11 @@ HTREEITEM CCheckTreeCtrl::InsertNode(const QString& text, const QString& label, 
     const int checked = record.checked;
     m_nodes.emplace(item, &record);
     m_heldBytes += ItemBytes(text);
+    if (level <= kShownLevels) ++m_shallowItems;
     if (stage) {
         m_batch->Stage(parentItem, item);
     } else {
+        if (!attachedParent) m_batch->StageBelow();
         const int count = parentItem ? parentItem->childCount() : topLevelItemCount();
         int row = count;
         if (insertAfter == TVI_FIRST)

@@ -458,7 +458,8 @@ private:
     // (workers come in through ui::Send), so it needs no lock.
     // The records live in the items (CCheckTreeItem).
     std::unordered_map<HTREEITEM, CHECKTREEDATA*> m_nodes;
-    std::uint64_t m_heldBytes = 0;  // ItemBytes of every item
+    std::uint64_t m_heldBytes = 0;    // ItemBytes of every item
+    std::size_t m_shallowItems = 0;   // items no deeper than kShownLevels
 
     // Children by label: (parent, text) to the first child with that text;
     // the parent is null for the root items.

@@ -238,6 +238,7 @@ void CCheckTreeCtrl::DoRemoveAllItems()
     clear();
     m_nodes.clear();
     m_heldBytes = 0;
+    m_shallowItems = 0;
     m_childIndex.clear();
     m_batch->Forget();
     m_contentWidth = 0;
