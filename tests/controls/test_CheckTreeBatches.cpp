@@ -464,6 +464,54 @@ private slots:
         QVERIFY(closed->isExpanded());
     }
 
+    // In a large tree new items wait for an attach until they are a share
+    // of the rows a layout takes. Items put below a waiting one wait with
+    // it and count: a deep path brings all its levels to the attach, and
+    // no attach brings more than the share and one batch, where counting
+    // the waiting paths alone left every level for one attach at the end.
+    void anAttachBringsAShareOfTheRows()
+    {
+        constexpr int kChains = 40;
+        constexpr int kDepth = 100;
+        TestTree tree;
+        tree.SetUpAsPane();
+        tree.resize(300, 400);
+        tree.SetAttachInterval(std::chrono::hours(1));
+        HTREEITEM root = tree.AddItem("/archives/wide.olm", 0, 0);
+        HTREEITEM wide = tree.AddFolder("Wide", root);
+        {
+            CCheckTreeCtrl::InsertBatch batch(tree);
+            for (int i = 0; i < 5000; ++i) tree.AddFolder(QString("Folder %1").arg(i), wide);
+        }
+        QCOMPARE(tree.WaitingItems(), std::size_t{0});
+        int largest = 0;
+        connect(tree.model(), &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex& parent, int first, int last) {
+            int brought = 0;
+            for (int row = first; row <= last; ++row) {
+                std::vector<HTREEITEM> pending{tree.itemFromIndex(tree.model()->index(row, 0, parent))};
+                while (!pending.empty()) {
+                    HTREEITEM item = pending.back();
+                    pending.pop_back();
+                    ++brought;
+                    for (int i = 0; i < item->childCount(); ++i) pending.push_back(item->child(i));
+                }
+            }
+            largest = std::max(largest, brought);
+        });
+        QString chain;
+        for (int k = 0; k < kDepth; ++k) chain += QStringLiteral("a/");
+        const auto find = [&](const QString& text, HTREEITEM parent) { return tree.FindChildItem(text, parent); };
+        for (int i = 0; i < kChains; ++i) {
+            CCheckTreeCtrl::InsertBatch batch(tree);
+            AddFolderPath(tree, QString("Deep %1/%2").arg(i).arg(chain), 1, find);
+            if (i == 0) QCOMPARE(tree.WaitingItems(), std::size_t{1 + kDepth});
+        }
+        tree.AttachWaiting();
+        QCOMPARE(tree.GetCount(), 5002 + kChains * (1 + kDepth));
+        const int rows = 5002 + kChains * (CCheckTreeCtrl::kShownLevels - 1);
+        QVERIFY2(largest <= rows / 8 + 1 + kDepth, qPrintable(QString::number(largest)));
+    }
+
     // A folder costs about its name and a few hundred bytes: the view's own
     // item keeps each of a folder's seven values as a role and value pair,
     // some 1 KB a folder all told. Measured on the heap while 20,000 nested
