@@ -80,6 +80,20 @@ struct Notices {
     }
 };
 
+// "a/" depth times: a path of depth nested folders "a".
+QString Chain(int depth)
+{
+    QString chain;
+    for (int k = 0; k < depth; ++k) chain += QStringLiteral("a/");
+    return chain;
+}
+
+// The folders of one entry path as the scan adds them, children found by the index.
+void AddIndexedPath(CCheckTreeCtrl& tree, const QString& name)
+{
+    AddFolderPath(tree, name, 1, [&tree](const QString& text, HTREEITEM parent) { return tree.FindChildItem(text, parent); });
+}
+
 } // namespace
 
 class CheckTreeBatches : public QObject {
@@ -430,14 +444,11 @@ private slots:
         tree.resize(300, 400);
         tree.show();
         tree.AddItem("/archives/chains.olm", 0, 0);
-        QString chain;
-        for (int k = 0; k < kDepth; ++k) chain += QStringLiteral("a/");
-        const auto find = [&](const QString& text, HTREEITEM parent) { return tree.FindChildItem(text, parent); };
         for (const bool batched : {true, false}) {
             std::optional<CCheckTreeCtrl::InsertBatch> batch;
             if (batched) batch.emplace(tree);
             for (int i = 0; i < kChains / 2; ++i)
-                AddFolderPath(tree, QString("Local/d%1/%2").arg(i + (batched ? 0 : kChains / 2)).arg(chain), 1, find);
+                AddIndexedPath(tree, QString("Local/d%1/%2").arg(i + (batched ? 0 : kChains / 2)).arg(Chain(kDepth)));
         }
         tree.doItemsLayout();
         QCOMPARE(tree.GetCount(), 2 + kChains * (1 + kDepth));
@@ -498,12 +509,9 @@ private slots:
             }
             largest = std::max(largest, brought);
         });
-        QString chain;
-        for (int k = 0; k < kDepth; ++k) chain += QStringLiteral("a/");
-        const auto find = [&](const QString& text, HTREEITEM parent) { return tree.FindChildItem(text, parent); };
         for (int i = 0; i < kChains; ++i) {
             CCheckTreeCtrl::InsertBatch batch(tree);
-            AddFolderPath(tree, QString("Deep %1/%2").arg(i).arg(chain), 1, find);
+            AddIndexedPath(tree, QString("Deep %1/%2").arg(i).arg(Chain(kDepth)));
             if (i == 0) QCOMPARE(tree.WaitingItems(), std::size_t{1 + kDepth});
         }
         tree.AttachWaiting();
@@ -521,8 +529,7 @@ private slots:
     {
         constexpr int kChains = 100;
         constexpr int kDepth = 199;
-        QString chain;
-        for (int k = 0; k < kDepth; ++k) chain += QStringLiteral("a/");
+        const QString chain = Chain(kDepth);
         TestTree tree;
         tree.SetUpAsPane();
         tree.resize(300, 400);
@@ -533,10 +540,9 @@ private slots:
         };
         const std::int64_t before = heap();
         tree.AddItem("/archives/chains.olm", 0, 0);
-        const auto find = [&](const QString& text, HTREEITEM parent) { return tree.FindChildItem(text, parent); };
         for (int i = 0; i < kChains; i += 10) {
             CCheckTreeCtrl::InsertBatch batch(tree);
-            for (int k = i; k < i + 10; ++k) AddFolderPath(tree, QString("d%1/%2").arg(k).arg(chain), 1, find);
+            for (int k = i; k < i + 10; ++k) AddIndexedPath(tree, QString("d%1/%2").arg(k).arg(chain));
         }
         tree.AttachWaiting();
         tree.doItemsLayout();
