@@ -153,8 +153,11 @@ void CCheckTreeItem::setData(int column, int role, const QVariant& value)
     if (auto* tree = static_cast<CCheckTreeCtrl*>(treeWidget())) tree->ItemChanged(this);
 }
 
+// Not while the model is quiet (a spread): finding the item's row walks its
+// siblings, and the view repaints whole after it.
 void CCheckTreeCtrl::ItemChanged(HTREEITEM item)
 {
+    if (model()->signalsBlocked()) return;
     const QModelIndex index = indexFromItem(item);
     emit model()->dataChanged(index, index);
 }
