@@ -179,11 +179,17 @@ public:
     // image of its name, item data the entry index (low 32 bits), checked, its
     // parent expanded; existing nodes keep their item data. Stop ends it at
     // the next entry, the nodes added so far stay.
-    // The paths go to the tree in batches through a ui::PacedHandOver, each
+    // The paths go to the tree in steps through a ui::HandOverQueue, each
     // holding the user-interface thread no longer than budget; a deep path
-    // goes on in the next batch where its time runs out. Folders that wait
+    // goes on in the next step where its time runs out. Folders that wait
     // for an attach go into the view on every way out, an exception's too.
-    void AddEntryFolders(ui::HandOverClock::duration budget = ui::kHandOverBudget);
+    // A tree that would hold more than 512 MiB beside 2.2 bytes for each
+    // byte of the folder entries' names ends the build as a Stop does, with
+    // a log line that says how many folder entries were not added.
+    static constexpr std::uint64_t kTreeFixedBytes = std::uint64_t{512} << 20;
+    static constexpr std::uint64_t kTreeBytesPerNameByte = 22;  // tenths
+    void AddEntryFolders(ui::HandOverClock::duration budget = ui::kHandOverBudget,
+                         std::uint64_t fixedTreeBytes = kTreeFixedBytes);
     // Any thread. The first child of parent whose text equals text exactly
     // (case-sensitive), or null; a null parent looks among the root items.
     // Constant time.
@@ -237,7 +243,9 @@ private:
     // the folder tree, as AddEntryFolders adds them; added is asked after each
     // new node whether more fit now. true when the path is done.
     struct FolderPath;
-    bool AddFolderNodes(FolderPath& path, const std::function<bool()>& added);
+    // room(text) is asked before each new node whether the tree may take it.
+    bool AddFolderNodes(FolderPath& path, const std::function<bool(const QString&)>& room,
+                        const std::function<bool()>& added);
 
     CRibbonBarCls* m_wndRibbonBar = nullptr;
     CRibbonStatusBarCls* m_wndStatusBar = nullptr;

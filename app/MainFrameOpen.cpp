@@ -36,6 +36,11 @@ constexpr char16_t kScanCompletedLog[] =
 constexpr char kScanCompletedBox[] =
     "Scanning process completed for selected olm file, click on folder to see email items.";
 
+// Before the first attach, what attaching an item and laying a row out take
+// on a slow machine: the first step's attach is foreseen too.
+constexpr auto kAttachPerItemAtFirst = std::chrono::microseconds(4);
+constexpr auto kLayoutPerRowAtFirst = std::chrono::microseconds(1);
+
 bool Contains(std::u16string_view text, std::u16string_view part)
 {
     return text.find(part) != std::u16string_view::npos;
@@ -141,100 +146,124 @@ struct CMainFrame::FolderPath {
     std::optional<HTREEITEM> parent;  // none yet: the archive node, looked up at the start
 };
 
-void CMainFrame::AddEntryFolders(ui::HandOverClock::duration budget)
+void CMainFrame::AddEntryFolders(ui::HandOverClock::duration budget, std::uint64_t fixedTreeBytes)
 {
     using Clock = ui::HandOverClock;
-    // What waits for an attach goes into the view on every way out: the
-    // end, a Stop, and a fault that ends the worker.
-    struct AttachAtEnd {
-        CMainFrame* frame;
-        ~AttachAtEnd()
-        {
-            ui::Send(frame, [this] {
-                CCheckTreeCtrl* tree = frame->m_pFolderTree;
-                if (tree == nullptr || tree->WaitingItems() == 0) return;
-                tree->AttachWaiting();
-                tree->doItemsLayout();
-            });
-        }
-    } attachAtEnd{this};
     // Only this worker changes the entry list while the busy flag is set.
     const std::vector<OlmArchiveEntry>& entries = m_itemReader.m_scanner.m_entries;
-    std::vector<std::size_t> pending;  // folder entries found so far
-    std::size_t next = 0;              // the first of them not begun yet
-    std::optional<FolderPath> current;  // a path begun in an earlier batch
+    // The tree may hold what the folder entries' names weigh, by a factor,
+    // beyond a fixed allowance. It makes room at once for a node per part of
+    // their paths, as many as it may hold at most: grown as they come, its
+    // tables would copy themselves whole within single steps.
+    std::size_t folderEntries = 0;
+    std::uint64_t nameBytes = 0;
+    std::uint64_t parts = 0;
+    for (const OlmArchiveEntry& entry : entries) {
+        if (!IsFolderEntryName(entry.name)) continue;
+        ++folderEntries;
+        nameBytes += entry.name.size() * sizeof(char16_t);
+        parts += static_cast<std::uint64_t>(std::count(entry.name.begin(), entry.name.end(), u'/')) + 1;
+    }
+    const std::uint64_t allowed = fixedTreeBytes + nameBytes * kTreeBytesPerNameByte / 10;
+    std::size_t toReserve = static_cast<std::size_t>(std::min(parts, allowed / CCheckTreeCtrl::kItemBytes));
+    std::size_t done = 0;               // folder entries whose whole path is in
+    bool full = false;                  // the next node would pass what the tree may hold
+    std::optional<FolderPath> current;  // the first waiting entry's path, begun in an earlier step
+    bool finishing = false;             // the last step: what waits for an attach goes into the view
     // Attaching the waiting items to the view and laying the tree out come
-    // at a batch's end when an attach is due: their cost is foreseen from
-    // the last attach, the attach by the items waiting, the layout by the
-    // items in the tree (it takes every row).
-    Clock::duration attachPerItem{};
-    Clock::duration layoutPerRow{};
-    ui::PacedHandOver handOver(this, budget);
-    // About one node a folder entry: the tree makes room for them all at once.
-    std::size_t toReserve = static_cast<std::size_t>(
-        std::count_if(entries.begin(), entries.end(), [](const OlmArchiveEntry& e) { return IsFolderEntryName(e.name); }));
-    const auto send = [&] {
-        handOver.Send([&](const ui::HandOverBudget& time) {
-            if (m_pFolderTree == nullptr) {
-                next = pending.size();
+    // at a step's end when an attach is due: their cost is foreseen from the
+    // last attach (before the first, from what they cost on a slow machine),
+    // the attach by the items waiting, the layout by the items in the tree.
+    Clock::duration attachPerItem = kAttachPerItemAtFirst;
+    Clock::duration layoutPerRow = kLayoutPerRowAtFirst;
+    const auto take = [&](std::vector<std::size_t>& waiting, std::size_t next,
+                          const ui::HandOverBudget& time) -> std::size_t {
+        CCheckTreeCtrl* tree = m_pFolderTree;
+        if (tree == nullptr) {
+            current.reset();
+            return waiting.size();
+        }
+        // A check the user made that still spreads goes on first, within the budget.
+        if (!tree->SpreadChecks(time)) return next;
+        tree->ReserveItems(std::exchange(toReserve, 0));
+        std::size_t items = static_cast<std::size_t>(tree->GetCount());
+        // A quarter of the budget goes to adding at least, or a huge
+        // tree's layout alone would take every hand-over.
+        const auto fits = [&] {
+            if (!tree->AttachDue()) return time.Fits();
+            const Clock::duration attach = attachPerItem * static_cast<Clock::rep>(tree->WaitingItems()) +
+                                           layoutPerRow * static_cast<Clock::rep>(items);
+            return time.Fits(std::min<Clock::duration>(attach, time.Total() * 3 / 4));
+        };
+        const auto room = [&](const QString& text) {
+            full = full || tree->HeldBytes() + CCheckTreeCtrl::ItemBytes(text) > allowed;
+            return !full;
+        };
+        const auto added = [&] {
+            ++items;
+            return fits();
+        };
+        Clock::time_point built;
+        std::size_t waitingAtEnd = 0;
+        {
+            CCheckTreeCtrl::InsertBatch batch(*tree);
+            // A Stop handled while the step was on its way ends the loop there.
+            while (!finishing && theApp().IsBusy() != 0 && !full && next < waiting.size()) {
+                if (!current) current.emplace(entries[waiting[next]].name, waiting[next]);
+                if (!AddFolderNodes(*current, room, added)) break;
                 current.reset();
-                return;
+                ++next;
+                ++done;
+                if (!fits()) break;
             }
-            // A check the user made that still spreads goes on first, within the budget.
-            if (!m_pFolderTree->SpreadChecks(time)) return;
-            m_pFolderTree->ReserveItems(std::exchange(toReserve, 0));
-            std::size_t items = static_cast<std::size_t>(m_pFolderTree->GetCount());
-            // A quarter of the budget goes to adding at least, or a huge
-            // tree's layout alone would take every hand-over.
-            const auto fits = [&] {
-                if (!m_pFolderTree->AttachDue()) return time.Fits();
-                const Clock::duration attach =
-                    attachPerItem * static_cast<Clock::rep>(m_pFolderTree->WaitingItems()) +
-                    layoutPerRow * static_cast<Clock::rep>(items);
-                return time.Fits(std::min<Clock::duration>(attach, time.Total() * 3 / 4));
-            };
-            const auto added = [&] {
-                ++items;
-                return fits();
-            };
-            Clock::time_point built;
-            std::size_t waiting = 0;
-            {
-                CCheckTreeCtrl::InsertBatch batch(*m_pFolderTree);
-                // A Stop handled while the batch was on its way ends the loop there.
-                while (theApp().IsBusy() != 0) {
-                    if (!current) {
-                        if (next == pending.size()) break;
-                        const std::size_t i = pending[next++];
-                        current.emplace(entries[i].name, i);
-                    }
-                    if (!AddFolderNodes(*current, added)) break;
-                    current.reset();
-                    if (!fits()) break;
-                }
-                waiting = m_pFolderTree->WaitingItems();
-                built = Clock::now();
+            if (theApp().IsBusy() == 0 || full) {
+                current.reset();
+                next = waiting.size();
             }
-            const Clock::time_point attached = Clock::now();
-            if (waiting > 0 && m_pFolderTree->WaitingItems() == 0) {
-                // Laid out now, within the budget, not by the view's own timer
-                // right before the next batch.
-                m_pFolderTree->doItemsLayout();
-                attachPerItem = (attached - built) / static_cast<Clock::rep>(waiting);
-                layoutPerRow = (Clock::now() - attached) / static_cast<Clock::rep>(std::max<std::size_t>(items, 1));
-            }
-        });
+            waitingAtEnd = tree->WaitingItems();
+            built = Clock::now();
+        }
+        if (finishing) tree->AttachWaiting();
+        const Clock::time_point attached = Clock::now();
+        if (waitingAtEnd > 0 && tree->WaitingItems() == 0) {
+            // Laid out now, within the budget, not by the view's own timer
+            // right before the next step.
+            tree->doItemsLayout();
+            attachPerItem = (attached - built) / static_cast<Clock::rep>(waitingAtEnd);
+            layoutPerRow = (Clock::now() - attached) / static_cast<Clock::rep>(std::max<std::size_t>(items, 1));
+        }
+        return next;
     };
-    for (std::size_t i = 0; i < entries.size() && theApp().IsBusy() != 0; ++i) {
+    ui::HandOverQueue<std::vector<std::size_t>> queue(this, take, budget);
+    // What waits for an attach goes into the view on every way out: the
+    // end, a Stop, the tree's bound, and a fault that ends the worker.
+    struct Finish {
+        ui::HandOverQueue<std::vector<std::size_t>>& queue;
+        bool& finishing;
+        ~Finish()
+        {
+            finishing = true;
+            queue.Step();
+        }
+    } finish{queue, finishing};
+    for (std::size_t i = 0; i < entries.size() && theApp().IsBusy() != 0 && !full; ++i) {
         if (!IsFolderEntryName(entries[i].name)) continue;
         app::InjectWorkerFault(app::WorkerStep::FolderEntry, i);
-        pending.push_back(i);
-        if (handOver.Due()) send();
+        queue.Waiting().push_back(i);
+        queue.StepIfDue();
     }
-    while ((current || next < pending.size()) && theApp().IsBusy() != 0) send();
+    while (queue.Left() > 0 && theApp().IsBusy() != 0 && !full) queue.Step();
+    if (full) {
+        const std::size_t left = folderEntries - done;
+        OnAppendLogLine(u"The folder tree would take more memory than it may: " +
+                        QString::number(static_cast<qulonglong>(left)).toStdU16String() + u" of " +
+                        QString::number(static_cast<qulonglong>(folderEntries)).toStdU16String() +
+                        u" folder entries were not added.");
+    }
 }
 
-bool CMainFrame::AddFolderNodes(FolderPath& path, const std::function<bool()>& added)
+bool CMainFrame::AddFolderNodes(FolderPath& path, const std::function<bool(const QString&)>& room,
+                                const std::function<bool()>& added)
 {
     CCheckTreeCtrl* tree = m_pFolderTree;
     if (tree == nullptr) return true;
@@ -248,6 +277,7 @@ bool CMainFrame::AddFolderNodes(FolderPath& path, const std::function<bool()>& a
         }
         if (part.empty()) continue;
         const QString text = ui::ToQString(part);
+        if (!room(text)) return false;
         const int image = CCheckTreeCtrl::FolderImageIndex(text);
         HTREEITEM item = tree->AddItem(text, image, image, parent, CCheckTreeCtrl::TVI_LAST);
         if (item == nullptr) return true;

@@ -13,7 +13,9 @@
 //   screen reader's accessibility bus or a real X server); 0 stands for the
 //   stalls and Stop delays, "deep" for the deep and long names, and "flat:N"
 //   for N subfolders of one folder: one open watched for stalls, then the
-//   root's check box clicked three times (the first click and the later ones).
+//   root's check box clicked three times (the first click and the later ones);
+//   "chains:N" for N entries Local/d<i>/ followed by "a/" 505 times (N x 506
+//   nested folders, one header each), by Open and by a snapshot.
 // Offscreen unless QT_QPA_PLATFORM is set.
 #include "app/CCorvaneFileSettingDlg.h"
 #include "app/CInstanceMutex.h"
@@ -45,6 +47,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -119,13 +122,21 @@ struct StallProbe {
     QTimer timer;
     Clock::time_point last{};
     double longest = 0;
+    Clock::time_point started = Clock::now();
+    double longestAt = 0;  // seconds from the probe's start to the end of the longest stall
 
     StallProbe(const std::function<bool()>& watching, const std::function<void(Clock::time_point)>& tick = {})
     {
         QObject::connect(&timer, &QTimer::timeout, [this, watching, tick] {
             const Clock::time_point now = Clock::now();
             if (last != Clock::time_point{} && watching())
-                longest = std::max(longest, std::chrono::duration<double>(now - last).count());
+            {
+                const double gap = std::chrono::duration<double>(now - last).count();
+                if (gap > longest) {
+                    longest = gap;
+                    longestAt = std::chrono::duration<double>(now - started).count();
+                }
+            }
             last = now;
             if (tick) tick(now);
         });
@@ -168,6 +179,7 @@ struct Program {
     struct Run {
         double seconds = 0;       // click to completion box
         double longestStall = 0;  // largest gap between two probe ticks
+        double longestAt = 0;     // when it ended, from the probe's start
         double stopDelay = 0;     // from the planned Stop click to the completion box
         int atStop = 0;           // tree items when Stop was taken
         int afterStop = 0;        // tree items added after it
@@ -195,6 +207,7 @@ struct Program {
         const Clock::time_point clicked = start();
         bench::RunUntil([&] { return sawCompletion && app.LiveWorkers() == 0; });
         run.longestStall = probe.longest;
+        run.longestAt = probe.longestAt;
         run.seconds = std::chrono::duration<double>(completed - clicked).count();
         if (stopped) {
             run.stopDelay = std::chrono::duration<double>(completed - (firstFolder + kStopAfter)).count();
@@ -248,7 +261,8 @@ struct Program {
 
 void PrintRun(const char* what, const Program::Run& run)
 {
-    std::printf("  %-34s %7.3f s, longest stall %6.3f s", what, run.seconds, run.longestStall);
+    std::printf("  %-34s %7.3f s, longest stall %6.3f s (ending %.2f s in)", what, run.seconds, run.longestStall,
+                run.longestAt);
     if (run.atStop > 0)
         std::printf(", Stop taken after %6.3f s (%d tree items then, %d added after)", run.stopDelay, run.atStop,
                     run.afterStop);
@@ -381,6 +395,53 @@ void ReportFlat(Program& program, const std::filesystem::path& dir, int count)
     std::fflush(stdout);
 }
 
+// N entries Local/d<i>/ followed by "a/" 505 times: N x 506 folders nested
+// 506 deep, every name under the 1,024 bytes a scan reads. By Open and by a
+// snapshot of the same entries: time, the longest stall, and the resident
+// memory above what the window held before the open.
+void ReportChains(Program& program, const std::filesystem::path& dir, int count)
+{
+    std::string chain;
+    for (int k = 0; k < 505; ++k) chain += "a/";
+    const auto archive =
+        bench::MadeOnce(dir / ("folders-chains-" + std::to_string(count) + ".olm"), [&](const std::filesystem::path& partial) {
+            testsupport::ZipWriter zip(partial);
+            for (int i = 0; i < count; ++i) zip.Add("Local/d" + std::to_string(i) + "/" + chain, "");
+            zip.Finish();
+        });
+    std::uint64_t nameBytes = 0;
+    std::vector<OlmArchiveEntry> entries;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "Local/d" + std::to_string(i) + "/" + chain;
+        nameBytes += name.size();
+        entries.push_back({std::u16string(name.begin(), name.end()), 0, 0, 0});
+    }
+    const auto snapshot =
+        bench::MadeOnce(dir / ("folders-chains-" + std::to_string(count) + ".OLMKEEP"), [&](const std::filesystem::path& partial) {
+            std::ofstream(partial, std::ios::binary) << reader::EncodeRecoverySnapshot(archive.u16string(), entries);
+        });
+    std::printf("%d chains of 506 folders (%d folders, %.1f MB of names, archive %.1f MB, snapshot %.1f MB):\n", count,
+                count * 506, nameBytes / 1e6, std::filesystem::file_size(archive) / 1e6,
+                std::filesystem::file_size(snapshot) / 1e6);
+    CCheckTreeCtrl* tree = program.app.GetMainFrame()->GetFolderTree();
+    for (const bool load : {false, true}) {
+        tree->RemoveAllItems();
+        program.app.GetMainFrame()->m_itemReader.m_scanner.m_entries.clear();
+        program.app.GetMainFrame()->m_itemReader.m_scanner.m_entries.shrink_to_fit();
+        bench::RunUntil([&] { return tree->updatesEnabled(); });
+        ::malloc_trim(0);  // what the last tree freed leaves the resident size
+        const double before = bench::ResidentMiB();
+        bench::ResetPeak();
+        const Program::Run run = load ? program.WatchLoad(snapshot, false) : program.WatchOpen(archive, false);
+        const double peak = static_cast<double>(bench::StatusKiB("VmHWM")) / 1024.0;
+        PrintRun(load ? "snapshot load" : "open", run);
+        std::printf("    %d tree items; resident before %.0f MiB, peak %.0f MiB: %.0f MiB above (bound 517)\n",
+                    tree->GetCount(), before, peak, peak - before);
+        std::fflush(stdout);
+    }
+    tree->RemoveAllItems();
+}
+
 double BestOpen(Program& program, const std::filesystem::path& archive)
 {
     double best = 1e9;
@@ -415,12 +476,15 @@ int main(int argc, char** argv)
     const std::filesystem::path dir = bench::DataDir(std::min(argc, 2), argv);
     std::vector<int> only;
     std::vector<int> flat;
+    std::vector<int> chains;
     bool deep = false;
     for (int i = 2; i < argc; ++i) {
         if (std::string(argv[i]) == "deep")
             deep = true;
         else if (std::string(argv[i]).rfind("flat:", 0) == 0)
             flat.push_back(std::atoi(argv[i] + 5));
+        else if (std::string(argv[i]).rfind("chains:", 0) == 0)
+            chains.push_back(std::atoi(argv[i] + 7));
         else
             only.push_back(std::atoi(argv[i]));
     }
@@ -455,8 +519,9 @@ int main(int argc, char** argv)
         return std::pair{open, scan};
     };
 
-    if (!only.empty() || deep || !flat.empty()) {
+    if (!only.empty() || deep || !flat.empty() || !chains.empty()) {
         for (int count : flat) ReportFlat(program, dir, count);
+        for (int count : chains) ReportChains(program, dir, count);
         for (int count : only) {
             if (count == 0)
                 ReportStalls(program, dir);

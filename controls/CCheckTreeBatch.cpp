@@ -32,7 +32,8 @@ void CCheckTreeBatch::Close()
 
 bool CCheckTreeBatch::AttachDue() const
 {
-    const std::size_t items = m_tree.m_nodes.size();
+    // The rows a layout may take: items deeper than the view opens take none.
+    const std::size_t items = m_tree.m_shallowItems;
     return m_stagedCount == 0 || items < kEagerItems || m_stagedCount * kShareOfTree >= items ||
            std::chrono::steady_clock::now() - m_lastAttach >= m_attachInterval;
 }

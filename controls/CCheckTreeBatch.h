@@ -34,6 +34,8 @@ public:
 
     // item waits to be appended below parent (an attached item, null for the root level).
     void Stage(HTREEITEM parent, HTREEITEM item);
+    // An item went below one that waits: it is attached with it.
+    void StageBelow() { ++m_stagedCount; }
     // The parent of a waiting item; null for any other.
     HTREEITEM StagedParent(HTREEITEM item) const;
     bool HasStaged(HTREEITEM parent) const { return m_slot.count(parent) != 0; }
@@ -68,9 +70,11 @@ public:
     void Attach();
     // Whether the end of a batch attaches what waits. Every attach makes the
     // view lay out all its rows again, so in a large tree the items wait
-    // until they are a share of it (the tree grows by a factor between two
-    // attaches, and laying it out costs time linear in it all told), or until
-    // the interval has passed since the last attach. A small tree attaches at once.
+    // until they are a share of the rows it may show (the tree grows by a
+    // factor between two attaches, and laying it out costs time linear in
+    // it all told), or until the interval has passed since the last attach.
+    // A small tree attaches at once. The items waiting count those below
+    // the waiting ones: the attach takes them all.
     bool AttachDue() const;
     void SetAttachInterval(std::chrono::steady_clock::duration interval) { m_attachInterval = interval; }
     std::size_t StagedCount() const { return m_stagedCount; }

@@ -2,6 +2,7 @@
 #include "controls/CCheckTreeCtrl.h"
 
 #include "controls/CCheckTreeBatch.h"
+#include "controls/CCheckTreeItem.h"
 #include "controls/FocusFrame.h"
 #include "platform/qt/QtText.h"
 
@@ -114,6 +115,53 @@ CCheckTreeCtrl::InsertBatch::~InsertBatch()
     m_tree.m_batch->Close();
 }
 
+// ---- Items ---------------------------------------------------------------------
+
+QVariant CCheckTreeItem::data(int column, int role) const
+{
+    if (column != 0) return QTreeWidgetItem::data(column, role);
+    switch (role) {
+    case Qt::DisplayRole: return ui::ToLine(name);
+    case Qt::CheckStateRole: {
+        const int look = stateImage & 3;
+        return look == CCheckTreeCtrl::kStateChecked ? Qt::Checked
+               : look == CCheckTreeCtrl::kStateMixed ? Qt::PartiallyChecked
+                                                     : Qt::Unchecked;
+    }
+    case CCheckTreeCtrl::ItemDataRole: return itemData;
+    case CCheckTreeCtrl::ImageRole: return static_cast<int>(image);
+    case CCheckTreeCtrl::SelectedImageRole: return static_cast<int>(selectedImage);
+    case CCheckTreeCtrl::StateImageRole: return static_cast<int>(stateImage);
+    case CCheckTreeCtrl::LabelWidthRole: return labelWidth;
+    case CCheckTreeCtrl::NameRole: return name;
+    default: return QTreeWidgetItem::data(column, role);
+    }
+}
+
+void CCheckTreeItem::setData(int column, int role, const QVariant& value)
+{
+    if (column != 0) return QTreeWidgetItem::setData(column, role, value);
+    switch (role) {
+    case CCheckTreeCtrl::ItemDataRole: itemData = value.toULongLong(); break;
+    case CCheckTreeCtrl::ImageRole: image = static_cast<std::uint16_t>(value.toInt()); break;
+    case CCheckTreeCtrl::SelectedImageRole: selectedImage = static_cast<std::uint16_t>(value.toInt()); break;
+    case CCheckTreeCtrl::StateImageRole: stateImage = static_cast<std::uint8_t>(value.toInt()); break;
+    case CCheckTreeCtrl::LabelWidthRole: labelWidth = value.toInt(); break;
+    default: return QTreeWidgetItem::setData(column, role, value);
+    }
+    // The view's own notice asks the item for its columns, which it keeps none of.
+    if (auto* tree = static_cast<CCheckTreeCtrl*>(treeWidget())) tree->ItemChanged(this);
+}
+
+// Not while the model is quiet (a spread): finding the item's row walks its
+// siblings, and the view repaints whole after it.
+void CCheckTreeCtrl::ItemChanged(HTREEITEM item)
+{
+    if (model()->signalsBlocked()) return;
+    const QModelIndex index = indexFromItem(item);
+    emit model()->dataChanged(index, index);
+}
+
 // ---- Set-up ------------------------------------------------------------------
 
 void CCheckTreeCtrl::Setup(bool checkBoxes, bool tooltips)
@@ -147,7 +195,7 @@ CHECKTREEDATA* CCheckTreeCtrl::GetNode(HTREEITEM item) const
 {
     if (item == nullptr || m_deleting) return nullptr;
     const auto it = m_nodes.find(item);
-    return it == m_nodes.end() ? nullptr : it->second.get();
+    return it == m_nodes.end() ? nullptr : it->second;
 }
 
 int CCheckTreeCtrl::StateImage(HTREEITEM item) const
@@ -168,15 +216,10 @@ void CCheckTreeCtrl::SetStateImage(HTREEITEM item, int index)
     WriteStateImage(item, index);
 }
 
+// Screen readers read the box from the check-state role, which follows.
 void CCheckTreeCtrl::WriteStateImage(HTREEITEM item, int index)
 {
     item->setData(0, StateImageRole, index);
-    // Screen readers read the box from the check-state role.
-    const int look = index & 3;
-    item->setData(0, Qt::CheckStateRole,
-                  look == kStateChecked ? Qt::Checked
-                  : look == kStateMixed ? Qt::PartiallyChecked
-                                        : Qt::Unchecked);
 }
 
 // ---- Insertion and checks ------------------------------------------------------
@@ -201,8 +244,6 @@ HTREEITEM CCheckTreeCtrl::InsertNode(const QString& text, const QString& label, 
     }
     FinishSpreads();  // the counts of the new item's ancestors are final
     HoldRepaints();
-    auto node = std::make_unique<CHECKTREEDATA>();
-    node->level = level;
     if (!m_itemImages) image = selectedImage = kNoImage;
 
     // Anything but an append goes in at once, behind whatever waits for the parent.
@@ -212,23 +253,22 @@ HTREEITEM CCheckTreeCtrl::InsertNode(const QString& text, const QString& label, 
     const bool stage = append && attachedParent && m_batch->IsOpen();
     if (!stage && attachedParent) m_batch->Attach();
 
-    auto* item = new QTreeWidgetItem;
+    auto* item = new CCheckTreeItem(text, image, selectedImage, QFontMetrics(m_labelFont).horizontalAdvance(label));
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-    item->setText(0, label);
-    item->setData(0, NameRole, text);
-    item->setData(0, ImageRole, image);
-    item->setData(0, SelectedImageRole, selectedImage);
-    item->setData(0, ItemDataRole, quint64{0});
-    item->setData(0, LabelWidthRole, QFontMetrics(m_labelFont).horizontalAdvance(label));
-    int index = (node->checked && m_checkBoxes) ? kStateChecked : kStateUnchecked;
-    if (!node->enabled) index += kStateDisabled;
+    CHECKTREEDATA& record = item->node;
+    record.level = level;
+    int index = (record.checked && m_checkBoxes) ? kStateChecked : kStateUnchecked;
+    if (!record.enabled) index += kStateDisabled;
     SetStateImage(item, index);
 
-    const int checked = node->checked;
-    CHECKTREEDATA& record = *m_nodes.emplace(item, std::move(node)).first->second;
+    const int checked = record.checked;
+    m_nodes.emplace(item, &record);
+    m_heldBytes += ItemBytes(text);
+    if (level <= kShownLevels) ++m_shallowItems;
     if (stage) {
         m_batch->Stage(parentItem, item);
     } else {
+        if (!attachedParent) m_batch->StageBelow();
         const int count = parentItem ? parentItem->childCount() : topLevelItemCount();
         int row = count;
         if (insertAfter == TVI_FIRST)

@@ -97,6 +97,14 @@ public:
     // out an expanded branch by recursing once per level: tens of thousands
     // of levels exhaust the stack. An entry path gives at most 512 levels.
     static constexpr int kMaxLevels = 1024;
+    // ChangeExpansion opens items in the view above this level; deeper ones
+    // take the expanded flag but stay closed in the view until the user opens
+    // them. Every layout of the view walks from each open item up to the
+    // root, so a deep open chain costs its depth squared at each of a
+    // build's layouts.
+    static constexpr int kShownLevels = 16;
+    // What an item holds beside its text, at most (see ItemBytes).
+    static constexpr std::uint64_t kItemBytes = 512;
 
     // The folder images, in the order of FolderImages().
     enum FolderImage {
@@ -198,6 +206,7 @@ public:
 
     // Expands (TVE_EXPAND), collapses (TVE_COLLAPSE) or toggles (TVE_TOGGLE)
     // an item and keeps its expanded flag; returns false for no valid item.
+    // An expand at kShownLevels or deeper sets the flag alone.
     bool ChangeExpansion(HTREEITEM item, unsigned code);
 
     // The item's whole text; empty for a null or foreign item.
@@ -242,6 +251,15 @@ public:
 
     // Empties the tree (all items and node records).
     void RemoveAllItems();
+
+    // What the tree holds for an item of this text, all told (the item,
+    // its record and lookups, its row and expansion in the view), and for
+    // every item now: the build of a huge tree is kept within a bound.
+    static std::uint64_t ItemBytes(const QString& text)
+    {
+        return kItemBytes + static_cast<std::uint64_t>(text.size()) * sizeof(char16_t);
+    }
+    std::uint64_t HeldBytes() const;
 
     // Makes room for count more items in the node records and the label
     // index at once: grown item by item, their ever larger rehashes fall
@@ -344,6 +362,7 @@ protected:
 private:
     class Delegate;
     friend class CCheckTreeBatch;
+    friend class CCheckTreeItem;
 
     // Gaps of the row layout, in pixels.
     static constexpr int kCellMargin = 1;  // before the check box
@@ -406,8 +425,11 @@ private:
     void NodeRule(HTREEITEM item, int value);
     void SetStateImage(HTREEITEM item, int index);
     void WriteStateImage(HTREEITEM item, int index);
+    // The view repaints an attached item whose values changed.
+    void ItemChanged(HTREEITEM item);
     int StateImage(HTREEITEM item) const;
-    bool DoChangeExpansion(HTREEITEM item, unsigned code);
+    // openDeep: the view opens an item deeper than kShownLevels too (input).
+    bool DoChangeExpansion(HTREEITEM item, unsigned code, bool openDeep = true);
     void DoChooseItem(HTREEITEM item);
     void DoApplyCheck(HTREEITEM item, int check);
     void DoExpandSubtree(HTREEITEM item);
@@ -434,7 +456,10 @@ private:
 
     // Node map: item to record. Touched on the user-interface thread only
     // (workers come in through ui::Send), so it needs no lock.
-    std::unordered_map<HTREEITEM, std::unique_ptr<CHECKTREEDATA>> m_nodes;
+    // The records live in the items (CCheckTreeItem).
+    std::unordered_map<HTREEITEM, CHECKTREEDATA*> m_nodes;
+    std::uint64_t m_heldBytes = 0;    // ItemBytes of every item
+    std::size_t m_shallowItems = 0;   // items no deeper than kShownLevels
 
     // Children by label: (parent, text) to the first child with that text;
     // the parent is null for the root items.

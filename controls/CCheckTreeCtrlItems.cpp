@@ -160,10 +160,10 @@ bool CCheckTreeCtrl::SelectDropTarget(HTREEITEM item)
 
 bool CCheckTreeCtrl::ChangeExpansion(HTREEITEM item, unsigned code)
 {
-    return OnUiThread([&] { return DoChangeExpansion(item, code); });
+    return OnUiThread([&] { return DoChangeExpansion(item, code, false); });
 }
 
-bool CCheckTreeCtrl::DoChangeExpansion(HTREEITEM item, unsigned code)
+bool CCheckTreeCtrl::DoChangeExpansion(HTREEITEM item, unsigned code, bool openDeep)
 {
     if (!IsOwnItem(item)) return false;
     CHECKTREEDATA* node = GetNode(item);
@@ -177,6 +177,7 @@ bool CCheckTreeCtrl::DoChangeExpansion(HTREEITEM item, unsigned code)
             node->expanded = old ? 0 : 1;
         if (node->expanded != old) emit itemExpandedChanged(item, node->expanded);
     }
+    if (!openDeep && (code & TVE_TOGGLE) == TVE_EXPAND && node != nullptr && node->level >= kShownLevels) return true;
     // The view's own expansion; a collapse never deletes the children here.
     // In a batch the view takes it once the items are attached.
     if (m_batch->IsOpen() || !IsAttached(item)) {
@@ -236,11 +237,18 @@ void CCheckTreeCtrl::DoRemoveAllItems()
     m_spreadPace.Stop();
     clear();
     m_nodes.clear();
+    m_heldBytes = 0;
+    m_shallowItems = 0;
     m_childIndex.clear();
     m_batch->Forget();
     m_contentWidth = 0;
     ApplyColumnWidth();
     m_deleting = wasDeleting;
+}
+
+std::uint64_t CCheckTreeCtrl::HeldBytes() const
+{
+    return OnUiThread([&] { return m_heldBytes; });
 }
 
 bool CCheckTreeCtrl::AttachDue() const

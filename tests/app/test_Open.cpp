@@ -14,6 +14,7 @@
 #include "app/WorkerFaults.h"
 #include "controls/CCheckTreeCtrl.h"
 #include "controls/CCorvaneListCtrl.h"
+#include "platform/qt/QtText.h"
 #include "tests/support/FifoWatchdog.h"
 #include "tests/support/OlmSampleArchive.h"
 #include "tests/support/ZipWriter.h"
@@ -536,6 +537,58 @@ private slots:
         HTREEITEM late = Tree()->FindChildItem("Late", Tree()->GetRootItem());
         QVERIFY(late != nullptr);
         QCOMPARE(late->parent(), Tree()->GetRootItem());
+        entries.clear();
+        Tree()->RemoveAllItems();
+    }
+
+    // The tree may hold a fixed allowance beside 2.2 bytes for each byte of
+    // the folder entries' names. The node that would pass it ends the build
+    // as a Stop ends it: the folders added stay, a path cut short among them,
+    // and the log says how many folder entries were not added.
+    void aTreePastItsBoundEndsAsAStopEnds_data()
+    {
+        QTest::addColumn<int>("roomItems");  // room beside the archive node, in items of no text
+        QTest::addColumn<int>("added");      // folder nodes then added below the archive node
+        QTest::addColumn<int>("notAdded");   // folder entries not added
+        QTest::newRow("within") << 100 << 1 + 4 * 10 << 0;
+        QTest::newRow("past it in a path") << 11 << 10 << 8;
+        QTest::newRow("past it at once") << 0 << 0 << 11;
+    }
+    void aTreePastItsBoundEndsAsAStopEnds()
+    {
+        QFETCH(int, roomItems);
+        QFETCH(int, added);
+        QFETCH(int, notAdded);
+        std::vector<OlmArchiveEntry>& entries = Frame()->m_itemReader.m_scanner.m_entries;
+        entries = {{u"Local/"}, {u"Local/m.xml"}};
+        for (int i = 0; i < 10; ++i) entries.push_back({u"Local/d" + QString::number(i).toStdU16String() + u"/a/a/a/"});
+        std::uint64_t nameBytes = 0;
+        for (const OlmArchiveEntry& entry : entries)
+            if (CMainFrame::IsFolderEntryName(entry.name)) nameBytes += 2 * entry.name.size();
+        theApp().SetBusy(1);
+        Tree()->RemoveAllItems();
+        const QString archive = "/archives/" + QString(190, 'b') + ".olm";
+        Frame()->AddArchiveNode(ui::FromQString(archive));
+        // The allowance: what the archive node holds and the room, of which
+        // the names' share is a part.
+        const std::uint64_t allowed =
+            CCheckTreeCtrl::ItemBytes(archive) + std::uint64_t(roomItems) * CCheckTreeCtrl::kItemBytes + 10;
+        QVERIFY(allowed > nameBytes * 22 / 10);
+        const std::uint64_t fixed = allowed - nameBytes * 22 / 10;
+        const int logged = LogLines().size();
+        Frame()->AddEntryFolders(std::chrono::hours(1), fixed);
+        QCOMPARE(theApp().IsBusy(), 1);
+        theApp().SetBusy(0);
+        QCOMPARE(Tree()->GetCount(), 1 + added);
+        QVERIFY(Tree()->HeldBytes() <= allowed);
+        if (notAdded == 0) {
+            QCOMPARE(LogLines().size(), logged);
+        } else {
+            QCOMPARE(LogLines().size(), logged + 1);
+            QCOMPARE(LogLines().back(), QString("The folder tree would take more memory than it may: %1 of 11 "
+                                                "folder entries were not added.").arg(notAdded));
+        }
+        QCOMPARE(Tree()->WaitingItems(), std::size_t{0});
         entries.clear();
         Tree()->RemoveAllItems();
     }

@@ -433,7 +433,8 @@ private slots:
     }
 
     // The deepest path a snapshot can still hold ("a/" over a whole name of
-    // 1,024 units: 512 levels) loads, each level checked and expanded; each
+    // 1,024 units: 512 levels) loads, each level checked and expanded (in
+    // the view above the levels it opens, CCheckTreeCtrl::kShownLevels); each
     // batch updates each ancestor at most once, not once for every level
     // added below it. (10,000 levels are refused: see below.)
     void theDeepestPathASnapshotHoldsLoads()
@@ -451,7 +452,8 @@ private slots:
         const HTREEITEM root = Tree()->GetRootItem();
         HTREEITEM item = root;
         for (int level = 1; level <= 512; ++level) {
-            QCOMPARE(Tree()->GetItemState(item, CCheckTreeCtrl::TVIS_EXPANDED), CCheckTreeCtrl::TVIS_EXPANDED);
+            QCOMPARE(Tree()->GetItemState(item, CCheckTreeCtrl::TVIS_EXPANDED),
+                     level < CCheckTreeCtrl::kShownLevels ? CCheckTreeCtrl::TVIS_EXPANDED : 0u);
             item = Tree()->GetChildItem(item);
             QVERIFY(item != nullptr);
             QCOMPARE(Tree()->ItemText(item), QStringLiteral("a"));

@@ -5,8 +5,11 @@
 #include "platform/qt/QtText.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -76,6 +79,20 @@ struct Notices {
         return lines;
     }
 };
+
+// "a/" depth times: a path of depth nested folders "a".
+QString Chain(int depth)
+{
+    QString chain;
+    for (int k = 0; k < depth; ++k) chain += QStringLiteral("a/");
+    return chain;
+}
+
+// The folders of one entry path as the scan adds them, children found by the index.
+void AddIndexedPath(CCheckTreeCtrl& tree, const QString& name)
+{
+    AddFolderPath(tree, name, 1, [&tree](const QString& text, HTREEITEM parent) { return tree.FindChildItem(text, parent); });
+}
 
 } // namespace
 
@@ -410,6 +427,134 @@ private slots:
         // What is drawn and measured is the label cut to one line.
         QCOMPARE(node->text(0), ui::ToLine(name));
         QVERIFY(node->text(0).size() < name.size());
+    }
+
+    // The scan expands the parent of every folder it adds. Each layout of
+    // the view walks from every open item up to the root, so an open chain
+    // of D levels costs D * D / 2 steps a layout, and a build lays the tree
+    // out again and again. Opened only above kShownLevels, the rows a layout
+    // takes stay at that depth whatever the folders' depth; the deeper
+    // parents take their expanded flag all the same, and a key opens them.
+    void deepFoldersStayClosedInTheView()
+    {
+        constexpr int kChains = 20;
+        constexpr int kDepth = 60;
+        TestTree tree;
+        tree.SetUpAsPane();
+        tree.resize(300, 400);
+        tree.show();
+        tree.AddItem("/archives/chains.olm", 0, 0);
+        for (const bool batched : {true, false}) {
+            std::optional<CCheckTreeCtrl::InsertBatch> batch;
+            if (batched) batch.emplace(tree);
+            for (int i = 0; i < kChains / 2; ++i)
+                AddIndexedPath(tree, QString("Local/d%1/%2").arg(i + (batched ? 0 : kChains / 2)).arg(Chain(kDepth)));
+        }
+        tree.doItemsLayout();
+        QCOMPARE(tree.GetCount(), 2 + kChains * (1 + kDepth));
+
+        int rows = 0;
+        int deepest = 0;
+        for (QModelIndex index = tree.model()->index(0, 0); index.isValid(); index = tree.indexBelow(index)) {
+            ++rows;
+            deepest = std::max(deepest, tree.Node(tree.itemFromIndex(index))->level);
+        }
+        QCOMPARE(deepest, int{CCheckTreeCtrl::kShownLevels});
+        QCOMPARE(rows, 2 + kChains * (CCheckTreeCtrl::kShownLevels - 2));
+        int flagged = 0;
+        for (const auto& [item, path] : PathsOf(tree))
+            if (item->childCount() > 0) flagged += tree.Node(item)->expanded;
+        QCOMPARE(flagged, 2 + kChains * kDepth);
+
+        HTREEITEM closed = tree.GetChildItem(tree.GetChildItem(tree.GetRootItem()));
+        while (tree.Node(closed)->level < CCheckTreeCtrl::kShownLevels) closed = tree.GetChildItem(closed);
+        QVERIFY(!closed->isExpanded());
+        tree.setFocus();
+        tree.ChooseItem(closed);
+        QTest::keyClick(&tree, Qt::Key_Plus);
+        QVERIFY(closed->isExpanded());
+    }
+
+    // In a large tree new items wait for an attach until they are a share
+    // of the rows a layout takes. Items put below a waiting one wait with
+    // it and count: a deep path brings all its levels to the attach, and
+    // no attach brings more than the share and one batch, where counting
+    // the waiting paths alone left every level for one attach at the end.
+    void anAttachBringsAShareOfTheRows()
+    {
+        constexpr int kChains = 40;
+        constexpr int kDepth = 100;
+        TestTree tree;
+        tree.SetUpAsPane();
+        tree.resize(300, 400);
+        tree.SetAttachInterval(std::chrono::hours(1));
+        HTREEITEM root = tree.AddItem("/archives/wide.olm", 0, 0);
+        HTREEITEM wide = tree.AddFolder("Wide", root);
+        {
+            CCheckTreeCtrl::InsertBatch batch(tree);
+            for (int i = 0; i < 5000; ++i) tree.AddFolder(QString("Folder %1").arg(i), wide);
+        }
+        QCOMPARE(tree.WaitingItems(), std::size_t{0});
+        int largest = 0;
+        connect(tree.model(), &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex& parent, int first, int last) {
+            int brought = 0;
+            for (int row = first; row <= last; ++row) {
+                std::vector<HTREEITEM> pending{tree.itemFromIndex(tree.model()->index(row, 0, parent))};
+                while (!pending.empty()) {
+                    HTREEITEM item = pending.back();
+                    pending.pop_back();
+                    ++brought;
+                    for (int i = 0; i < item->childCount(); ++i) pending.push_back(item->child(i));
+                }
+            }
+            largest = std::max(largest, brought);
+        });
+        for (int i = 0; i < kChains; ++i) {
+            CCheckTreeCtrl::InsertBatch batch(tree);
+            AddIndexedPath(tree, QString("Deep %1/%2").arg(i).arg(Chain(kDepth)));
+            if (i == 0) QCOMPARE(tree.WaitingItems(), std::size_t{1 + kDepth});
+        }
+        tree.AttachWaiting();
+        QCOMPARE(tree.GetCount(), 5002 + kChains * (1 + kDepth));
+        const int rows = 5002 + kChains * (CCheckTreeCtrl::kShownLevels - 1);
+        QVERIFY2(largest <= rows / 8 + 1 + kDepth, qPrintable(QString::number(largest)));
+    }
+
+    // A folder costs about its name and a few hundred bytes: the view's own
+    // item keeps each of a folder's seven values as a role and value pair,
+    // some 1 KB a folder all told. Measured on the heap while 20,000 nested
+    // folders are built as the scan builds them and laid out, those the view
+    // shows included; what the tree counts it holds covers it.
+    void aFolderCostsAboutItsName()
+    {
+        constexpr int kChains = 100;
+        constexpr int kDepth = 199;
+        const QString chain = Chain(kDepth);
+        TestTree tree;
+        tree.SetUpAsPane();
+        tree.resize(300, 400);
+        tree.show();
+        const auto heap = [] {
+            const struct mallinfo2 info = mallinfo2();
+            return static_cast<std::int64_t>(info.uordblks + info.hblkhd);
+        };
+        const std::int64_t before = heap();
+        tree.AddItem("/archives/chains.olm", 0, 0);
+        for (int i = 0; i < kChains; i += 10) {
+            CCheckTreeCtrl::InsertBatch batch(tree);
+            for (int k = i; k < i + 10; ++k) AddIndexedPath(tree, QString("d%1/%2").arg(k).arg(chain));
+        }
+        tree.AttachWaiting();
+        tree.doItemsLayout();
+        tree.viewport()->repaint();
+        const std::int64_t held = heap() - before;
+        const int folders = tree.GetCount();
+        QCOMPARE(folders, 1 + kChains * (1 + kDepth));
+        QVERIFY2(held <= static_cast<std::int64_t>(tree.HeldBytes()),
+                 qPrintable(QString("%1 bytes held, %2 counted").arg(held).arg(tree.HeldBytes())));
+        QVERIFY(CCheckTreeCtrl::kItemBytes <= 512);
+        QVERIFY2(tree.HeldBytes() <= static_cast<std::uint64_t>(folders) * (CCheckTreeCtrl::kItemBytes + 2) + 2'000,
+                 qPrintable(QString::number(tree.HeldBytes())));
     }
 
     // A batch reaches the view as one insertion per parent, and a shown
