@@ -11,8 +11,13 @@ namespace platform {
 // what they freed for their next use otherwise.
 void ReturnFreeMemory();
 
-// The bytes of the process resident in memory; 0 where the system does not say.
-std::size_t ResidentBytes();
+// Fixes the heaps' thresholds where the C library would raise them with each
+// large block it frees (glibc: blocks below 32 MiB come from the heaps, as the
+// raised thresholds would have them, and the free top of a heap beyond
+// 128 KiB goes back as soon as it is freed). Left raised, each thread that had
+// read a large item kept some 15 MiB that ReturnFreeMemory did not give back.
+// The first call sets them; later calls change nothing.
+void FixHeapThresholds();
 
 // Asks the system to back the whole pages of a large block about to be
 // filled with huge pages where it can: a block of hundreds of megabytes then

@@ -188,6 +188,7 @@ COlmXmlDocument::PreparedText COlmXmlDocument::Prepare(EntryBuffer&& buffer, int
     text = std::move(buffer);
     Clear();
     ClearError();
+    m_countedBytes = 0;
 
     if (text.empty()) text.push_back('\0');
     const std::size_t last = std::min(static_cast<std::size_t>(std::max(length, 0)), text.size() - 1);
@@ -217,6 +218,7 @@ COlmXmlDocument::PreparedText COlmXmlDocument::Prepare(EntryBuffer&& buffer, int
                                                       unit == reader::XmlUnit::TopChild ? &prepared.leftOut : nullptr);
     if (!reader::Fits(shape, bounds) || reader::StopWanted(stop)) return Refused(std::move(prepared));
 
+    m_countedBytes = shape.heaviest;
     std::size_t parsedEnd = end;
     if (!largeValues.empty()) prepared.lifted = LiftLargeValues(text, parsedEnd, largeValues, prepared.leftOut);
     prepared.encoding = utf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
