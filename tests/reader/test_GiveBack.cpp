@@ -175,11 +175,11 @@ TEST(GiveBack, ReadersThatOverlapEachGiveBackTheirOwnItem)
         std::thread second(run, 1);
         first.join();
         second.join();
-        const std::size_t after = ResidentBytes();
 
         for (const std::string& row : rows) EXPECT_EQ(row, "Scans scan-0.pdf scan-1.pdf scan-2.pdf");
         EXPECT_EQ(g_givenBack.load(), 2);
 #if !defined(LUMERIS_OWN_ALLOCATOR)
+        const std::size_t after = ResidentBytes();
         ASSERT_GT(heldByOne, std::size_t{32} << 20);
         EXPECT_LT(after - std::min(after, before), heldByOne / 8) << "one item holds " << heldByOne;
 #endif
