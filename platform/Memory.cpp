@@ -27,8 +27,8 @@ void FixHeapThresholds()
 #if defined(__GLIBC__)
     static std::once_flag once;
     std::call_once(once, [] {
-        ::mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the most glibc raises it to
-        ::mallopt(M_TRIM_THRESHOLD, 128 << 10);  // its default, as it may have been raised already
+        ::mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
+        ::mallopt(M_TRIM_THRESHOLD, kKeptHeapTopBytes);
     });
 #endif
 }
