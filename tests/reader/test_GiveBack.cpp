@@ -42,8 +42,8 @@ namespace {
 
 using testsupport::ResidentBytes;
 
-// A mail of 100,000 attachments: a few megabytes of text, some hundred of
-// parser objects.
+// A mail of 100,000 attachments: 6 MB of text, whose parse the checks count
+// at some 80 MB.
 std::string ManyAttachments(bool whole = true)
 {
     std::string mail = "<emails><email><OPFMessageCopySubject>Scans</OPFMessageCopySubject>"
