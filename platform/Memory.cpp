@@ -8,11 +8,10 @@
 #endif
 #if defined(__linux__)
 #include <sys/mman.h>
-#include <unistd.h>
 #endif
 
 #include <cstdint>
-#include <cstdio>
+#include <mutex>
 
 namespace platform {
 
@@ -23,18 +22,14 @@ void ReturnFreeMemory()
 #endif
 }
 
-std::size_t ResidentBytes()
+void FixHeapThresholds()
 {
-#if defined(__linux__)
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (statm == nullptr) return 0;
-    unsigned long size = 0;
-    unsigned long resident = 0;
-    const int read = std::fscanf(statm, "%lu %lu", &size, &resident);
-    std::fclose(statm);
-    return read == 2 ? resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) : 0;
-#else
-    return 0;
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ::mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
+        ::mallopt(M_TRIM_THRESHOLD, kKeptHeapTopBytes);
+    });
 #endif
 }
 

@@ -11,8 +11,18 @@ namespace platform {
 // what they freed for their next use otherwise.
 void ReturnFreeMemory();
 
-// The bytes of the process resident in memory; 0 where the system does not say.
-std::size_t ResidentBytes();
+// Fixes the heaps' thresholds where the C library would otherwise move them
+// with each large block it frees (glibc raises them up to 32 MiB and 64 MiB:
+// each thread that had read a large item then kept some 15 MiB at the top of
+// its heap, where ReturnFreeMemory does not reach). Blocks of
+// kMappedBlockBytes or more are mapped apart and go back when freed; a heap
+// keeps up to kKeptHeapTopBytes free at its top for its thread's next items
+// and gives back the rest as it is freed. Smaller bounds cost ordinary mails
+// of a megabyte their pages again and again (twice as slow to list with a
+// 128 KiB top). The first call sets them; later calls change nothing.
+inline constexpr int kMappedBlockBytes = 4 << 20;
+inline constexpr int kKeptHeapTopBytes = 32 << 20;
+void FixHeapThresholds();
 
 // Asks the system to back the whole pages of a large block about to be
 // filled with huge pages where it can: a block of hundreds of megabytes then

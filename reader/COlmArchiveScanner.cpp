@@ -171,33 +171,46 @@ DirectoryStarts CentralDirectoryStarts(const platform::CFile& file, std::uint64_
 }
 
 // Sizes from the ZIP64 extended-information block (APPNOTE 4.5.3) when it is
-// the first block of the extra field. A block of 16 bytes or more gives both
-// sizes (uncompressed first); a shorter one replaces, in that order, only the
-// sizes marked 0xFFFFFFFF, as far as it holds them.
-void ApplyZip64Block(const unsigned char* extra, std::size_t size, std::uint64_t& compressed,
+// the first block of the extra field; extra holds the field's bytes that lie
+// in the file. A block of 16 bytes or more gives both sizes (uncompressed
+// first); a shorter one replaces, in that order, only the sizes marked
+// 0xFFFFFFFF, as far as it holds them. false when a marked size is left: the
+// block is missing, or cut by the field or the file, or short of what it claims.
+bool ApplyZip64Block(const unsigned char* extra, std::size_t size, std::uint64_t& compressed,
                      std::uint64_t& uncompressed)
 {
+    bool compressedMarked = compressed == kZip64Marker;
+    bool uncompressedMarked = uncompressed == kZip64Marker;
     LeCursor block(extra, size);
     const std::uint16_t tag = block.U16();
     const std::uint16_t declared = block.U16();
-    if (!block.Ok() || tag != kZip64ExtraTag) return;
-    LeCursor data(extra + 4, std::min<std::size_t>(declared, block.Remaining()));
-    if (data.Remaining() >= 16) {
-        uncompressed = data.U64();
-        compressed = data.U64();
-        return;
+    if (block.Ok() && tag == kZip64ExtraTag) {
+        LeCursor data(extra + 4, std::min<std::size_t>(declared, block.Remaining()));
+        if (data.Remaining() >= 16) {
+            uncompressed = data.U64();
+            compressed = data.U64();
+            return true;
+        }
+        if (uncompressedMarked && data.Remaining() >= 8) {
+            uncompressed = data.U64();
+            uncompressedMarked = false;
+        }
+        if (compressedMarked && data.Remaining() >= 8) {
+            compressed = data.U64();
+            compressedMarked = false;
+        }
     }
-    if (uncompressed == kZip64Marker && data.Remaining() >= 8) uncompressed = data.U64();
-    if (compressed == kZip64Marker && data.Remaining() >= 8) compressed = data.U64();
+    return !compressedMarked && !uncompressedMarked;
 }
 
 // The entry a local header describes, from the header's 30 bytes, name and
 // extra field in record (got bytes: fewer where the file ends). ZIP64 mode
 // (version needed 45): UTF-8 name, sizes from the first extra block. Other
 // headers: name bytes as ISO 8859-1 unless flag bit 11 marks them UTF-8, as
-// zip writers do for names outside ASCII; no entry when the name runs past
-// the end of the file. A name or extra field that ends the file is whole: a
-// streamed archive's last entry may be a folder without data.
+// zip writers do for names outside ASCII. No entry when the name runs past
+// the end of the file, nor for a ZIP64 header whose block does not give the
+// sizes it marks: 0xFFFFFFFF is no size. A name or extra field that ends the
+// file is whole: a streamed archive's last entry may be a folder without data.
 std::optional<OlmArchiveEntry> MakeEntry(std::uint64_t header, const LocalHeader& h, const unsigned char* record,
                                          std::size_t got, std::uint64_t length)
 {
@@ -206,20 +219,17 @@ std::optional<OlmArchiveEntry> MakeEntry(std::uint64_t header, const LocalHeader
     const unsigned char* extra = record + kLocalHeaderSize + nameGot;
     const std::size_t extraGot = std::min<std::size_t>(h.extraLength, got - kLocalHeaderSize - nameGot);
     const std::uint64_t nameEnd = header + kLocalHeaderSize + h.nameLength;
-    const std::uint64_t dataStart = nameEnd + h.extraLength;
-    const bool nameInFile = nameEnd <= length;
+    if (nameEnd > length) return std::nullopt;
 
     OlmArchiveEntry entry;
-    entry.dataOffset = dataStart;
+    entry.dataOffset = nameEnd + h.extraLength;
     entry.compressedSize = h.compressedSize;
     entry.uncompressedSize = h.uncompressedSize;
     if (h.versionNeeded == kZip64VersionNeeded) {
-        if (nameInFile) entry.name = COlmArchiveScanner::Utf8ToWide(name);
-        if (dataStart <= length && h.extraLength >= 4)
-            ApplyZip64Block(extra, extraGot, entry.compressedSize, entry.uncompressedSize);
+        if (!ApplyZip64Block(extra, extraGot, entry.compressedSize, entry.uncompressedSize)) return std::nullopt;
+        entry.name = COlmArchiveScanner::Utf8ToWide(name);
         return entry;
     }
-    if (!nameInFile) return std::nullopt;
     entry.name = (h.flags & kFlagUtf8Name) != 0 ? COlmArchiveScanner::Utf8ToWide(name)
                                                  : platform::Latin1ToWide(UpToNul(name));
     return entry;

@@ -5,11 +5,14 @@
 #include "reader/ItemValues.h"
 #include "reader/XmlPrescan.h"
 
-#include <algorithm>
 #include <exception>
 #include <utility>
 
-COlmItemReader::COlmItemReader() = default;
+// Readers make and free the large blocks of items one after another.
+COlmItemReader::COlmItemReader()
+{
+    platform::FixHeapThresholds();
+}
 COlmItemReader::~COlmItemReader() = default;
 
 int COlmItemReader::SetOpenFlag(int flag)
@@ -59,23 +62,31 @@ int COlmItemReader::ClearDocument()
     return cleared;
 }
 
-bool COlmItemReader::Large(std::uint64_t itemBytes)
+namespace {
+// Besides what the checks count, an item holds its text and the large values
+// parsed apart of it, each at most the item's size.
+constexpr std::uint64_t kTextCopies = 2;
+} // namespace
+
+std::uint64_t COlmItemReader::HeldBytes() const
 {
-    return reader::EstimatedParseBytes(itemBytes) >= kGiveBackAfterBytes;
+    return m_itemBytes ? kTextCopies * *m_itemBytes + m_document.CountedBytes() : 0;
 }
 
 void COlmItemReader::Take(int length)
 {
-    const std::uint64_t bytes = static_cast<std::uint32_t>(length);
-    if (Large(bytes) && !Large(m_itemBytes)) m_residentBefore = platform::ResidentBytes();
-    m_itemBytes = std::max(m_itemBytes, bytes);
+    // The parse frees what an item not let go of yet still holds.
+    m_letGoBytes += HeldBytes();
+    m_itemBytes = static_cast<std::uint32_t>(length);
 }
 
 void COlmItemReader::LetGo()
 {
-    const bool large = Large(std::exchange(m_itemBytes, 0));
-    const std::size_t before = std::exchange(m_residentBefore, 0);
-    // An ordinary large mail leaves little behind, which its thread's next
-    // item reuses: giving that back would only cost its pages again.
-    if (large && platform::ResidentBytes() >= before + kGiveBackAfterBytes) platform::ReturnFreeMemory();
+    const std::uint64_t letGo = std::exchange(m_letGoBytes, 0) + HeldBytes();
+    m_itemBytes.reset();
+    // Keyed on what this reader let go of, not on the process's memory, which
+    // other threads' items and give-backs move meanwhile. An ordinary mail of
+    // a megabyte holds a few, which its thread's next item reuses: giving
+    // them back would only cost their pages again.
+    if (letGo >= kGiveBackAfterBytes) platform::ReturnFreeMemory();
 }

@@ -67,13 +67,13 @@ public:
     // Empties m_document. 1, or 0 on a failure.
     int ClearDocument();
 
-    // When the reader lets go of the document of an item whose parse may have
-    // cost this much (reader::EstimatedParseBytes), after ClearDocument, a
-    // failed parse or ParseItemXmlChildren, and the process has this much
-    // more memory resident than when the parse began, the heaps give their
-    // free memory back: each thread's heap would keep what the largest item
-    // it parsed left, so that threads reading large items one after another
-    // would hold about one such item each.
+    // When the reader lets go of the document of an item that held this much
+    // (its text twice and what the checks counted for its parse, see
+    // COlmXmlDocument::CountedBytes), after ClearDocument, a failed parse or
+    // ParseItemXmlChildren, the heaps give their free memory back: each
+    // thread's heap would keep what the largest item it parsed left, so that
+    // threads reading large items one after another would hold about one
+    // such item each.
     static constexpr std::uint64_t kGiveBackAfterBytes = std::uint64_t{32} << 20;
 
     // Fill their record from element's children, moving the texts out of
@@ -111,13 +111,14 @@ public:
     CalendarRecord m_calendar;   // calendar-event record
 
 private:
-    static bool Large(std::uint64_t itemBytes);
+    // What the item in hand holds, 0 when there is none (see kGiveBackAfterBytes).
+    std::uint64_t HeldBytes() const;
     // A parse of length bytes begins.
     void Take(int length);
     // The document is empty now: gives back the heaps' free memory when the
-    // item it held left much of it behind (see kGiveBackAfterBytes).
+    // items it let go of held much (see kGiveBackAfterBytes).
     void LetGo();
 
-    std::uint64_t m_itemBytes = 0;       // of the item in hand, until it is let go
-    std::size_t m_residentBefore = 0;    // when the parse of a large item began
+    std::optional<std::uint64_t> m_itemBytes;  // of the item in hand, until it is let go
+    std::uint64_t m_letGoBytes = 0;            // held by items freed since the last let-go
 };

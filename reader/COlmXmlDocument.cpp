@@ -189,6 +189,7 @@ COlmXmlDocument::PreparedText COlmXmlDocument::Prepare(EntryBuffer&& buffer, int
     Clear();
     ClearError();
     m_pastBound = false;
+    m_countedBytes = 0;
 
     if (text.empty()) text.push_back('\0');
     const std::size_t last = std::min(static_cast<std::size_t>(std::max(length, 0)), text.size() - 1);
@@ -220,6 +221,7 @@ COlmXmlDocument::PreparedText COlmXmlDocument::Prepare(EntryBuffer&& buffer, int
     m_pastBound = !reader::Fits(shape, bounds);
     if (m_pastBound) return Refused(std::move(prepared));
 
+    m_countedBytes = shape.heaviest;
     std::size_t parsedEnd = end;
     if (!largeValues.empty()) prepared.lifted = LiftLargeValues(text, parsedEnd, largeValues, prepared.leftOut);
     prepared.encoding = utf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;

@@ -70,7 +70,15 @@ public:
     // LoadFromBuffer): an item too large to read, not a damaged one.
     bool PastBound() const { return m_pastBound; }
 
+    // What the checks counted for the last text this document parsed: the
+    // parser's objects and the records and rows made of them, for the whole
+    // document or, read child by child, for its costliest child; 0 when the
+    // text was refused before the parse.
+    std::uint64_t CountedBytes() const { return m_countedBytes; }
+
 private:
+    std::uint64_t m_countedBytes = 0;
+
     // A large value parsed apart, and the size of what stands for it in the
     // document until it is put back: its first `placeholder - 1` bytes and
     // one mark byte.

@@ -1,5 +1,6 @@
 // Freed memory that a thread's heap keeps goes back to the system when asked.
 #include "platform/Memory.h"
+#include "tests/support/ResidentMemory.h"
 #include "tests/support/Sanitizers.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@
 
 namespace {
 
-using platform::ResidentBytes;
+using testsupport::ResidentBytes;
 
 TEST(Memory, WhatAThreadFreedGoesBackToTheSystem)
 {

@@ -1,5 +1,6 @@
 // The local-header search and the entry list built from it.
 #include "ScanFixture.h"
+#include "reader/ZipFormat.h"
 #include "tests/support/OlmSampleArchive.h"
 #include "tests/support/ZipWriter.h"
 
@@ -424,8 +425,11 @@ TEST(ArchiveScan, HeadersInsideZeroSizeEntriesAreListed)
     EXPECT_EQ(Content(*scan.Extract(2)), "beta");
 }
 
+// A ZIP64 header whose first extra block does not give a size it marks
+// 0xFFFFFFFF gives no entry: the marker is no size.
 TEST(Zip64, SizesComeFromTheFirstExtraBlock)
 {
+    constexpr std::uint64_t kNone = ~std::uint64_t{0};  // no entry
     struct Case {
         const char* name;
         ZipEntryOptions options;
@@ -441,31 +445,41 @@ TEST(Zip64, SizesComeFromTheFirstExtraBlock)
     o.headerCompressedSize = 4;
     cases.push_back({"short_block_uncompressed_marked", o, 4, 4});
     o.headerCompressedSize = 0xFFFFFFFF;
-    cases.push_back({"short_block_both_marked", o, 0xFFFFFFFF, 4});
+    cases.push_back({"short_block_both_marked", o, kNone, kNone});
     o.headerUncompressedSize = 4;
     cases.push_back({"short_block_compressed_marked", o, 4, 4});
     // A block that claims 16 bytes but is cut by the extra field's length.
     o = {};
     o.zip64 = true;
     o.extraField = std::string("\x01\x00\x10\x00", 4) + std::string("\x04\0\0\0\0\0\0\0\x09\0\0\0", 12);
-    cases.push_back({"cut_block", o, 0xFFFFFFFF, 4});
-    // The first block is not ZIP64: the header's sizes stay.
+    cases.push_back({"cut_block", o, kNone, kNone});
+    o.headerCompressedSize = 4;
+    cases.push_back({"cut_block_compressed_unmarked", o, 4, 4});
+    // The first block is not ZIP64: nothing gives the marked sizes.
     o = {};
     o.zip64 = true;
     o.extraField = std::string("UT\x05\x00\x01\x02\x03\x04\x05", 9) + std::string("\x01\x00\x10\x00", 4) +
                    std::string("\x04\0\0\0\0\0\0\0\x04\0\0\0\0\0\0\0", 16);
-    cases.push_back({"not_first_block", o, 0xFFFFFFFF, 0xFFFFFFFF});
+    cases.push_back({"not_first_block", o, kNone, kNone});
+    o.headerCompressedSize = 4;
+    o.headerUncompressedSize = 4;
+    cases.push_back({"not_first_block_unmarked", o, 4, 4});
+    o = {};
+    o.zip64 = true;
+    o.extraField = "";
+    cases.push_back({"no_extra_field", o, kNone, kNone});
 
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         ZipWriter zip;
         const auto& w = zip.Add("d\xC3\xA9.xml", "data", c.options);
         const auto& next = zip.Add("next.txt", "n");
         ScannedBytes scan(zip.Finish());
-        ASSERT_TRUE(scan.ok) << c.name;
-        ASSERT_FALSE(scan.Entries().empty()) << c.name;
-        EXPECT_EQ(scan.Entries()[0], (OlmArchiveEntry{u"d\u00E9.xml", w.dataOffset, c.compressed, c.uncompressed}))
-            << c.name;
-        EXPECT_EQ(scan.Entries().back(), Expected(next, u"next.txt")) << c.name;
+        ASSERT_TRUE(scan.ok);
+        std::vector<OlmArchiveEntry> expected;
+        if (c.compressed != kNone) expected.push_back({u"d\u00E9.xml", w.dataOffset, c.compressed, c.uncompressed});
+        expected.push_back(Expected(next, u"next.txt"));
+        EXPECT_EQ(scan.Entries(), expected);
     }
 }
 
@@ -504,20 +518,57 @@ TEST(HostileSizes, TheSearchAlwaysMovesForwardAndKeepsGoing)
     }
 }
 
+// The last header of a streamed archive, cut by the end of the file or with
+// a ZIP64 block too short for what it claims: a header whose name, or whose
+// marked ZIP64 sizes, do not lie whole in the file and its extra field gives
+// no entry; the entries before it are listed. The whole rows show the fixture
+// is otherwise sound.
 TEST(ArchiveScan, HeadersCutByTheEndOfTheFile)
 {
-    // A plain header whose name runs past the end gives no entry; a ZIP64
-    // header gives an entry with an empty name.
-    const std::string plain = Header(20, 0, 0, 0, 50, 0) + "short";
-    ScannedBytes a(plain);
-    EXPECT_TRUE(a.ok);
-    EXPECT_TRUE(a.Entries().empty());
-    EXPECT_EQ(a.scanner.m_offsets.size(), 1u);
-
-    const std::string zip64 = Header(45, 0x0800, 0xFFFFFFFF, 0xFFFFFFFF, 50, 20) + "short";
-    ScannedBytes b(zip64);
-    EXPECT_TRUE(b.ok);
-    EXPECT_EQ(b.Entries(), (std::vector<OlmArchiveEntry>{{u"", 100, 0xFFFFFFFF, 0xFFFFFFFF}}));
+    constexpr std::size_t kWhole = std::string::npos;
+    const std::string folder = "Inbox/Sub/";
+    const std::size_t nameEnd = reader::kLocalHeaderSize + folder.size();  // in the folder's record
+    ZipEntryOptions zip64;
+    zip64.zip64 = true;
+    ZipEntryOptions claims16In8 = zip64;  // tag 1 claiming 16 bytes, 4 of them there
+    claims16In8.extraField = std::string("\x01\x00\x10\x00\0\0\0\0", 8);
+    ZipEntryOptions claims16In12 = zip64;  // the uncompressed size only
+    claims16In12.extraField = std::string("\x01\x00\x10\x00", 4) + std::string(8, '\0');
+    ZipEntryOptions unmarked;  // version 45 with its sizes in the header
+    unmarked.versionNeeded = 45;
+    struct Case {
+        const char* name;
+        ZipEntryOptions options;
+        std::size_t kept;  // bytes of the folder's record left in the file
+        bool listed;
+    };
+    const Case cases[] = {
+        {"plain, name cut", {}, nameEnd - 7, false},
+        {"ZIP64, name cut", zip64, nameEnd - 7, false},
+        {"ZIP64, name whole, extra field empty", zip64, nameEnd, false},
+        {"ZIP64, extra field cut in the block's header", zip64, nameEnd + 3, false},
+        {"ZIP64, block cut after the uncompressed size", zip64, nameEnd + 12, false},
+        {"ZIP64, block one byte short", zip64, nameEnd + 19, false},
+        {"ZIP64 block claiming 16 bytes in an 8-byte field", claims16In8, kWhole, false},
+        {"ZIP64 block claiming 16 bytes in a 12-byte field", claims16In12, kWhole, false},
+        {"plain, whole", {}, kWhole, true},
+        {"ZIP64, whole", zip64, kWhole, true},
+        {"ZIP64 without marked sizes", unmarked, kWhole, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZipWriter zip;
+        const auto& first = zip.Add("Inbox/m.xml", "<mail/>");
+        const auto& last = zip.Add(folder, "", c.options);
+        std::string bytes = zip.Finish(false);
+        if (c.kept != kWhole) bytes.resize(last.localOffset + c.kept);
+        ScannedBytes scan(bytes);
+        ASSERT_TRUE(scan.ok);
+        EXPECT_EQ(scan.scanner.m_offsets, (std::vector<std::uint64_t>{first.localOffset, last.localOffset}));
+        std::vector<OlmArchiveEntry> expected{Expected(first, u"Inbox/m.xml")};
+        if (c.listed) expected.push_back({u"Inbox/Sub/", last.dataOffset, 0, 0});
+        EXPECT_EQ(scan.Entries(), expected);
+    }
 }
 
 TEST(ArchiveScan, AFolderHeaderThatEndsTheFileIsListed)

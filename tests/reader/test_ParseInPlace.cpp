@@ -1,6 +1,5 @@
 // An extracted item is parsed in the block extraction made, and its texts
 // move into the record: an item never costs more than twice its size.
-#include "platform/Memory.h"
 #include "platform/Text.h"
 #include "reader/COlmItemReader.h"
 #include "reader/ItemFiles.h"
@@ -8,6 +7,7 @@
 #include "reader/XmlPrescan.h"
 #include "tests/reader/ScanFixture.h"
 #include "tests/support/OlmSampleXml.h"
+#include "tests/support/ResidentMemory.h"
 #include "tests/support/Sanitizers.h"
 #include "tests/support/ZipWriter.h"
 
@@ -740,7 +740,7 @@ TEST(ParseInPlace, ThreadsThatReadLargeItemsInTurnHoldNoneOfThemAfter)
         std::vector<std::string> rows(kThreads);
         // Each thread's reader lives as long as the listing would keep it.
         std::vector<COlmItemReader> readers(kThreads);
-        const std::size_t before = platform::ResidentBytes();
+        const std::size_t before = testsupport::ResidentBytes();
         std::vector<std::thread> threads;
         for (int t = 0; t < kThreads; ++t) {
             threads.emplace_back([&, t] {
@@ -750,7 +750,7 @@ TEST(ParseInPlace, ThreadsThatReadLargeItemsInTurnHoldNoneOfThemAfter)
                 if (reader.ParseItemXml(BufferOf(item), static_cast<int>(item.size())) == 1) {
                     // A row as the grid shows it: the subject and a list of names.
                     rows[t] = reader::ReadMailItem(reader, [&](const MessageRecord& m, int) {
-                        const std::size_t now = platform::ResidentBytes();
+                        const std::size_t now = testsupport::ResidentBytes();
                         if (t == 0) heldByOne = now - std::min(before, now);
                         std::string row = *m.subject + ":";
                         for (std::size_t i = 0; i < 20 && i < m.attachments->size(); ++i)
@@ -767,7 +767,7 @@ TEST(ParseInPlace, ThreadsThatReadLargeItemsInTurnHoldNoneOfThemAfter)
             });
         }
         for (std::thread& thread : threads) thread.join();
-        const std::size_t after = platform::ResidentBytes();
+        const std::size_t after = testsupport::ResidentBytes();
 
         const std::string expected = whole ? "Scans: scan-0.pdf scan-1.pdf" : "failed";
         for (const std::string& row : rows) EXPECT_EQ(row.substr(0, expected.size()), expected);
