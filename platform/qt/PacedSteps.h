@@ -27,11 +27,8 @@ public:
     bool RunNow();
     // No step until the next Start or RunNow.
     void Stop();
-    // Whether a step is on its way.
-    bool IsActive() const { return m_timer.isActive(); }
 
     void SetBudget(HandOverClock::duration budget) { m_budget = budget; }
-    HandOverClock::duration Budget() const { return m_budget; }
 
 private:
     HandOverClock::duration m_budget;
