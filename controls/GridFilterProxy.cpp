@@ -182,7 +182,18 @@ void GridFilterProxy::BeginSort(int column, Qt::SortOrder order)
 {
     m_wantedColumn = column;
     m_wantedOrder = order;
+    const bool wasLanding = m_landing != nullptr;
     StopSorting();
+    if (wasLanding && m_column >= 0) {
+        // The rows added while the dropped sort landed were shown to wait for
+        // it alone (they come after every row waiting in m_placing): now they
+        // wait for their places in the order shown, as others do.
+        const auto from = m_placing.empty()
+                              ? m_shownWaiting.begin()
+                              : std::upper_bound(m_shownWaiting.begin(), m_shownWaiting.end(), m_placing.back());
+        const std::vector<int> landed(from, m_shownWaiting.end());
+        if (!landed.empty()) Wait(landed);
+    }
     const unsigned generation = ++m_generation;
     if (column < 0) {
         // The order of addition: the landing puts every row in it.

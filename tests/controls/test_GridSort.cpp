@@ -504,6 +504,51 @@ private slots:
         QCOMPARE(grid.ShownRowIds(), PlainOrder(subjects, false));
     }
 
+    // A sort asked for while another lands: the rows added during the landing
+    // stay shown while the new one is made, also once rows placed in the
+    // former order meanwhile move to their places; then every row is in it.
+    void aSortAskedForWhileOneLandsKeepsEveryRowShown()
+    {
+        constexpr int kRows = controls::GridFilterProxy::kSortHereRows + 3000;
+        const auto subject = [](int i) { return GridValue(QStringLiteral("Subject %1").arg(i * 7919 % 10007, 5, 10, QChar('0'))); };
+        std::vector<GridValue> subjects;
+        for (int i = 0; i < kRows; ++i) subjects.push_back(subject(i));
+        CCorvaneGridCtrl grid;
+        QAbstractItemModelTester tester(grid.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        grid.AddRows(SubjectRows(subjects));
+        grid.sortByColumn(CCorvaneGridCtrl::ColSubject, Qt::AscendingOrder);
+        QTRY_VERIFY_WITH_TIMEOUT(!Proxy(grid)->IsSorting(), 30000);
+        const auto add = [&](std::vector<GridValue> values) {
+            grid.AddRows(SubjectRows(values));
+            subjects.insert(subjects.end(), values.begin(), values.end());
+        };
+
+        Proxy(grid)->SetStepTime({});
+        grid.sortByColumn(CCorvaneGridCtrl::ColSubject, Qt::DescendingOrder);
+        const std::size_t landingSteps = Proxy(grid)->LandingSteps();
+        for (int turn = 0; turn < 100000 && Proxy(grid)->LandingSteps() == landingSteps; ++turn)
+            QCoreApplication::processEvents();
+        QVERIFY(Proxy(grid)->IsSorting());
+        add({QStringLiteral("Subject 99998"), QStringLiteral("Subject 99999")});
+        QCOMPARE(grid.model()->rowCount(), int(subjects.size()));
+
+        grid.sortByColumn(CCorvaneGridCtrl::ColSubject, Qt::AscendingOrder);
+        // Rows that go before the last in the order shown wait for their places.
+        add({QStringLiteral("Subject 00000a"), QStringLiteral("Subject 00000b")});
+        QVERIFY(Proxy(grid)->IsPlacing());
+        bool placed = false;
+        for (int turn = 0; turn < 100000 && Proxy(grid)->IsSorting(); ++turn) {
+            QCoreApplication::processEvents();
+            if (Proxy(grid)->IsPlacing()) continue;
+            placed = true;
+            QCOMPARE(grid.model()->rowCount(), int(subjects.size()));
+        }
+        QVERIFY(placed);
+        QVERIFY(!Proxy(grid)->IsSorting());
+        QTRY_VERIFY(!Proxy(grid)->IsPlacing());
+        QCOMPARE(grid.ShownRowIds(), PlainOrder(subjects, false));
+    }
+
     // A filter text changed over many rows is tried in steps between the
     // window's events: the rows shown stay until it is done, rows added
     // meanwhile are tried as they come, a newer text drops it, and an
