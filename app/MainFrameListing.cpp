@@ -231,12 +231,14 @@ FileRead ReadItemFile(const COlmArchiveScanner& archive, const std::u16string& a
     std::uint64_t refused = 0;
     const auto visit = [&](TiXmlElement* element, std::uint32_t ordinal) {
         if (reader::StopWanted(check)) return false;
+        // Followed past the listing's bound too: damage later in the file is
+        // told where it lies.
+        notRead.Met(element, ordinal);
         // Past the listing's bound the rest is counted for the log, not read.
         if (refused > 0) {
             ++refused;
             return true;
         }
-        notRead.Met(element, ordinal);
         if (!onRow(ItemRow(reader, kind, element, index, ordinal))) {
             refused = 1;
             return true;

@@ -720,19 +720,24 @@ private slots:
     void theRowsOfAListingAreBoundedByWhatItRead_data()
     {
         QTest::addColumn<bool>("noBase");
-        QTest::newRow("no base") << true;
-        QTest::newRow("usual base") << false;
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("no base") << true << false;
+        QTest::newRow("usual base") << false << false;
+        // Damage past the items not listed is still told where it is.
+        QTest::newRow("no base, damaged after the last item") << true << true;
     }
 
     void theRowsOfAListingAreBoundedByWhatItRead()
     {
         QFETCH(bool, noBase);
+        QFETCH(bool, damaged);
         constexpr int kEmpty = 3000;
-        const auto archive = std::filesystem::path(apptest::TempBase().path().toStdString()) / "empty-elements.olm";
+        const auto archive = std::filesystem::path(apptest::TempBase().path().toStdString()) /
+                             (damaged ? "empty-elements-damaged.olm" : "empty-elements.olm");
         if (!std::filesystem::exists(archive)) {
             std::string contacts = "<contacts>";
             for (int i = 0; i < kEmpty; ++i) contacts += "<c/>";
-            contacts += "</contacts>";
+            contacts += damaged ? "</x></contacts>" : "</contacts>";
             testsupport::ZipWriter zip(archive);
             zip.Add("Local/", "");
             zip.Add("Local/Tiny/", "");
@@ -754,11 +759,13 @@ private slots:
         }
         // Some 12 KB read: a bound of some 26 KB, about a hundred rows.
         QVERIFY2(rows > 10 && rows < 1000, qPrintable(QString::number(rows)));
-        QCOMPARE(log.mid(log.size() - 2),
-                 (QStringList{QStringLiteral("Tiny [%1] Items found. Click on emails items to see preview.").arg(rows),
-                              QStringLiteral("Local/Tiny/Contacts.xml: %1 of its items were not listed, nor the 1 item "
-                                             "file after it: the listing holds as much as it may for its rows.")
-                                  .arg(kEmpty - rows)}));
+        QStringList ending{QStringLiteral("Tiny [%1] Items found. Click on emails items to see preview.").arg(rows)};
+        if (damaged)
+            ending << QStringLiteral("Local/Tiny/Contacts.xml: damaged after item %1, the rest was not read.").arg(kEmpty);
+        ending << QStringLiteral("Local/Tiny/Contacts.xml: %1 of its items were not listed, nor the 1 item "
+                                 "file after it: the listing holds as much as it may for its rows.")
+                      .arg(kEmpty - rows);
+        QCOMPARE(log.mid(log.size() - ending.size()), ending);
         QCOMPARE(Caption(), QStringLiteral("Tiny [%1] Items found. ").arg(rows));
         QCOMPARE(Grid()->FindRowById(rows - 1)->locator.ordinal, std::uint32_t(rows));
         QCOMPARE(theApp().IsBusy(), 0);
